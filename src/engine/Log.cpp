@@ -1,0 +1,116 @@
+#include "engine/Log.h"
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace engine {
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    std::vector<LogCapture*> captures;
+    std::shared_ptr<spdlog::logger> console = spdlog::stderr_color_mt("vlx");
+    std::shared_ptr<spdlog::logger> file;
+    std::atomic<bool> consoleEnabled{true};
+
+    LogState() { console->set_pattern("%H:%M:%S.%e %^%l%$ %v"); }
+};
+
+LogState& State()
+{
+    static LogState state;
+    return state;
+}
+
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view text)
+{
+    LogState& state = State();
+    const auto spdLevel = level == LogLevel::Error ? spdlog::level::err : spdlog::level::info;
+    if (state.consoleEnabled) {
+        state.console->log(spdLevel, "{}", text);
+    }
+    std::lock_guard lock(state.mutex);
+    if (state.file) {
+        state.file->log(spdLevel, "{}", text);
+    }
+    for (LogCapture* capture : state.captures) {
+        capture->Add(level, text);
+    }
+}
+
+void Log::SetConsoleEnabled(bool enabled)
+{
+    State().consoleEnabled = enabled;
+}
+
+void Log::SetFile(const std::string& path)
+{
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.file) {
+        state.file->flush();
+        spdlog::drop(state.file->name());
+        state.file.reset();
+    }
+    if (!path.empty()) {
+        state.file = spdlog::basic_logger_mt("vlx-file", path);
+        state.file->set_pattern("%Y-%m-%d %H:%M:%S.%e %l %v");
+        state.file->flush_on(spdlog::level::info);
+    }
+}
+
+LogCapture::LogCapture()
+{
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.captures.push_back(this);
+}
+
+LogCapture::~LogCapture()
+{
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    std::erase(state.captures, this);
+}
+
+void LogCapture::Add(LogLevel level, std::string_view text)
+{
+    std::lock_guard lock(m_mutex);
+    m_lines.push_back({level, std::string(text)});
+}
+
+std::vector<LogLine> LogCapture::Lines() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
+bool LogCapture::Contains(std::string_view text) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_lines.begin(), m_lines.end(),
+                       [&](const LogLine& line) { return line.text.find(text) != std::string::npos; });
+}
+
+bool LogCapture::ContainsError(std::string_view text) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_lines.begin(), m_lines.end(), [&](const LogLine& line) {
+        return line.level == LogLevel::Error && line.text.find(text) != std::string::npos;
+    });
+}
+
+void LogCapture::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_lines.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+// The platform log: two levels, ordinary and error, as the launcher's texts are specified.
+// Lines go to standard error (and a file when one is set); tests capture them to assert texts.
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+class Log {
+public:
+    static void Write(LogLevel level, std::string_view text);
+    static void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+    template <typename... Args>
+    static void Info(fmt::format_string<Args...> format, Args&&... args)
+    {
+        Write(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <typename... Args>
+    static void Error(fmt::format_string<Args...> format, Args&&... args)
+    {
+        Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
+    }
+
+    // Lines below this level are not printed (they are still captured).
+    static void SetConsoleEnabled(bool enabled);
+    // Also append every line to this file; an empty path stops it.
+    static void SetFile(const std::string& path);
+};
+
+// Collects every log line while it lives; the lines of concurrent threads are kept too.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogLine> Lines() const;
+    bool Contains(std::string_view text) const;
+    bool ContainsError(std::string_view text) const;
+    void Clear();
+
+private:
+    friend class Log;
+    void Add(LogLevel level, std::string_view text);
+
+    mutable std::mutex m_mutex;
+    std::vector<LogLine> m_lines;
+};
+
+}  // namespace engine

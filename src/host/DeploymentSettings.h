@@ -1,0 +1,69 @@
+#pragma once
+// The deployment settings: one TOML file read at start by every program (--settings FILE), or
+// the embedded development default. Relative paths are resolved here, so the rest of the
+// launcher only sees absolute ones. Secrets (the AES key and IV) are never logged.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct DeploymentSettings {
+    enum class Platform { Desktop, Device };
+
+    // [server]
+    std::string serverBaseAddress;
+    int connectTimeoutSeconds = 10;
+    int stallTimeoutSeconds = 30;
+    std::int64_t maxDocumentBytes = 8 * 1024 * 1024;
+    std::int64_t maxInstallerBytes = 1024LL * 1024 * 1024;
+
+    // [device]
+    std::string serialNumber;
+    Platform platform = Platform::Desktop;
+    bool allowPowerOff = false;
+
+    // [storage]
+    std::filesystem::path sharedRoot;
+    std::string aesKeyHex;  // 64 hex digits
+    std::string aesIvHex;   // 32 hex digits
+
+    // [desktop]
+    std::filesystem::path gamesDir;
+
+    // [serial]
+    std::vector<std::string> extraPorts;
+    std::vector<std::string> excludePorts;
+
+    // [device_files]: the device's line files mapped to other paths.
+    std::map<std::string, std::string> deviceFiles;
+
+    // [packages]
+    std::filesystem::path contentsDir;
+    std::filesystem::path publicKeyFile;
+
+    // [log]
+    std::filesystem::path logFile;
+
+    // Where relative paths were resolved from.
+    std::filesystem::path baseDir;
+
+    // The device file to open for one of the spec's device paths ("/dev/ttyS1", ...).
+    std::string MapDeviceFile(const std::string& devicePath) const;
+
+    // Reads a settings file. On failure returns nullopt and sets error to a text that names the
+    // file and the problem.
+    static std::optional<DeploymentSettings> LoadFile(const std::filesystem::path& file, std::string& error);
+    // Parses settings text; relative paths are resolved against baseDir.
+    static std::optional<DeploymentSettings> Parse(const std::string& text, const std::filesystem::path& baseDir,
+                                                   const std::string& sourceName, std::string& error);
+    // The development default embedded in the programs, resolved against the working directory.
+    static DeploymentSettings EmbeddedDefault();
+    static const char* EmbeddedDefaultText();
+};
+
+}  // namespace host
