@@ -143,7 +143,6 @@ private:
     void Attach(std::unique_ptr<Component> component);
     void SetWorldRecursive(World* world);
     std::unique_ptr<GameObject> DetachFromParent();
-    void NotifyActiveChanged(bool wasActive);
 
     std::string m_name;
     World* m_world = nullptr;

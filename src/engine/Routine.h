@@ -122,7 +122,12 @@ inline void Park(Routine::Handle leaf, RoutineWait&& wait)
 // Resume on the next frame.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const { detail::Park(h, {RoutineWait::Kind::Frame}); }
+    void await_suspend(Routine::Handle h) const
+    {
+        RoutineWait wait;
+        wait.kind = RoutineWait::Kind::Frame;
+        detail::Park(h, std::move(wait));
+    }
     void await_resume() const noexcept {}
 };
 
@@ -132,7 +137,8 @@ struct WaitSeconds {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const
     {
-        RoutineWait wait{RoutineWait::Kind::Seconds};
+        RoutineWait wait;
+        wait.kind = RoutineWait::Kind::Seconds;
         wait.seconds = seconds;
         detail::Park(h, std::move(wait));
     }
@@ -145,7 +151,8 @@ struct WaitUntil {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h)
     {
-        RoutineWait wait{RoutineWait::Kind::Until};
+        RoutineWait wait;
+        wait.kind = RoutineWait::Kind::Until;
         wait.until = std::move(condition);
         detail::Park(h, std::move(wait));
     }
@@ -158,7 +165,8 @@ struct WaitRoutine {
     bool await_ready() const noexcept { return !routine; }
     void await_suspend(Routine::Handle h) const
     {
-        RoutineWait wait{RoutineWait::Kind::Routine};
+        RoutineWait wait;
+        wait.kind = RoutineWait::Kind::Routine;
         wait.routine = routine;
         detail::Park(h, std::move(wait));
     }

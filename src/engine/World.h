@@ -98,9 +98,11 @@ public:
     void RunFrames(int frames);
     void RunFor(double seconds);
 
-    // The application asked to end (quit event or Quit()).
+    // The application asked to end (the window's quit event or Quit()); the frame loop then
+    // stops and calls NotifyQuit, which tells every component once.
     bool QuitRequested() const { return m_quitRequested; }
     void RequestQuit() { m_quitRequested = true; }
+    void NotifyQuit();
     // Simulates the window gaining or losing focus, as the front end reports it.
     void NotifyFocus(bool focused);
     bool SaveScreenshot(const std::filesystem::path& file);
@@ -114,6 +116,8 @@ public:
     void NotifyActiveChanged(GameObject& object);
 
 private:
+    friend class GameObject;
+
     void Wake(Component* component);
     void UpdateComponents();
     void DestroyNow(GameObject* object);
@@ -139,6 +143,7 @@ private:
     std::uint64_t m_frameCount = 0;
     int m_buildDepth = 0;
     bool m_quitRequested = false;
+    bool m_quitNotified = false;
     bool m_dying = false;
 };
 
