@@ -1,0 +1,445 @@
+#include "DevContentServer.h"
+
+#include "engine/Log.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace contentserver {
+namespace {
+
+constexpr std::size_t kSeenLimit = 1000;
+constexpr std::size_t kChunk = 64 * 1024;
+
+// What a request is answered with before any fault is applied.
+struct Answer {
+    int status = 200;
+    std::string contentType = "text/plain; charset=utf-8";
+    std::string body;
+    std::filesystem::path file;  // when set, the body is this file's bytes
+    std::uint64_t size = 0;
+};
+
+Answer Json(std::string body)
+{
+    Answer answer;
+    answer.contentType = "application/json";
+    answer.body = std::move(body);
+    return answer;
+}
+
+Answer Status(int status, std::string text)
+{
+    Answer answer;
+    answer.status = status;
+    answer.body = std::move(text) + "\n";
+    return answer;
+}
+
+std::string ContentTypeOf(const std::filesystem::path& file)
+{
+    const std::string ext = file.extension().string();
+    if (ext == ".png") {
+        return "image/png";
+    }
+    if (ext == ".txt") {
+        return "text/plain; charset=utf-8";
+    }
+    return "application/octet-stream";
+}
+
+// Form fields of a multipart or url-encoded POST.
+std::map<std::string, std::string> FieldsOf(const httplib::Request& req)
+{
+    std::map<std::string, std::string> fields;
+    for (const auto& [name, part] : req.files) {
+        fields.emplace(name, part.content);
+    }
+    for (const auto& [name, value] : req.params) {
+        fields.emplace(name, value);
+    }
+    return fields;
+}
+
+// httplib hands its handlers no socket; a dropped connection needs one, so find the descriptor
+// whose two ends are this request's addresses and shut it down before anything is written.
+void DropConnection(const httplib::Request& req)
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) {
+        return;
+    }
+    while (dirent* item = ::readdir(dir)) {
+        const int fd = std::atoi(item->d_name);
+        if (fd <= 2) {
+            continue;
+        }
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t localSize = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 || peer.ss_family != AF_INET) {
+            continue;
+        }
+        const auto& l = reinterpret_cast<const sockaddr_in&>(local);
+        const auto& p = reinterpret_cast<const sockaddr_in&>(peer);
+        char address[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &p.sin_addr, address, sizeof address);
+        if (ntohs(p.sin_port) == req.remote_port && ntohs(l.sin_port) == req.local_port && req.remote_addr == address) {
+            ::shutdown(fd, SHUT_RDWR);
+            break;
+        }
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+struct DevContentServer::Impl {
+    httplib::Server server;
+    std::thread thread;
+    std::optional<Catalogue> catalogue;
+    Options options;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopSignal;
+    std::atomic<bool> stopping{false};
+    std::map<std::string, ServerFault> faults;
+    std::map<std::string, std::string> records;
+    std::deque<SeenRequest> seen;
+
+    std::optional<ServerFault> FaultFor(const std::string& path) const;
+    // Waits up to the duration; false when the server is stopping.
+    bool Wait(std::chrono::milliseconds duration);
+    Answer Handle(const httplib::Request& req, const std::map<std::string, std::string>& fields);
+    Answer Control(const httplib::Request& req, const std::map<std::string, std::string>& fields);
+    void Serve(const httplib::Request& req, httplib::Response& res);
+    void Send(Answer answer, const std::optional<ServerFault>& fault, httplib::Response& res);
+};
+
+std::optional<ServerFault> DevContentServer::Impl::FaultFor(const std::string& path) const
+{
+    std::lock_guard lock(mutex);
+    if (const auto it = faults.find(path); it != faults.end()) {
+        return it->second;
+    }
+    for (const auto& [pattern, fault] : faults) {
+        if (!pattern.empty() && pattern.back() == '*' && path.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0) {
+            return fault;
+        }
+    }
+    return std::nullopt;
+}
+
+bool DevContentServer::Impl::Wait(std::chrono::milliseconds duration)
+{
+    std::unique_lock lock(mutex);
+    return !stopSignal.wait_for(lock, duration, [this] { return stopping.load(); });
+}
+
+Answer DevContentServer::Impl::Handle(const httplib::Request& req, const std::map<std::string, std::string>& fields)
+{
+    const std::string base = options.publicAddress.empty() ? "http://" + req.get_header_value("Host")
+                                                           : options.publicAddress;
+    auto field = [&fields](const char* name) -> const std::string* {
+        const auto it = fields.find(name);
+        return it == fields.end() ? nullptr : &it->second;
+    };
+    auto missing = [](const char* name) { return Status(400, std::string("the form field ") + name + " is missing"); };
+
+    const std::string& path = req.path;
+    if (req.method == "GET" && path == "/vlx/core/VLX.Netcheck.php") {
+        // Exactly this text, without a line feed: the pages compare the body with it.
+        return Answer{200, "text/plain; charset=utf-8", "web check ok", {}, 0};
+    }
+    if (req.method == "POST" && path.rfind("/vlx/device/", 0) == 0) {
+        if (!field("mb_os") && path != "/vlx/device/VLX.InstallCheck.php") {
+            return missing("mb_os");
+        }
+        if (path == "/vlx/device/VLX.GetPackages.php") {
+            return Json(catalogue->GetPackagesAnswer());
+        }
+        if (path == "/vlx/device/VLX.BaseCheck.php") {
+            const std::string* serial = field("mb_pcbserial");
+            return serial ? Json(catalogue->BaseCheckAnswer(*serial, base)) : missing("mb_pcbserial");
+        }
+        if (path == "/vlx/device/VLX.GetInstallItem.php") {
+            const std::string* game = field("mb_game");
+            if (!game) {
+                return missing("mb_game");
+            }
+            auto answer = catalogue->InstallItemAnswer(*game, base);
+            return answer ? Json(*answer) : Status(404, "no content named " + *game);
+        }
+        if (path == "/vlx/device/VLX.InstallCheck.php") {
+            const std::string* serial = field("mb_pcbserial");
+            const std::string* item = field("mb_item");
+            if (!serial || !item) {
+                return missing(serial ? "mb_item" : "mb_pcbserial");
+            }
+            std::lock_guard lock(mutex);
+            records[*serial] = *item;
+            return Json(R"({"result":"ok"})");
+        }
+        if (path == "/vlx/device/VLX.LauncherCheck.php") {
+            return Json(catalogue->LauncherCheckAnswer(base));
+        }
+    }
+    if (req.method == "GET") {
+        if (auto file = catalogue->PublishedFile(path)) {
+            Answer answer;
+            answer.contentType = ContentTypeOf(*file);
+            answer.file = *file;
+            std::error_code ec;
+            answer.size = std::filesystem::file_size(*file, ec);
+            return answer;
+        }
+    }
+    return Status(404, "not found: " + path);
+}
+
+Answer DevContentServer::Impl::Control(const httplib::Request& req, const std::map<std::string, std::string>& fields)
+{
+    const std::string recordsPrefix = "/_dev/records/";
+    if (req.method == "GET" && req.path.rfind(recordsPrefix, 0) == 0) {
+        std::lock_guard lock(mutex);
+        const auto it = records.find(req.path.substr(recordsPrefix.size()));
+        return it == records.end() ? Status(404, "no records") : Json(it->second);
+    }
+    if (req.path == "/_dev/faults" && req.method == "GET") {
+        std::lock_guard lock(mutex);
+        std::string list;
+        for (const auto& [path, fault] : faults) {
+            list += path + " " + fault.ToString() + "\n";
+        }
+        return Answer{200, "text/plain; charset=utf-8", list, {}, 0};
+    }
+    if (req.path == "/_dev/faults" && req.method == "POST") {
+        const auto path = fields.find("path");
+        const auto kind = fields.find("fault");
+        if (path == fields.end() || kind == fields.end()) {
+            return Status(400, "give path= and fault=");
+        }
+        if (kind->second == "none") {
+            std::lock_guard lock(mutex);
+            faults.erase(path->second);
+            return Status(200, "cleared " + path->second);
+        }
+        std::string error;
+        auto fault = ServerFault::Parse(kind->second, error);
+        if (!fault) {
+            return Status(400, error);
+        }
+        std::lock_guard lock(mutex);
+        faults[path->second] = *fault;
+        return Status(200, "fault " + fault->ToString() + " on " + path->second);
+    }
+    return Status(404, "not found: " + req.path);
+}
+
+void DevContentServer::Impl::Serve(const httplib::Request& req, httplib::Response& res)
+{
+    const std::map<std::string, std::string> fields = FieldsOf(req);
+    const bool control = req.path.rfind("/_dev/", 0) == 0;
+    const std::optional<ServerFault> fault = control ? std::nullopt : FaultFor(req.path);
+    Answer answer = control ? Control(req, fields) : Handle(req, fields);
+    {
+        std::lock_guard lock(mutex);
+        seen.push_back({req.method, req.path, fields, answer.status});
+        if (seen.size() > kSeenLimit) {
+            seen.pop_front();
+        }
+    }
+    std::string who;
+    if (const auto serial = fields.find("mb_pcbserial"); serial != fields.end()) {
+        who = " [" + serial->second + "]";
+    }
+    engine::Log::Info("{} {}{} -> {}{}", req.method, req.path, who, answer.status,
+                      fault ? " (fault " + fault->ToString() + ")" : std::string());
+    if (fault && fault->kind == ServerFault::Kind::Drop) {
+        DropConnection(req);
+        res.status = 500;
+        return;
+    }
+    Send(std::move(answer), fault, res);
+}
+
+void DevContentServer::Impl::Send(Answer answer, const std::optional<ServerFault>& fault, httplib::Response& res)
+{
+    using Kind = ServerFault::Kind;
+    if (fault && fault->kind == Kind::Delay && !Wait(std::chrono::milliseconds(fault->value))) {
+        res.status = 503;
+        return;
+    }
+    if (fault && fault->kind == Kind::Status) {
+        answer = Status(static_cast<int>(fault->value), "injected status");
+    }
+    if (fault && fault->kind == Kind::NotJson) {
+        answer = Answer{200, "text/html", "<html><body><h1>Service temporarily unavailable</h1></body></html>\n", {}, 0};
+    }
+    res.status = answer.status;
+    const bool paced = fault && (fault->kind == Kind::Stall || fault->kind == Kind::Drip || fault->kind == Kind::Truncate);
+    if (answer.file.empty() && !paced) {
+        res.set_content(answer.body, answer.contentType.c_str());
+        return;
+    }
+    if (answer.file.empty()) {
+        answer.size = answer.body.size();
+    }
+
+    auto shared = std::make_shared<Answer>(std::move(answer));
+    const std::optional<ServerFault> pacing = paced ? fault : std::nullopt;
+    res.set_content_provider(
+        shared->size, shared->contentType.c_str(),
+        [this, shared, pacing](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::size_t chunk = std::min(length, kChunk);
+            if (pacing && pacing->kind == Kind::Stall && offset >= static_cast<std::size_t>(pacing->value)) {
+                // Hold the connection open, sending nothing, until the client or the server gives up.
+                while (Wait(std::chrono::milliseconds(100)) && sink.is_writable()) {
+                }
+                return false;
+            }
+            if (pacing && pacing->kind == Kind::Stall) {
+                chunk = std::min(chunk, static_cast<std::size_t>(pacing->value) - offset);
+            }
+            if (pacing && pacing->kind == Kind::Truncate && offset >= shared->size / 2) {
+                return false;
+            }
+            if (pacing && pacing->kind == Kind::Truncate) {
+                chunk = std::min(chunk, shared->size / 2 - offset);
+            }
+            if (pacing && pacing->kind == Kind::Drip) {
+                chunk = std::min(chunk, std::max<std::size_t>(1, static_cast<std::size_t>(pacing->value) / 10));
+                if (!Wait(std::chrono::milliseconds(100))) {
+                    return false;
+                }
+            }
+            std::string data;
+            if (shared->file.empty()) {
+                data = shared->body.substr(offset, chunk);
+            } else {
+                std::ifstream in(shared->file, std::ios::binary);
+                in.seekg(static_cast<std::streamoff>(offset));
+                data.resize(chunk);
+                in.read(data.data(), static_cast<std::streamsize>(chunk));
+                data.resize(static_cast<std::size_t>(in.gcount()));
+                if (data.empty()) {
+                    return false;
+                }
+            }
+            return sink.write(data.data(), data.size());
+        });
+}
+
+DevContentServer::DevContentServer() : m_impl(std::make_unique<Impl>()) {}
+
+DevContentServer::~DevContentServer()
+{
+    Stop();
+}
+
+bool DevContentServer::Start(const Options& options, std::string& error)
+{
+    Impl& impl = *m_impl;
+    impl.catalogue = Catalogue::Load(options.catalogue, error);
+    if (!impl.catalogue) {
+        return false;
+    }
+    impl.options = options;
+    impl.server.set_keep_alive_timeout(1);
+    impl.server.set_payload_max_length(16 * 1024 * 1024);
+    auto serve = [&impl](const httplib::Request& req, httplib::Response& res) { impl.Serve(req, res); };
+    impl.server.Get(".*", serve);
+    impl.server.Post(".*", serve);
+    if (options.port == 0) {
+        impl.port = impl.server.bind_to_any_port(options.bindAddress.c_str());
+    } else if (impl.server.bind_to_port(options.bindAddress.c_str(), options.port)) {
+        impl.port = options.port;
+    } else {
+        impl.port = -1;
+    }
+    if (impl.port <= 0) {
+        error = "cannot listen on " + options.bindAddress + ":" + std::to_string(options.port);
+        return false;
+    }
+    impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
+    return true;
+}
+
+void DevContentServer::Stop()
+{
+    Impl& impl = *m_impl;
+    if (!impl.thread.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard lock(impl.mutex);
+        impl.stopping = true;
+    }
+    impl.stopSignal.notify_all();
+    impl.server.stop();
+    impl.thread.join();
+}
+
+int DevContentServer::Port() const
+{
+    return m_impl->port;
+}
+
+std::string DevContentServer::Address() const
+{
+    return "http://" + m_impl->options.bindAddress + ":" + std::to_string(m_impl->port);
+}
+
+void DevContentServer::SetFault(const std::string& path, ServerFault fault)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->faults[path] = fault;
+}
+
+void DevContentServer::ClearFault(const std::string& path)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->faults.erase(path);
+}
+
+void DevContentServer::ClearFaults()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->faults.clear();
+}
+
+std::optional<std::string> DevContentServer::InstallRecords(const std::string& serialNumber) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    const auto it = m_impl->records.find(serialNumber);
+    return it == m_impl->records.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+std::vector<DevContentServer::SeenRequest> DevContentServer::SeenRequests() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return {m_impl->seen.begin(), m_impl->seen.end()};
+}
+
+void DevContentServer::ClearSeenRequests()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->seen.clear();
+}
+
+}  // namespace contentserver

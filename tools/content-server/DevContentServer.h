@@ -1,0 +1,69 @@
+#pragma once
+// The development content server: answers every request the launcher makes of the maker's
+// content server from a catalogue folder, logs each request, keeps the install records each
+// device reports, and injects faults per path. Runs on its own threads; tests start it in-process
+// on a free loopback port, the run script starts it as vlx-content-server.
+//
+// Control paths for tests and operators (loopback only by default):
+//   GET  /_dev/records/{serial}       the last install records a device reported (404 if none)
+//   GET  /_dev/faults                 the injected faults, one "path kind" line each
+//   POST /_dev/faults  path=, fault=  inject a fault ("none" removes the path's fault)
+
+#include "Catalogue.h"
+#include "ServerFault.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace contentserver {
+
+class DevContentServer {
+public:
+    struct Options {
+        std::filesystem::path catalogue;
+        std::string bindAddress = "127.0.0.1";
+        int port = 0;  // 0: any free port
+        // The address the answers' "uri" and "icon" name; empty: taken from each request's Host.
+        std::string publicAddress;
+    };
+
+    // A request as the server saw it, for tests.
+    struct SeenRequest {
+        std::string method;
+        std::string path;
+        std::map<std::string, std::string> fields;
+        int status = 0;
+    };
+
+    DevContentServer();
+    ~DevContentServer();
+    DevContentServer(const DevContentServer&) = delete;
+    DevContentServer& operator=(const DevContentServer&) = delete;
+
+    // Loads the catalogue and starts listening; false with error set when either fails.
+    bool Start(const Options& options, std::string& error);
+    // Ends every answer in progress (stalls and drips included) and stops listening.
+    void Stop();
+    int Port() const;
+    // "http://127.0.0.1:PORT"
+    std::string Address() const;
+
+    // Faults by path; a path ending in "*" covers every path that begins with the rest.
+    void SetFault(const std::string& path, ServerFault fault);
+    void ClearFault(const std::string& path);
+    void ClearFaults();
+
+    // The install records (mb_item) a device reported last, or nullopt.
+    std::optional<std::string> InstallRecords(const std::string& serialNumber) const;
+    std::vector<SeenRequest> SeenRequests() const;
+    void ClearSeenRequests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace contentserver

@@ -1,0 +1,31 @@
+#pragma once
+// A fault the development content server injects into the answers of one path, so that tests
+// and operators can see how the launcher copes with a slow, broken or wrong server.
+// Written as "kind[:value]": delay:MS, status:CODE, notjson, stall[:BYTES], drip:BYTES_PER_S,
+// drop, truncate.
+
+#include <optional>
+#include <string>
+
+namespace contentserver {
+
+struct ServerFault {
+    enum class Kind {
+        Delay,     // wait value milliseconds, then answer normally
+        Status,    // answer with HTTP status value instead
+        NotJson,   // answer 200 with a body that is not JSON (an HTML error page)
+        Stall,     // send the headers and value bytes of the body, then nothing more
+        Drip,      // send the body at value bytes per second
+        Drop,      // close the connection without any answer
+        Truncate,  // announce the whole body, send half of it, close the connection
+    };
+
+    Kind kind = Kind::Delay;
+    long value = 0;
+
+    std::string ToString() const;
+    // Parses "kind[:value]"; on failure returns nullopt and explains in error.
+    static std::optional<ServerFault> Parse(const std::string& text, std::string& error);
+};
+
+}  // namespace contentserver
