@@ -4,8 +4,8 @@
 // failure (no connection, time-out, stall, size cap, broken transfer) and an answer with an HTTP
 // error status (400 or above) are told apart, as the pages need both.
 //
-// Requests are shared: the routine that started one keeps its std::shared_ptr while it waits.
-// A request that nobody holds any more is stopped by the client at its next Poll.
+// Requests are shared between the client and the routine that waits for one; a routine that no
+// longer wants the answer calls Stop().
 
 #include <cstdint>
 #include <filesystem>

@@ -1,0 +1,63 @@
+#pragma once
+// A content bundle: the installer file of one content on the Linux device. It is a gzip'd tar of
+// the content's files with a "manifest.json" at its root, followed by a trailer holding an Ed25519
+// signature by the maker over the SHA-512 of the archive:
+//
+//   [archive bytes][signature: 64 bytes][archive length: 8 bytes, little endian]["VLXBNDL1"]
+//
+// Installing downloaded code unchecked would run whatever reached the temporary folder, so the
+// plugin verifies the signature with the maker's public key before anything is unpacked, and
+// unpacking refuses links and entries that would land outside the content's folder.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// What a bundle says about its content; GetAPPInfo reports name, ver and package.
+struct BundleManifest {
+    std::string name;     // display name, the launcher's key of the content ("SNIPER RANGE")
+    std::string package;  // application id, also the content's folder name ("com.kestrion.game001")
+    std::string ver;      // version text ("1.0.2")
+    std::string program;  // the program RunApp starts, relative to the content's folder
+
+    std::string ToJson() const;
+    static std::optional<BundleManifest> FromJson(const std::string& text, std::string& error);
+};
+
+// One file of a bundle being made: its path inside the content's folder and either its bytes or
+// a file to stream them from.
+struct BundleFile {
+    std::string path;
+    std::string data;
+    std::filesystem::path source;
+    bool executable = false;
+};
+
+class ContentBundle {
+public:
+    static constexpr const char* kManifestName = "manifest.json";
+
+    // Writes a signed bundle: the manifest plus the files, signed with the PEM private key.
+    static bool Create(const BundleManifest& manifest, const std::vector<BundleFile>& files,
+                       const std::string& privateKeyPem, const std::filesystem::path& output, std::string& error);
+    // Every regular file below folder, in name order, as bundle files (executables keep their bit).
+    static std::vector<BundleFile> FilesOf(const std::filesystem::path& folder);
+
+    // Checks the signature against the PEM public key and reads the manifest, unpacking nothing.
+    static std::optional<BundleManifest> Verify(const std::filesystem::path& bundle, const std::string& publicKeyPem,
+                                                std::string& error);
+    // Verifies, then unpacks into destination, which must not exist yet. The archive is hashed
+    // again while it is unpacked, so a file changed after the check is refused as well. On any
+    // failure destination is removed again and nothing stays behind.
+    static std::optional<BundleManifest> Unpack(const std::filesystem::path& bundle, const std::string& publicKeyPem,
+                                                const std::filesystem::path& destination, std::string& error);
+
+    // A new Ed25519 key pair as PEM texts (the maker's signing key and its public half).
+    static bool GenerateKeyPair(std::string& privateKeyPem, std::string& publicKeyPem, std::string& error);
+};
+
+}  // namespace host
