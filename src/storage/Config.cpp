@@ -1,0 +1,139 @@
+#include "storage/Config.h"
+
+#include "engine/Log.h"
+#include "storage/ZRFileManager.h"
+#include "storage/ZRJsonParser.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+ZRJsonParser& Parser()
+{
+    return *ZRJsonParser::Instance();
+}
+
+}  // namespace
+
+Config::Config() : m_document(std::make_unique<Json>(ZRFileManager::ReadConfig()))
+{
+    KeyCheck();
+    m_bIsUsingJoystick = GetValueBool("joystick");
+}
+
+Config::~Config() = default;
+
+void Config::Save()
+{
+    if (!m_document->is_object()) {
+        // Only when not even the packaged default could be read: storing "null" would not help.
+        engine::Log::Error("File Write Fall");
+        return;
+    }
+    ZRFileManager::Write("Output/setting", *m_document);
+}
+
+bool Config::GetValueBool(std::string_view key) const
+{
+    return Parser().GetBoolValue(*m_document, key);
+}
+
+std::int32_t Config::GetValueInt(std::string_view key) const
+{
+    return Parser().GetIntegerValue(*m_document, key);
+}
+
+std::optional<std::string> Config::GetValueString(std::string_view key) const
+{
+    return Parser().GetStringValue(*m_document, key);
+}
+
+void Config::SetObjectValue(std::string_view key, std::string_view value)
+{
+    Parser().SetObjectValue(*m_document, key, value);
+}
+
+void Config::SetObjectValue(std::string_view key, const char* value)
+{
+    Parser().SetObjectValue(*m_document, key, value);
+}
+
+void Config::SetObjectValue(std::string_view key, std::int32_t value)
+{
+    Parser().SetObjectValue(*m_document, key, value);
+}
+
+void Config::SetObjectValue(std::string_view key, bool value)
+{
+    Parser().SetObjectValue(*m_document, key, value);
+}
+
+void Config::CheckUsingJoystick(bool isUsing)
+{
+    m_bIsUsingJoystick = isUsing;
+    SetObjectValue("joystick", isUsing);
+    Save();
+}
+
+void Config::KeyCheck()
+{
+    // A document that could not be restored at all (no packaged default) stays none; adding keys
+    // to it would turn it into a partial settings file.
+    if (!m_document->is_object()) {
+        return;
+    }
+    const auto subtype = GetValueString("subtype");
+    if (!subtype) {
+        (*m_document)["subtype"] = "N";
+        Save();
+    } else if (*subtype == "n") {
+        SetObjectValue("subtype", "N");
+        Save();
+    }
+    if (!m_document->contains("masterCmdSkip")) {
+        (*m_document)["masterCmdSkip"] = false;
+        Save();
+    }
+    if (!m_document->contains("joystick")) {
+        (*m_document)["joystick"] = false;
+        Save();
+    }
+}
+
+void Config::Reset()
+{
+    // Every document of the folder goes (settings, sensor profiles); the package lists (".bin")
+    // and text files stay. The list is taken first so that nothing is removed under the iterator.
+    std::vector<std::filesystem::path> doomed;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(ZRFileManager::OutputDir(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string path = it->path().string();
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && path.find(".bin") == std::string::npos &&
+            path.find(".txt") == std::string::npos) {
+            doomed.push_back(it->path());
+        }
+    }
+    for (const auto& file : doomed) {
+        std::error_code removeError;
+        if (std::filesystem::remove(file, removeError)) {
+            engine::Log::Error("{} Remove Ok", file.string());
+        } else {
+            engine::Log::Error("Cannot remove {}: {}", file.string(), removeError.message());
+        }
+    }
+    Json defaults = ZRFileManager::ResetConfig(GetValueInt("type"));
+    if (defaults.is_object()) {
+        *m_document = std::move(defaults);
+    } else {
+        // Without a packaged default the current settings are kept (and stored again below) rather
+        // than replaced by nothing.
+        engine::Log::Error("No default settings to reset to; the current settings are kept");
+    }
+    Save();
+    KeyCheck();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The launcher's settings: one JSON document stored encrypted as root "Output/setting", loaded
+// (and restored from its packaged default when needed) on first use, kept in memory for the whole
+// run and written back only by Save. Keys added by later versions are appended to older documents
+// when they are loaded (KeyCheck). Main thread only.
+//
+// Keys: "type" (screen type 0 = 32, 1 = 50, 2 = 20, 3 = 24, 4 = 27 inch), "subtype" ("A" or "N"),
+// "SB" (sensor pairs swapped), "shotpointsize", "effectvolume", "bgmvolume", "masterCmdSkip",
+// "joystick".
+
+#include "engine/SingletonA.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class Config : public engine::SingletonA<Config> {
+public:
+    using Json = nlohmann::ordered_json;
+
+    ~Config();
+
+    const Json& m_json() const { return *m_document; }
+    bool bIsUsingJoystick() const { return m_bIsUsingJoystick; }
+
+    // Writes the document to "Output/setting"; a failure is logged and the settings stay in memory.
+    void Save();
+
+    bool GetValueBool(std::string_view key) const;
+    std::int32_t GetValueInt(std::string_view key) const;
+    std::optional<std::string> GetValueString(std::string_view key) const;
+
+    // Replace an existing key's value; a key that the document lacks is not added. Not saved.
+    void SetObjectValue(std::string_view key, std::string_view value);
+    void SetObjectValue(std::string_view key, const char* value);
+    void SetObjectValue(std::string_view key, std::int32_t value);
+    void SetObjectValue(std::string_view key, bool value);
+
+    // Joystick input on or off, stored at once.
+    void CheckUsingJoystick(bool isUsing);
+    // Deletes the documents of the "Output" folder (not the package lists) and restores the
+    // packaged default settings of the current screen type.
+    void Reset();
+
+private:
+    friend class engine::SingletonA<Config>;
+    Config();
+
+    void KeyCheck();
+
+    std::unique_ptr<Json> m_document;
+    bool m_bIsUsingJoystick = false;
+};

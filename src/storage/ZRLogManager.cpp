@@ -1,0 +1,281 @@
+#include "storage/ZRLogManager.h"
+
+#include "engine/Log.h"
+#include "storage/LibAES256.h"
+#include "storage/ZRFileManager.h"
+#include "storage/ZRJsonParser.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json NewDocument()
+{
+    Json document = Json::object();
+    document["detection"] = 0;
+    document["error"] = 0;
+    document["etc"] = 0;
+    document["log"] = Json::array();
+    return document;
+}
+
+// One change of the document, applied by the save thread in the order the main thread made them.
+struct Change {
+    enum class Kind { Detection, Error, Log, Replace };
+    Kind kind;
+    std::string text;
+    Json document;
+};
+
+std::int64_t Count(const Json& document, const char* key)
+{
+    const auto it = document.find(key);
+    return it != document.end() && it->is_number() ? it->get<std::int64_t>() : 0;
+}
+
+void Apply(Json& document, Change& change)
+{
+    switch (change.kind) {
+    case Change::Kind::Replace:
+        document = std::move(change.document);
+        return;
+    case Change::Kind::Detection:
+        document["detection"] = Count(document, "detection") + 1;
+        return;
+    case Change::Kind::Error:
+        document["error"] = Count(document, "error") + 1;
+        return;
+    case Change::Kind::Log: {
+        Json& log = document["log"];
+        if (!log.is_array()) {
+            log = Json::array();
+        }
+        if (log.size() >= ZRLogManager::kMaxLogEntries) {
+            log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - ZRLogManager::kMaxLogEntries + 1));
+        }
+        log.push_back(std::move(change.text));
+        return;
+    }
+    }
+}
+
+struct Writer {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::vector<Change> pending;
+    bool saveRequested = false;
+    bool busy = false;
+    bool stop = false;
+    std::thread thread;
+    std::atomic<std::uint64_t> saves {0};
+
+    // Save thread only.
+    Json document;
+
+    // The launcher stops the thread with Release at quit. Without that, a save still running at
+    // exit is abandoned like any thread at process end; the file it was replacing stays whole.
+    ~Writer()
+    {
+        if (thread.joinable()) {
+            thread.detach();
+        }
+    }
+};
+
+Writer& GetWriter()
+{
+    static Writer writer;
+    return writer;
+}
+
+// Main thread only.
+struct MainState {
+    bool loaded = false;
+    std::int64_t detection = 0;
+    std::int64_t error = 0;
+};
+
+MainState& Main()
+{
+    static MainState state;
+    return state;
+}
+
+void BackgroundSave()
+{
+    Writer& w = GetWriter();
+    std::vector<Change> changes;
+    for (;;) {
+        {
+            std::unique_lock lock(w.mutex);
+            w.wake.wait(lock, [&] { return w.stop || w.saveRequested || !w.pending.empty(); });
+            if (w.pending.empty() && !w.saveRequested) {
+                return;  // stop requested and nothing left
+            }
+            changes.swap(w.pending);
+            const bool save = w.saveRequested;
+            w.saveRequested = false;
+            w.busy = true;
+            lock.unlock();
+
+            for (Change& change : changes) {
+                Apply(w.document, change);
+            }
+            changes.clear();
+            if (save) {
+                const std::filesystem::path file = ZRFileManager::LogFilePath();
+                std::error_code ec;
+                std::filesystem::create_directories(file.parent_path(), ec);
+                std::string error;
+                if (LibAES256::Write(file, w.document.dump(-1, ' ', false, Json::error_handler_t::replace), &error)) {
+                    engine::Log::Info("thread save log file");
+                } else {
+                    engine::Log::Error("Cannot save the log file: {}", error);
+                }
+                ++w.saves;
+            }
+            lock.lock();
+            w.busy = false;
+        }
+        w.idle.notify_all();
+    }
+}
+
+void Post(Change change, bool save)
+{
+    Writer& w = GetWriter();
+    {
+        std::lock_guard lock(w.mutex);
+        w.pending.push_back(std::move(change));
+        w.saveRequested = w.saveRequested || save;
+        if (!w.thread.joinable()) {
+            w.stop = false;
+            w.thread = std::thread(BackgroundSave);
+        }
+    }
+    w.wake.notify_one();
+}
+
+void EnsureLoaded()
+{
+    if (!Main().loaded) {
+        ZRLogManager::LoadLog();
+    }
+}
+
+}  // namespace
+
+void ZRLogManager::LoadLog()
+{
+    // The file may also be counted in by contents; but a change of ours still waiting for its
+    // save must reach it before it is read back.
+    Flush();
+    MainState& main = Main();
+    main.loaded = true;
+    const std::filesystem::path file = ZRFileManager::LogFilePath();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        Json document = NewDocument();
+        main.detection = 0;
+        main.error = 0;
+        Post({Change::Kind::Replace, {}, std::move(document)}, true);
+        engine::Log::Info("load log file");
+        return;
+    }
+    Json document = ZRJsonParser::Instance()->parse(LibAES256::Read(file));
+    if (!document.is_object()) {
+        main.detection = 0;
+        main.error = 0;
+        Post({Change::Kind::Replace, {}, NewDocument()}, true);
+        engine::Log::Info("The log file {} is not a JSON object", file.string());
+        engine::Log::Info("error log file");
+        return;
+    }
+    main.detection = Count(document, "detection");
+    main.error = Count(document, "error");
+    Post({Change::Kind::Replace, {}, std::move(document)}, false);
+    engine::Log::Info("load log file");
+}
+
+void ZRLogManager::AddDetection()
+{
+    EnsureLoaded();
+    ++Main().detection;
+    Post({Change::Kind::Detection, {}, {}}, true);
+}
+
+void ZRLogManager::AddError()
+{
+    EnsureLoaded();
+    ++Main().error;
+    Post({Change::Kind::Error, {}, {}}, true);
+}
+
+void ZRLogManager::AddLog(std::string_view msg)
+{
+    EnsureLoaded();
+    Post({Change::Kind::Log, std::string(msg), {}}, true);
+}
+
+std::int32_t ZRLogManager::GetDetection()
+{
+    return static_cast<std::int32_t>(Main().detection);
+}
+
+std::int32_t ZRLogManager::GetError()
+{
+    return static_cast<std::int32_t>(Main().error);
+}
+
+void ZRLogManager::SaveLog()
+{
+    Writer& w = GetWriter();
+    {
+        std::lock_guard lock(w.mutex);
+        if (!w.thread.joinable()) {
+            return;  // nothing loaded or changed yet: there is no state to write
+        }
+        w.saveRequested = true;
+    }
+    w.wake.notify_one();
+}
+
+void ZRLogManager::Flush()
+{
+    Writer& w = GetWriter();
+    std::unique_lock lock(w.mutex);
+    w.idle.wait(lock, [&] { return !w.thread.joinable() || (w.pending.empty() && !w.saveRequested && !w.busy); });
+}
+
+void ZRLogManager::Release()
+{
+    Writer& w = GetWriter();
+    {
+        std::lock_guard lock(w.mutex);
+        if (!w.thread.joinable()) {
+            return;
+        }
+        w.stop = true;
+    }
+    engine::Log::Info("Release thread abort");
+    w.wake.notify_one();
+    w.thread.join();
+    std::lock_guard lock(w.mutex);
+    w.stop = false;
+}
+
+std::uint64_t ZRLogManager::SavesCompleted()
+{
+    return GetWriter().saves;
+}
