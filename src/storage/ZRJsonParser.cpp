@@ -70,6 +70,16 @@ Json ZRJsonParser::parse(const std::optional<std::string>& strData) const
     return strData ? parse(std::string_view(*strData)) : Json(nullptr);
 }
 
+Json ZRJsonParser::parse(const std::string& strData) const
+{
+    return parse(std::string_view(strData));
+}
+
+Json ZRJsonParser::parse(const char* strData) const
+{
+    return strData ? parse(std::string_view(strData)) : Json(nullptr);
+}
+
 std::string ZRJsonParser::TextForm(const Json& value)
 {
     if (value.is_string()) {

@@ -22,6 +22,8 @@ public:
     // The document, or a null value when the text is missing, empty or not JSON.
     Json parse(std::string_view strData) const;
     Json parse(const std::optional<std::string>& strData) const;
+    Json parse(const std::string& strData) const;
+    Json parse(const char* strData) const;
 
     // Members of an object; anything but an object counts as a failure.
     const Json* GetJsonObject(const Json& obj, std::string_view name) const;

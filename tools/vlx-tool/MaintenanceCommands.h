@@ -1,0 +1,31 @@
+#pragma once
+// The maintenance commands of vlx-tool, kept apart from the command line so that each is a plain
+// function of its arguments and streams: decrypt and encrypt stored files, show and edit the
+// settings document, show the detection log's counts, and run shots through the solver. Each
+// returns the program's exit code (0 on success) and writes its errors to err.
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+class MaintenanceCommands {
+public:
+    static int Decrypt(const std::filesystem::path& file, std::ostream& out, std::ostream& err);
+    // Encrypts input into file; with requireJson the input must be one JSON document.
+    static int Encrypt(const std::filesystem::path& file, std::istream& input, bool requireJson, std::ostream& err);
+
+    static int SettingsShow(std::ostream& out, std::ostream& err);
+    // Sets an existing key; the value is read as the key's current JSON type.
+    static int SettingsSet(const std::string& key, const std::string& value, std::ostream& out, std::ostream& err);
+
+    static int LogCounts(std::ostream& out, std::ostream& err);
+
+    struct SolveOptions {
+        std::optional<std::string> profile;  // a plain JSON file or a profile name
+        std::optional<int> model;            // the solver's screen model (inch)
+        std::optional<int> subtype;          // 1 for a 24-inch type A screen
+    };
+    // Reads shot lines from input and prints one result line per shot.
+    static int Solve(const SolveOptions& options, std::istream& input, std::ostream& out, std::ostream& err);
+};
