@@ -1,0 +1,406 @@
+#include "host/sdl/SceneRenderer.h"
+
+#include "engine/BoxCollider2D.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/Text.h"
+#include "engine/World.h"
+#include "host/sdl/CanvasViewport.h"
+#include "host/sdl/FillGeometry.h"
+#include "host/sdl/FontLibrary.h"
+#include "host/sdl/TextTextureCache.h"
+#include "host/sdl/TextureStore.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace host::sdl {
+namespace {
+
+using engine::Affine2D;
+using engine::Vector2;
+
+constexpr float kDefaultOrthographicSize = CanvasViewport::kCanvasHeight / 2.0f;
+
+std::uint8_t Channel(float value)
+{
+    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+
+SDL_Color ToSdl(engine::Color color)
+{
+    return {Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a)};
+}
+
+bool AxisAligned(const Affine2D& m)
+{
+    const float size = std::max(std::fabs(m.a), std::fabs(m.d));
+    return std::fabs(m.b) <= size * 1e-5f && std::fabs(m.c) <= size * 1e-5f;
+}
+
+// Canvas pixels (origin bottom-left, y up) to the target's pixels (origin top-left, y down).
+Affine2D CanvasToOutput(const CanvasViewport& viewport)
+{
+    return {viewport.scale, 0, static_cast<float>(viewport.x),
+            0, -viewport.scale, viewport.y + CanvasViewport::kCanvasHeight * viewport.scale};
+}
+
+// World units to canvas pixels through the main camera: its position is the canvas centre and
+// it shows orthographicSize units above and below it.
+Affine2D WorldToCanvas(const engine::World& world)
+{
+    Vector2 centre;
+    float orthographicSize = kDefaultOrthographicSize;
+    if (const engine::Camera* camera = world.MainCamera()) {
+        centre = camera->Object().WorldPosition();
+        if (camera->orthographicSize > 0) {
+            orthographicSize = camera->orthographicSize;
+        }
+    }
+    const float pixelsPerUnit = CanvasViewport::kCanvasHeight / (2.0f * orthographicSize);
+    return {pixelsPerUnit, 0, CanvasViewport::kCanvasWidth / 2.0f - centre.x * pixelsPerUnit,
+            0, pixelsPerUnit, CanvasViewport::kCanvasHeight / 2.0f - centre.y * pixelsPerUnit};
+}
+
+engine::Rect LocalRect(const engine::GameObject& object)
+{
+    const Vector2 size = object.Size();
+    return {-size.x / 2, -size.y / 2, size.x, size.y};
+}
+
+// The smallest whole-pixel rectangle round the transformed local rectangle.
+SDL_Rect OutputBounds(const engine::Rect& rect, const Affine2D& toOutput)
+{
+    const std::array<Vector2, 4> corners{
+        toOutput.Apply({rect.x, rect.y}), toOutput.Apply({rect.x + rect.width, rect.y}),
+        toOutput.Apply({rect.x + rect.width, rect.y + rect.height}), toOutput.Apply({rect.x, rect.y + rect.height})};
+    float minX = corners[0].x;
+    float maxX = corners[0].x;
+    float minY = corners[0].y;
+    float maxY = corners[0].y;
+    for (const Vector2 p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const int left = static_cast<int>(std::lround(minX));
+    const int top = static_cast<int>(std::lround(minY));
+    return {left, top, static_cast<int>(std::lround(maxX)) - left, static_cast<int>(std::lround(maxY)) - top};
+}
+
+bool Outside(float minX, float minY, float maxX, float maxY, const SDL_Rect& clip)
+{
+    return maxX <= static_cast<float>(clip.x) || maxY <= static_cast<float>(clip.y) ||
+           minX >= static_cast<float>(clip.x + clip.w) || minY >= static_cast<float>(clip.y + clip.h);
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::shared_ptr<const FontLibrary> fonts)
+    : m_renderer(renderer),
+      m_fonts(std::move(fonts)),
+      m_textures(std::make_unique<TextureStore>(renderer)),
+      m_texts(std::make_unique<TextTextureCache>(renderer, m_fonts))
+{
+}
+
+SceneRenderer::~SceneRenderer() = default;
+
+std::size_t SceneRenderer::CachedTextPieces() const
+{
+    return m_texts->Size();
+}
+
+std::size_t SceneRenderer::UploadedTextures() const
+{
+    return m_textures->LiveCount();
+}
+
+void SceneRenderer::Draw(const engine::World& world, const CanvasViewport& viewport)
+{
+    ++m_frame;
+    m_metrics = &world.Metrics();
+    const Affine2D view = CanvasToOutput(viewport) * WorldToCanvas(world);
+    // Nothing is drawn on the bars beside the canvas.
+    const SDL_Rect canvas{viewport.x, viewport.y, viewport.width, viewport.height};
+    SDL_RenderSetClipRect(m_renderer, &canvas);
+    for (const auto& root : world.Roots()) {
+        DrawObject(*root, view, canvas);
+    }
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    m_texts->EndFrame();
+    std::erase_if(m_layouts, [this](const auto& entry) { return entry.second.lastUsed != m_frame; });
+}
+
+void SceneRenderer::DrawObject(const engine::GameObject& object, const Affine2D& parent, const SDL_Rect& clip)
+{
+    if (!object.ActiveSelf()) {
+        return;
+    }
+    const Affine2D toOutput = parent * object.LocalMatrix();
+    const engine::Mask* mask = object.GetComponent<engine::Mask>();
+    if (mask && !mask->Enabled()) {
+        mask = nullptr;
+    }
+    for (const auto& component : object.Components()) {
+        if (!component->Enabled()) {
+            continue;
+        }
+        if (const auto* image = dynamic_cast<const engine::Image*>(component.get())) {
+            if (!mask || mask->showMaskGraphic) {
+                DrawImage(*image, toOutput, clip);
+            }
+        } else if (const auto* raw = dynamic_cast<const engine::RawImage*>(component.get())) {
+            if (!mask || mask->showMaskGraphic) {
+                DrawRawImage(*raw, toOutput, clip);
+            }
+        } else if (const auto* text = dynamic_cast<const engine::Text*>(component.get())) {
+            DrawText(*text, toOutput, clip);
+        }
+    }
+    if (object.Children().empty()) {
+        return;
+    }
+    SDL_Rect childClip = clip;
+    if (mask) {
+        // Children show only inside the mask's rectangle (its axis-aligned bounds on screen);
+        // masks inside masks see the intersection.
+        const SDL_Rect bounds = OutputBounds(LocalRect(object), toOutput);
+        if (!SDL_IntersectRect(&clip, &bounds, &childClip)) {
+            return;
+        }
+        SDL_RenderSetClipRect(m_renderer, &childClip);
+    }
+    for (const auto& child : object.Children()) {
+        DrawObject(*child, toOutput, childClip);
+    }
+    if (mask) {
+        SDL_RenderSetClipRect(m_renderer, &clip);
+    }
+}
+
+void SceneRenderer::DrawImage(const engine::Image& image, const Affine2D& toOutput, const SDL_Rect& clip)
+{
+    SDL_Texture* texture = image.sprite ? m_textures->Get(*image.sprite) : m_textures->White();
+    FillRequest request;
+    request.rect = LocalRect(image.Object());
+    request.method = image.fillMethod;
+    request.amount = image.fillAmount;
+    request.fromEnd = image.fillFromEnd;
+    request.preserveAspect = image.preserveAspect;
+    if (image.sprite) {
+        request.pictureSize = Vector2{static_cast<float>(image.sprite->Width()), static_cast<float>(image.sprite->Height())};
+    }
+    DrawPolygon(texture, FillGeometry::Build(request), toOutput, image.color, clip, false);
+}
+
+void SceneRenderer::DrawRawImage(const engine::RawImage& image, const Affine2D& toOutput, const SDL_Rect& clip)
+{
+    SDL_Texture* texture = image.texture ? m_textures->Get(*image.texture) : m_textures->White();
+    FillRequest request;
+    request.rect = LocalRect(image.Object());
+    DrawPolygon(texture, FillGeometry::Build(request), toOutput, image.color, clip, false);
+}
+
+const engine::TextLayoutResult& SceneRenderer::LayoutOf(const engine::Text& text)
+{
+    LayoutKey key{text.text,     m_metrics,  text.color, text.fontSize,         text.bold,
+                  text.richText, text.wrap, text.Object().Size().x, text.lineSpacing};
+    CachedLayout& cached = m_layouts[&text];
+    if (cached.lastUsed == 0 || !(cached.key == key)) {
+        const engine::TextLayoutOptions options{key.fontSize, key.bold, key.richText, key.wrap, key.width,
+                                                key.lineSpacing};
+        cached.layout = engine::LayOutText(key.text, key.color, options, *m_metrics);
+        cached.key = std::move(key);
+    }
+    cached.lastUsed = m_frame;
+    return cached.layout;
+}
+
+void SceneRenderer::DrawText(const engine::Text& text, const Affine2D& toOutput, const SDL_Rect& clip)
+{
+    if (text.text.empty() || text.color.a <= 0) {
+        return;
+    }
+    const engine::TextLayoutResult& layout = LayoutOf(text);
+    const engine::Rect rect = LocalRect(text.Object());
+
+    const auto anchor = static_cast<int>(text.alignment);
+    const int column = anchor % 3;  // left, centre, right
+    const int row = anchor / 3;     // upper, middle, lower
+    const float top = rect.y + rect.height;
+    const float blockTop = row == 0 ? top : row == 1 ? layout.height / 2 + rect.y + rect.height / 2 : rect.y + layout.height;
+    const bool straight = AxisAligned(toOutput);
+
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const engine::LaidOutLine& line = layout.lines[i];
+        const float lineTop = blockTop - static_cast<float>(i) * layout.lineHeight;
+        const float lineLeft = column == 0 ? rect.x
+                               : column == 1 ? rect.x + (rect.width - line.width) / 2
+                                             : rect.x + rect.width - line.width;
+        for (const engine::LaidOutRun& run : line.runs) {
+            if (run.color.a <= 0) {
+                continue;
+            }
+            // Pieces wholly outside the clip are neither rendered nor drawn.
+            const engine::Rect approximate{lineLeft + run.x, lineTop - layout.lineHeight, run.width, layout.lineHeight};
+            const SDL_Rect bounds = OutputBounds(approximate, toOutput);
+            if (Outside(static_cast<float>(bounds.x), static_cast<float>(bounds.y), static_cast<float>(bounds.x + bounds.w),
+                        static_cast<float>(bounds.y + bounds.h), clip)) {
+                continue;
+            }
+            const TextTextureCache::Piece& piece = m_texts->Get(run.text, text.fontSize, run.bold);
+            if (!piece.texture) {
+                continue;
+            }
+            FillRequest request;
+            request.rect = {lineLeft + run.x, lineTop - static_cast<float>(piece.height),
+                            static_cast<float>(piece.width), static_cast<float>(piece.height)};
+            DrawPolygon(piece.texture, FillGeometry::Build(request), toOutput, run.color, clip, straight);
+        }
+    }
+}
+
+void SceneRenderer::DrawPolygon(SDL_Texture* texture, const TexturedPolygon& polygon, const Affine2D& toOutput,
+                                engine::Color color, const SDL_Rect& clip, bool snapToPixels)
+{
+    const SDL_Color tint = ToSdl(color);
+    if (!texture || polygon.points.size() < 3 || tint.a == 0) {
+        return;
+    }
+    std::vector<SDL_Vertex> vertices;
+    vertices.reserve(polygon.points.size());
+    float minX = INFINITY;
+    float minY = INFINITY;
+    float maxX = -INFINITY;
+    float maxY = -INFINITY;
+    for (std::size_t i = 0; i < polygon.points.size(); ++i) {
+        const Vector2 p = toOutput.Apply(polygon.points[i]);
+        vertices.push_back({{p.x, p.y}, tint, {polygon.uvs[i].x, polygon.uvs[i].y}});
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    if (Outside(minX, minY, maxX, maxY, clip) || maxX - minX < 1e-3f || maxY - minY < 1e-3f) {
+        return;
+    }
+
+    if (polygon.isRectangle && AxisAligned(toOutput)) {
+        DrawRectangle(texture, polygon, toOutput, tint, clip, snapToPixels);
+        return;
+    }
+
+    std::vector<int> indices;
+    indices.reserve((vertices.size() - 2) * 3);
+    for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i) {
+        indices.insert(indices.end(), {0, i, i + 1});
+    }
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_RenderGeometry(m_renderer, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+}
+
+// An upright rectangle is clipped here rather than by SDL: a scaled copy clipped by SDL shrinks
+// its source rectangle to whole texels, so a small picture stretched large and cut by a mask
+// would lose its source altogether. Whole-texel sources are copied; others are drawn as two
+// triangles with exact texture coordinates.
+void SceneRenderer::DrawRectangle(SDL_Texture* texture, const TexturedPolygon& polygon, const Affine2D& toOutput,
+                                  SDL_Color tint, const SDL_Rect& clip, bool snapToPixels)
+{
+    const Vector2 a = toOutput.Apply(polygon.points[0]);  // bottom-left of the picture
+    const Vector2 b = toOutput.Apply(polygon.points[2]);  // top-right
+    // Texture coordinates at the output's left, right, top and bottom edges; a mirrored
+    // picture has them swapped.
+    float left = a.x;
+    float right = b.x;
+    float uLeft = polygon.uvs[0].x;
+    float uRight = polygon.uvs[2].x;
+    if (left > right) {
+        std::swap(left, right);
+        std::swap(uLeft, uRight);
+    }
+    float top = b.y;
+    float bottom = a.y;
+    float vTop = polygon.uvs[2].y;
+    float vBottom = polygon.uvs[0].y;
+    if (top > bottom) {
+        std::swap(top, bottom);
+        std::swap(vTop, vBottom);
+    }
+    if (snapToPixels) {
+        const float width = std::round(right - left);
+        const float height = std::round(bottom - top);
+        left = std::round(left);
+        top = std::round(top);
+        right = left + width;
+        bottom = top + height;
+    }
+    const auto cut = [](float& low, float& high, float& tLow, float& tHigh, float clipLow, float clipHigh) {
+        const float span = high - low;
+        const float perUnit = (tHigh - tLow) / span;
+        if (low < clipLow) {
+            tLow += (clipLow - low) * perUnit;
+            low = clipLow;
+        }
+        if (high > clipHigh) {
+            tHigh -= (high - clipHigh) * perUnit;
+            high = clipHigh;
+        }
+        return high > low;
+    };
+    if (!cut(left, right, uLeft, uRight, static_cast<float>(clip.x), static_cast<float>(clip.x + clip.w)) ||
+        !cut(top, bottom, vTop, vBottom, static_cast<float>(clip.y), static_cast<float>(clip.y + clip.h))) {
+        return;
+    }
+    const SDL_FRect target{left, top, right - left, bottom - top};
+    SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(texture, tint.a);
+
+    int width = 0;
+    int height = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+    // A flat colour picture is the same everywhere, so any part of it serves.
+    if (width == 1 && height == 1) {
+        SDL_RenderCopyF(m_renderer, texture, nullptr, &target);
+        return;
+    }
+    const float x0 = std::min(uLeft, uRight) * static_cast<float>(width);
+    const float x1 = std::max(uLeft, uRight) * static_cast<float>(width);
+    const float y0 = std::min(vTop, vBottom) * static_cast<float>(height);
+    const float y1 = std::max(vTop, vBottom) * static_cast<float>(height);
+    const auto whole = [](float v) { return std::fabs(v - std::round(v)) < 0.01f; };
+    if (whole(x0) && whole(x1) && whole(y0) && whole(y1)) {
+        const SDL_Rect source{static_cast<int>(std::round(x0)), static_cast<int>(std::round(y0)),
+                              std::max(1, static_cast<int>(std::round(x1 - x0))),
+                              std::max(1, static_cast<int>(std::round(y1 - y0)))};
+        int flip = SDL_FLIP_NONE;
+        if (uLeft > uRight) {
+            flip |= SDL_FLIP_HORIZONTAL;
+        }
+        if (vTop > vBottom) {
+            flip |= SDL_FLIP_VERTICAL;
+        }
+        SDL_RenderCopyExF(m_renderer, texture, &source, &target, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        return;
+    }
+    const std::array<SDL_Vertex, 4> corners{{
+        {{left, top}, tint, {uLeft, vTop}},
+        {{right, top}, tint, {uRight, vTop}},
+        {{right, bottom}, tint, {uRight, vBottom}},
+        {{left, bottom}, tint, {uLeft, vBottom}},
+    }};
+    const std::array<int, 6> indices{0, 1, 2, 0, 2, 3};
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_RenderGeometry(m_renderer, texture, corners.data(), 4, indices.data(), 6);
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,53 @@
+#pragma once
+// Rendered pieces of text: one white texture per text, size and weight, tinted when drawn, so a
+// colour change or a fade costs nothing. Pieces that have not been drawn for a while are freed.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace host::sdl {
+
+class FontLibrary;
+
+class TextTextureCache {
+public:
+    struct Piece {
+        SDL_Texture* texture = nullptr;  // nullptr: nothing to draw (blank text, no font)
+        int width = 0;
+        int height = 0;
+    };
+
+    TextTextureCache(SDL_Renderer* renderer, std::shared_ptr<const FontLibrary> fonts);
+    TextTextureCache(const TextTextureCache&) = delete;
+    TextTextureCache& operator=(const TextTextureCache&) = delete;
+    ~TextTextureCache();
+
+    const Piece& Get(std::string_view text, int fontSize, bool bold);
+    // Ends a drawn frame: frees the pieces that went unused for kIdleFrames frames.
+    void EndFrame();
+    std::size_t Size() const { return m_pieces.size(); }
+
+    static constexpr std::uint64_t kIdleFrames = 120;
+
+private:
+    struct Slot {
+        Piece piece;
+        std::uint64_t lastUsed = 0;
+    };
+
+    Piece Render(const std::string& text, int fontSize, bool bold) const;
+
+    SDL_Renderer* m_renderer;
+    std::shared_ptr<const FontLibrary> m_fonts;
+    std::unordered_map<std::string, Slot> m_pieces;
+    std::string m_key;
+    std::uint64_t m_frame = 1;
+};
+
+}  // namespace host::sdl

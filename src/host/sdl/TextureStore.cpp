@@ -1,0 +1,128 @@
+#include "host/sdl/TextureStore.h"
+
+#include "engine/Log.h"
+#include "engine/Texture.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+namespace host::sdl {
+
+// The textures one store created and has not destroyed yet. A copy whose store is gone is
+// not touched again: its renderer has freed it or will.
+struct TextureStore::Registry {
+    std::unordered_set<SDL_Texture*> live;
+};
+
+namespace {
+
+struct Copy {
+    std::weak_ptr<TextureStore::Registry> registry;
+    SDL_Texture* texture = nullptr;  // nullptr: the upload failed for this version
+    std::uint64_t version = 0;
+};
+
+// What an engine::Texture keeps in backendData.
+struct Copies {
+    std::vector<Copy> copies;
+
+    Copies() = default;
+    Copies(const Copies&) = delete;
+    Copies& operator=(const Copies&) = delete;
+    ~Copies()
+    {
+        for (Copy& copy : copies) {
+            Release(copy);
+        }
+    }
+
+    static void Release(Copy& copy)
+    {
+        if (auto registry = copy.registry.lock(); registry && copy.texture) {
+            registry->live.erase(copy.texture);
+            SDL_DestroyTexture(copy.texture);
+        }
+        copy.texture = nullptr;
+    }
+};
+
+}  // namespace
+
+TextureStore::TextureStore(SDL_Renderer* renderer) : m_renderer(renderer), m_registry(std::make_shared<Registry>())
+{
+    m_white = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    if (m_white) {
+        const std::uint32_t white = 0xFFFFFFFFu;
+        SDL_UpdateTexture(m_white, nullptr, &white, 4);
+        SDL_SetTextureBlendMode(m_white, SDL_BLENDMODE_BLEND);
+    } else {
+        engine::Log::Error("Could not create a texture: {}", SDL_GetError());
+    }
+}
+
+TextureStore::~TextureStore()
+{
+    for (SDL_Texture* texture : m_registry->live) {
+        SDL_DestroyTexture(texture);
+    }
+    m_registry->live.clear();
+    if (m_white) {
+        SDL_DestroyTexture(m_white);
+    }
+}
+
+std::size_t TextureStore::LiveCount() const
+{
+    return m_registry->live.size();
+}
+
+SDL_Texture* TextureStore::Get(const engine::Texture& texture)
+{
+    if (!texture.backendData) {
+        texture.backendData = std::make_shared<Copies>();
+    }
+    auto& copies = static_cast<Copies*>(texture.backendData.get())->copies;
+    // Copies of stores that are gone are dropped on the way.
+    std::erase_if(copies, [](const Copy& copy) { return copy.registry.expired(); });
+    auto mine = std::find_if(copies.begin(), copies.end(),
+                             [&](const Copy& copy) { return copy.registry.lock() == m_registry; });
+    if (mine == copies.end()) {
+        copies.push_back({m_registry, nullptr, 0});
+        mine = copies.end() - 1;
+    } else if (mine->version == texture.Version()) {
+        return mine->texture;
+    }
+    Copies::Release(*mine);
+    mine->texture = Upload(texture);
+    mine->version = texture.Version();
+    if (mine->texture) {
+        m_registry->live.insert(mine->texture);
+    }
+    return mine->texture;
+}
+
+SDL_Texture* TextureStore::Upload(const engine::Texture& texture) const
+{
+    const int width = texture.Width();
+    const int height = texture.Height();
+    if (width <= 0 || height <= 0 ||
+        texture.Pixels().size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        engine::Log::Error("The picture {} has no pixels ({} x {})", texture.Name(), width, height);
+        return nullptr;
+    }
+    SDL_Texture* copy = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!copy) {
+        engine::Log::Error("Could not upload the picture {} ({} x {}): {}", texture.Name(), width, height,
+                           SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(copy, nullptr, texture.Pixels().data(), width * 4);
+    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(copy, SDL_ScaleModeLinear);
+    return copy;
+}
+
+}  // namespace host::sdl

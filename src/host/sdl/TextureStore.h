@@ -1,0 +1,42 @@
+#pragma once
+// The renderer's copies of the scene's pictures: each engine::Texture is uploaded once per
+// SDL renderer and again only when its pixels change. The copies live in the texture's
+// backendData, so they go with the picture; several renderers (the window and a screenshot
+// target) can hold copies of the same picture side by side.
+
+#include <cstdint>
+#include <memory>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+class Texture;
+}
+
+namespace host::sdl {
+
+class TextureStore {
+public:
+    explicit TextureStore(SDL_Renderer* renderer);
+    TextureStore(const TextureStore&) = delete;
+    TextureStore& operator=(const TextureStore&) = delete;
+    ~TextureStore();
+
+    // The renderer's copy, or nullptr when the picture cannot be uploaded (logged once).
+    SDL_Texture* Get(const engine::Texture& texture);
+    // A 1 x 1 white picture, for flat colour rectangles.
+    SDL_Texture* White() const { return m_white; }
+    std::size_t LiveCount() const;
+
+    struct Registry;
+
+private:
+    SDL_Texture* Upload(const engine::Texture& texture) const;
+
+    SDL_Renderer* m_renderer;
+    std::shared_ptr<Registry> m_registry;
+    SDL_Texture* m_white = nullptr;
+};
+
+}  // namespace host::sdl

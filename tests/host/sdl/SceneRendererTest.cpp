@@ -1,0 +1,460 @@
+#include "engine/BoxCollider2D.h"
+#include "engine/Camera.h"
+#include "engine/Image.h"
+#include "engine/Text.h"
+#include "engine/Texture.h"
+#include "engine/World.h"
+#include "host/sdl/FontLibrary.h"
+#include "host/sdl/HeadlessFrontend.h"
+#include "host/sdl/OffscreenRenderer.h"
+#include "host/sdl/SceneRenderer.h"
+#include "host/sdl/TextTextureCache.h"
+
+#include <SDL_ttf.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vector2;
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    friend bool operator==(Rgb, Rgb) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, Rgb c)
+{
+    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlue{0, 0, 255};
+
+// Ink bounds of a frame in world units (origin at the canvas centre, y up).
+struct Bounds {
+    float left = 1e9f;
+    float right = -1e9f;
+    float bottom = 1e9f;
+    float top = -1e9f;
+    int pixels = 0;
+};
+
+class SceneRendererTest : public ::testing::Test {
+protected:
+    SceneRendererTest()
+        : world(std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend)
+    {
+        GameObject* camera = world.CreateObject("Main Camera");
+        camera->AddComponent<engine::Camera>();
+        canvas = world.CreateObject("Canvas");
+        canvas->SetSize({1080, 1920});
+    }
+
+    GameObject* Box(const char* name, Vector2 position, Vector2 size, Color color, GameObject* parent = nullptr)
+    {
+        GameObject* object = world.CreateObject(name, parent ? parent : canvas);
+        object->SetLocalPosition({position.x, position.y, 0});
+        object->SetSize(size);
+        object->AddComponent<engine::Image>()->color = color;
+        return object;
+    }
+
+    engine::Text* Label(const char* text, Vector2 size, engine::TextAnchor alignment, int fontSize = 40)
+    {
+        GameObject* object = world.CreateObject("Label", canvas);
+        object->SetSize(size);
+        auto* label = object->AddComponent<engine::Text>();
+        label->text = text;
+        label->fontSize = fontSize;
+        label->alignment = alignment;
+        return label;
+    }
+
+    void Draw()
+    {
+        frame = frontend.Capture(world);
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->Width(), 1080);
+        ASSERT_EQ(frame->Height(), 1920);
+        // Set VLX_RENDER_DUMP to a folder to look at what the tests draw.
+        if (const char* dump = std::getenv("VLX_RENDER_DUMP")) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            frame->SavePng(std::filesystem::path(dump) /
+                           (std::string(info->name()) + "-" + std::to_string(++dumped) + ".png"));
+        }
+    }
+
+    // The colour at a world point (the pixel whose centre is nearest).
+    Rgb At(float x, float y) const
+    {
+        const int column = static_cast<int>(std::floor(540 + x));
+        const int row = static_cast<int>(std::floor(960 - y));
+        const auto& p = frame->Pixels();
+        const std::size_t i = (static_cast<std::size_t>(row) * 1080 + column) * 4;
+        return {p[i], p[i + 1], p[i + 2]};
+    }
+
+    Bounds Ink() const
+    {
+        Bounds bounds;
+        const auto& p = frame->Pixels();
+        for (int row = 0; row < 1920; ++row) {
+            for (int column = 0; column < 1080; ++column) {
+                const std::size_t i = (static_cast<std::size_t>(row) * 1080 + column) * 4;
+                if (p[i] + p[i + 1] + p[i + 2] > 0) {
+                    bounds.left = std::min(bounds.left, column - 540.0f);
+                    bounds.right = std::max(bounds.right, column - 540.0f + 1);
+                    bounds.top = std::max(bounds.top, 960.0f - row);
+                    bounds.bottom = std::min(bounds.bottom, 960.0f - row - 1);
+                    ++bounds.pixels;
+                }
+            }
+        }
+        return bounds;
+    }
+
+    host::sdl::HeadlessFrontend frontend;
+    engine::World world;
+    GameObject* canvas = nullptr;
+    std::shared_ptr<engine::Texture> frame;
+    int dumped = 0;
+};
+
+// A 2 x 2 picture: red on top, blue below, the top-right texel green, to tell orientation.
+std::shared_ptr<engine::Texture> Quadrants()
+{
+    return std::make_shared<engine::Texture>(
+        2, 2, std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255}, "quadrants");
+}
+
+TEST_F(SceneRendererTest, FlatAndTintedImagesLandOnTheirPixels)
+{
+    Box("Red", {100, 200}, {50, 40}, {1, 0, 0, 1});
+    GameObject* sprite = Box("Sprite", {-200, -300}, {100, 100}, {1, 1, 1, 1});
+    sprite->GetComponent<engine::Image>()->sprite = Quadrants();
+    GameObject* tinted = Box("Tinted", {-200, 300}, {100, 100}, {0, 1, 0, 0.5f});
+    tinted->GetComponent<engine::Image>()->sprite = std::make_shared<engine::Texture>(
+        1, 1, std::vector<std::uint8_t>{255, 255, 255, 255});
+    Draw();
+
+    // The red box covers x 75..125 and y 180..220 exactly.
+    EXPECT_EQ(At(100, 200), kRed);
+    EXPECT_EQ(At(75.5f, 180.5f), kRed);
+    EXPECT_EQ(At(124.5f, 219.5f), kRed);
+    EXPECT_EQ(At(74.5f, 200), kBlack);
+    EXPECT_EQ(At(125.5f, 200), kBlack);
+    EXPECT_EQ(At(100, 220.5f), kBlack);
+    EXPECT_EQ(At(100, 179.5f), kBlack);
+    // The picture is upright and not mirrored.
+    EXPECT_EQ(At(-240, -260), kRed);
+    EXPECT_EQ(At(-160, -260), kGreen);
+    EXPECT_EQ(At(-200, -340), kBlue);
+    // Half-transparent green over black.
+    EXPECT_EQ(At(-200, 300), (Rgb{0, 128, 0}));
+}
+
+TEST_F(SceneRendererTest, RotationAndScaleComeFromTheWorldMatrix)
+{
+    GameObject* bar = Box("Bar", {0, 0}, {200, 20}, {1, 0, 0, 1});
+    bar->SetLocalRotation(90);
+    GameObject* scaled = world.CreateObject("Scaled", canvas);
+    scaled->SetLocalPosition({0, -500, 0});
+    scaled->SetLocalScale({2, 2, 1});
+    Box("Child", {50, 0}, {50, 50}, {0, 0, 1, 1}, scaled);
+    GameObject* mirrored = Box("Mirrored", {300, 300}, {100, 100}, {1, 1, 1, 1});
+    mirrored->GetComponent<engine::Image>()->sprite = Quadrants();
+    mirrored->SetLocalScale({-1, 1, 1});
+    Draw();
+
+    // Turned a quarter, the bar stands upright: 20 wide, 200 high.
+    EXPECT_EQ(At(0, 90), kRed);
+    EXPECT_EQ(At(0, -90), kRed);
+    EXPECT_EQ(At(8, 0), kRed);
+    EXPECT_EQ(At(15, 0), kBlack);
+    EXPECT_EQ(At(90, 0), kBlack);
+    // The child's 50 units at local x 50 become 100 units at x 100.
+    EXPECT_EQ(At(100, -500), kBlue);
+    EXPECT_EQ(At(145, -545), kBlue);
+    EXPECT_EQ(At(155, -500), kBlack);
+    EXPECT_EQ(At(40, -500), kBlack);
+    // A negative scale mirrors: the green texel moves to the left.
+    EXPECT_EQ(At(260, 340), kGreen);
+    EXPECT_EQ(At(340, 340), kRed);
+}
+
+struct FillCase {
+    const char* name;
+    engine::FillMethod method;
+    float amount;
+    bool fromEnd;
+    std::vector<Vector2> filled;
+    std::vector<Vector2> empty;
+};
+
+TEST_F(SceneRendererTest, FillsDrawOnlyTheirPart)
+{
+    // A 200 x 200 square at the origin for each case.
+    const std::vector<FillCase> cases{
+        {"horizontal quarter", engine::FillMethod::Horizontal, 0.25f, false, {{-90, 0}, {-55, 90}}, {{-45, 0}, {90, 0}}},
+        {"horizontal from the right", engine::FillMethod::Horizontal, 0.25f, true, {{90, 0}, {55, -90}}, {{45, 0}, {-90, 0}}},
+        {"vertical half", engine::FillMethod::Vertical, 0.5f, false, {{0, -50}, {90, -5}}, {{0, 5}, {0, 90}}},
+        {"vertical from the top", engine::FillMethod::Vertical, 0.5f, true, {{0, 50}}, {{0, -50}}},
+        {"radial quarter", engine::FillMethod::Radial360, 0.25f, false, {{50, 50}, {90, 10}, {10, 90}}, {{-50, 50}, {50, -50}, {-50, -50}}},
+        {"radial three quarters back", engine::FillMethod::Radial360, 0.75f, true, {{-50, 50}, {-50, -50}, {50, -50}}, {{50, 50}}},
+        {"radial an eighth", engine::FillMethod::Radial360, 0.125f, false, {{20, 90}}, {{90, 20}, {-20, 90}}},
+        {"nothing", engine::FillMethod::Horizontal, 0.0f, false, {}, {{-90, 0}, {0, 0}}},
+    };
+    GameObject* square = Box("Square", {0, 0}, {200, 200}, {0, 1, 0, 1});
+    auto* image = square->GetComponent<engine::Image>();
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        image->fillMethod = c.method;
+        image->fillAmount = c.amount;
+        image->fillFromEnd = c.fromEnd;
+        Draw();
+        for (const Vector2 p : c.filled) {
+            EXPECT_EQ(At(p.x, p.y), kGreen) << p.x << "," << p.y;
+        }
+        for (const Vector2 p : c.empty) {
+            EXPECT_EQ(At(p.x, p.y), kBlack) << p.x << "," << p.y;
+        }
+    }
+}
+
+TEST_F(SceneRendererTest, MasksClipTheirChildrenAndNestedMasksIntersect)
+{
+    GameObject* outer = Box("Outer", {0, 0}, {100, 100}, {1, 0, 0, 1});
+    outer->AddComponent<engine::Mask>()->showMaskGraphic = false;
+    Box("Child", {0, 0}, {600, 600}, {0, 1, 0, 1}, outer);
+    GameObject* shown = Box("Shown", {0, 400}, {100, 100}, {1, 0, 0, 1});
+    shown->AddComponent<engine::Mask>();
+    GameObject* inner = Box("Inner", {50, 0}, {100, 100}, {0, 0, 1, 1}, shown);
+    inner->AddComponent<engine::Mask>()->showMaskGraphic = false;
+    Box("Grandchild", {0, 0}, {600, 600}, {0, 1, 0, 1}, inner);
+    // A turned picture is cut by the same rectangle.
+    GameObject* turnedMask = Box("Turned mask", {0, -400}, {100, 100}, {1, 0, 0, 1});
+    turnedMask->AddComponent<engine::Mask>()->showMaskGraphic = false;
+    GameObject* turned = Box("Turned", {0, 0}, {400, 400}, {0, 1, 0, 1}, turnedMask);
+    turned->GetComponent<engine::Image>()->sprite = std::make_shared<engine::Texture>(
+        1, 1, std::vector<std::uint8_t>{255, 255, 255, 255});
+    turned->SetLocalRotation(30);
+    Draw();
+
+    // The child shows exactly within x, y -50..50.
+    EXPECT_EQ(At(0, 0), kGreen);
+    EXPECT_EQ(At(49.5f, 49.5f), kGreen);
+    EXPECT_EQ(At(-49.5f, -49.5f), kGreen);
+    EXPECT_EQ(At(50.5f, 0), kBlack);
+    EXPECT_EQ(At(0, -50.5f), kBlack);
+    EXPECT_EQ(At(200, 200), kBlack);
+    // Inside the shown mask: its own picture, and the grandchild only where both masks overlap.
+    EXPECT_EQ(At(-25, 400), kRed);
+    EXPECT_EQ(At(25, 400), kGreen);
+    EXPECT_EQ(At(49.5f, 400), kGreen);
+    EXPECT_EQ(At(75, 400), kBlack);
+    EXPECT_EQ(At(45, -355), kGreen);
+    EXPECT_EQ(At(-45, -445), kGreen);
+    EXPECT_EQ(At(55, -400), kBlack);
+    EXPECT_EQ(At(0, -455), kBlack);
+}
+
+TEST_F(SceneRendererTest, InactiveObjectsAreSkippedAndLaterSiblingsLieOnTop)
+{
+    GameObject* below = Box("Below", {0, 0}, {100, 100}, {1, 0, 0, 1});
+    Box("Above", {50, 0}, {100, 100}, {0, 0, 1, 1});
+    Box("Hidden child", {0, 0}, {20, 20}, {0, 1, 0, 1}, below)->SetActive(true);
+    GameObject* hidden = Box("Hidden", {-300, 0}, {100, 100}, {0, 1, 0, 1});
+    hidden->SetActive(false);
+    GameObject* disabled = Box("Disabled", {300, 0}, {100, 100}, {0, 1, 0, 1});
+    disabled->GetComponent<engine::Image>()->SetEnabled(false);
+    Draw();
+
+    EXPECT_EQ(At(-25, 30), kRed);
+    EXPECT_EQ(At(25, 30), kBlue);
+    // The child of "Below" is drawn after it but under the later sibling.
+    EXPECT_EQ(At(-5, 0), kGreen);
+    EXPECT_EQ(At(5, 0), kBlue);
+    EXPECT_EQ(At(-300, 0), kBlack);
+    EXPECT_EQ(At(300, 0), kBlack);
+}
+
+struct AlignCase {
+    engine::TextAnchor anchor;
+    int column;  // 0 left, 1 centre, 2 right
+    int row;     // 0 upper, 1 middle, 2 lower
+};
+
+TEST_F(SceneRendererTest, TextIsDrawnInsideItsRectangleAtItsAlignment)
+{
+    const float width = 600;
+    const float height = 300;
+    engine::Text* label = Label("Align me", {width, height}, engine::TextAnchor::UpperLeft);
+    const std::vector<AlignCase> cases{
+        {engine::TextAnchor::UpperLeft, 0, 0},   {engine::TextAnchor::UpperCenter, 1, 0},
+        {engine::TextAnchor::MiddleRight, 2, 1}, {engine::TextAnchor::MiddleCenter, 1, 1},
+        {engine::TextAnchor::LowerLeft, 0, 2},   {engine::TextAnchor::LowerRight, 2, 2},
+    };
+    const float textWidth = label->PreferredWidth();
+    ASSERT_GT(textWidth, 100);
+    for (const AlignCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.anchor));
+        label->alignment = c.anchor;
+        Draw();
+        const Bounds ink = Ink();
+        ASSERT_GT(ink.pixels, 500);
+        // Nothing outside the rectangle.
+        EXPECT_GE(ink.left, -width / 2);
+        EXPECT_LE(ink.right, width / 2);
+        EXPECT_GE(ink.bottom, -height / 2);
+        EXPECT_LE(ink.top, height / 2);
+        // The measured width is the drawn width (glyph side bearings aside).
+        EXPECT_NEAR(ink.right - ink.left, textWidth, 8);
+        const float expectedLeft = c.column == 0 ? -width / 2 : c.column == 1 ? -textWidth / 2 : width / 2 - textWidth;
+        EXPECT_NEAR(ink.left, expectedLeft, 6);
+        const float middle = (ink.top + ink.bottom) / 2;
+        const float expectedMiddle = c.row == 0 ? height / 2 - 23 : c.row == 1 ? 0 : -height / 2 + 23;
+        EXPECT_NEAR(middle, expectedMiddle, 12);
+    }
+}
+
+TEST_F(SceneRendererTest, WrappedLinesAndRichTextRunsKeepTheirColours)
+{
+    engine::Text* label = Label("<color=#FF0000>RED</color> <color=#0000FF>BLUE</color>", {140, 200},
+                                engine::TextAnchor::UpperLeft);
+    label->color = {0, 1, 0, 1};
+    Draw();
+    // Wrapped at 140 units, "RED" is on the first line and "BLUE" on the second, both at the left.
+    int red = 0;
+    int blue = 0;
+    int green = 0;
+    for (float y = 100; y > -100; y -= 1) {
+        for (float x = -70; x < 70; x += 1) {
+            const Rgb c = At(x, y);
+            red += c.r > 200 && c.g < 50 && c.b < 50 && y > 100 - 46;
+            blue += c.b > 200 && c.r < 50 && c.g < 50 && y <= 100 - 46 && y > 100 - 92;
+            green += c.g > 100;
+        }
+    }
+    EXPECT_GT(red, 100);
+    EXPECT_GT(blue, 100);
+    EXPECT_EQ(green, 0);
+    EXPECT_EQ(label->PreferredHeight(), 2 * frontend.Metrics().LineHeight(40));
+}
+
+TEST_F(SceneRendererTest, KoreanTextIsDrawnWithRealGlyphs)
+{
+    const host::sdl::FontLibrary fonts;
+    TTF_Font* font = fonts.Get(40, false);
+    ASSERT_NE(font, nullptr) << "fonts-nanum is not installed";
+    for (const Uint32 syllable : {0xC778u, 0xD130u, 0xB137u, 0xC5F0u, 0xACB0u}) {  // 인터넷 연결
+        EXPECT_NE(TTF_GlyphIsProvided32(font, syllable), 0) << std::hex << syllable;
+    }
+    EXPECT_NE(TTF_GlyphIsProvided32(fonts.Get(40, true), 0xC778u), 0);
+
+    engine::Text* label = Label("인터넷 연결이 필요합니다.", {1000, 100}, engine::TextAnchor::MiddleCenter);
+    Draw();
+    const Bounds ink = Ink();
+    // A missing glyph is an empty box: a hollow outline. Real syllables fill far more pixels.
+    EXPECT_GT(ink.pixels, 3000);
+    EXPECT_NEAR(ink.right - ink.left, label->PreferredWidth(), 8);
+    EXPECT_NEAR((ink.left + ink.right) / 2, 0, 4);
+}
+
+TEST(OffscreenRendererTest, PicturesUploadOnceAndTextPiecesAreFreedWhenUnused)
+{
+    auto fonts = std::make_shared<host::sdl::FontLibrary>();
+    host::sdl::HeadlessFrontend frontend(fonts);
+    engine::World world(std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend);
+    host::sdl::OffscreenRenderer offscreen(fonts);
+    ASSERT_TRUE(offscreen.IsReady());
+
+    GameObject* picture = world.CreateObject("Picture");
+    picture->SetSize({10, 10});
+    auto texture = std::make_shared<engine::Texture>(1, 1, std::vector<std::uint8_t>{255, 0, 0, 255});
+    picture->AddComponent<engine::Image>()->sprite = texture;
+    GameObject* label = world.CreateObject("Label");
+    label->SetLocalPosition({0, 300, 0});
+    label->SetSize({400, 60});
+    label->AddComponent<engine::Text>()->text = "Cached";
+
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(offscreen.Render(world));
+    }
+    EXPECT_EQ(offscreen.Scene().UploadedTextures(), 1u);
+    EXPECT_EQ(offscreen.Scene().CachedTextPieces(), 1u);
+    EXPECT_EQ(offscreen.Capture()->Pixels()[(960ull * 1080 + 540) * 4], 255);
+
+    // New pixels replace the copy instead of adding one.
+    texture->SetPixels(1, 1, {0, 0, 255, 255});
+    offscreen.Render(world);
+    EXPECT_EQ(offscreen.Scene().UploadedTextures(), 1u);
+    const auto frame = offscreen.Capture();
+    EXPECT_EQ(frame->Pixels()[(960ull * 1080 + 540) * 4 + 2], 255);
+
+    // A second renderer keeps its own copy; the first one's stays valid.
+    frontend.Capture(world);
+    offscreen.Render(world);
+    EXPECT_EQ(offscreen.Scene().UploadedTextures(), 1u);
+
+    label->SetActive(false);
+    for (std::uint64_t i = 0; i <= host::sdl::TextTextureCache::kIdleFrames; ++i) {
+        offscreen.Render(world);
+    }
+    EXPECT_EQ(offscreen.Scene().CachedTextPieces(), 0u);
+
+    // The picture going away frees the renderer's copy.
+    picture->GetComponent<engine::Image>()->sprite.reset();
+    texture.reset();
+    EXPECT_EQ(offscreen.Scene().UploadedTextures(), 0u);
+}
+
+TEST(HeadlessFrontendTest, ScreenshotIsAFullSizePngAndABadPathFails)
+{
+    host::sdl::HeadlessFrontend frontend;
+    engine::World world(std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend);
+    GameObject* box = world.CreateObject("Box");
+    box->AddComponent<engine::Image>()->color = {1, 0, 0, 1};
+    const auto file = std::filesystem::temp_directory_path() / "vlx_headless_screenshot.png";
+    std::filesystem::remove(file);
+    ASSERT_TRUE(world.SaveScreenshot(file));
+    const auto loaded = engine::Texture::LoadFile(file);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Width(), 1080);
+    EXPECT_EQ(loaded->Height(), 1920);
+    EXPECT_EQ(loaded->Pixels()[(960ull * 1080 + 540) * 4], 255);
+    std::filesystem::remove(file);
+    EXPECT_FALSE(world.SaveScreenshot("/nonexistent-folder/shot.png"));
+}
+
+TEST(HeadlessFrontendTest, QueuedWindowEventsReachTheWorldOnePerFrame)
+{
+    struct FocusProbe : engine::Component {
+        std::vector<bool> seen;
+        void OnApplicationFocus(bool focused) override { seen.push_back(focused); }
+    };
+    host::sdl::HeadlessFrontend frontend;
+    engine::World world(std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend);
+    auto* probe = world.CreateObject("Probe")->AddComponent<FocusProbe>();
+    frontend.QueueFocusChange(false);
+    frontend.QueueFocusChange(true);
+    world.Frame();
+    EXPECT_EQ(probe->seen, std::vector<bool>{false});
+    world.Frame();
+    EXPECT_EQ(probe->seen, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(world.QuitRequested());
+    frontend.QueueQuit();
+    world.Frame();
+    EXPECT_TRUE(world.QuitRequested());
+}
+
+}  // namespace
