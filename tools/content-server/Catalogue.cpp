@@ -38,7 +38,9 @@ std::optional<Catalogue> Catalogue::Load(const std::filesystem::path& folder, st
 
     Catalogue catalogue;
     catalogue.m_folder = std::filesystem::absolute(folder);
-    for (const Json& item : json.value("contents", Json::array())) {
+    const Json contents = json.value("contents", Json::array());
+    const Json devices = json.value("devices", Json::object());
+    for (const Json& item : contents) {
         Content content;
         content.name = Text(item, "name");
         content.fullname = Text(item, "fullname");
@@ -55,7 +57,7 @@ std::optional<Catalogue> Catalogue::Load(const std::filesystem::path& folder, st
         }
         catalogue.m_contents.push_back(std::move(content));
     }
-    for (const auto& [serial, list] : json.value("devices", Json::object()).items()) {
+    for (const auto& [serial, list] : devices.items()) {
         std::vector<Selection> selection;
         for (const Json& item : list) {
             Selection s;

@@ -323,8 +323,10 @@ void DevContentServer::Impl::Send(Answer answer, const std::optional<ServerFault
                 chunk = std::min(chunk, shared->size / 2 - offset);
             }
             if (pacing && pacing->kind == Kind::Drip) {
-                chunk = std::min(chunk, std::max<std::size_t>(1, static_cast<std::size_t>(pacing->value) / 10));
-                if (!Wait(std::chrono::milliseconds(100))) {
+                // A tenth of the rate every 100 ms, or one byte at a time below 10 bytes per second.
+                const auto rate = static_cast<std::size_t>(pacing->value);
+                chunk = std::min(length, std::max<std::size_t>(1, rate / 10));
+                if (!Wait(std::chrono::milliseconds(rate >= 10 ? 100 : 1000 / rate))) {
                     return false;
                 }
             }

@@ -1,0 +1,117 @@
+#pragma once
+// Shared helpers of the host tests: temporary folders, a copy of the sample catalogue served by
+// the development content server on a free loopback port, and polling the HTTP client the way the
+// frame loop does.
+
+#include "DevContentServer.h"
+#include "host/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace hosttest {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vlx-host-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline std::filesystem::path SourceCatalogue()
+{
+    return std::filesystem::path(VLX_SOURCE_DIR) / "tools/content-server/catalogue";
+}
+
+inline std::string ReadFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFile(const std::filesystem::path& file, const std::string& data)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << data;
+}
+
+// Every file below folder, as paths relative to it.
+inline std::vector<std::string> FilesBelow(const std::filesystem::path& folder)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); ++it) {
+        if (!it->is_directory()) {
+            files.push_back(std::filesystem::relative(it->path(), folder).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The development content server on a copy of the sample catalogue, so that tests can add files.
+class CatalogueServer {
+public:
+    CatalogueServer()
+    {
+        std::filesystem::copy(SourceCatalogue(), m_folder.Path(), std::filesystem::copy_options::recursive);
+        contentserver::DevContentServer::Options options;
+        options.catalogue = m_folder.Path();
+        std::string error;
+        m_started = m_server.Start(options, error);
+        EXPECT_TRUE(m_started) << error;
+    }
+    contentserver::DevContentServer& Server() { return m_server; }
+    const std::filesystem::path& Folder() const { return m_folder.Path(); }
+    std::string Address() const { return m_server.Address(); }
+
+private:
+    TempDir m_folder;
+    contentserver::DevContentServer m_server;
+    bool m_started = false;
+};
+
+// Polls like the frame loop (about every 2 ms here) until the request is done or the deadline
+// passes; returns whether it finished.
+inline bool PollUntilDone(host::HttpClient& client, const host::HttpRequest& request,
+                          std::chrono::milliseconds deadline = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!request.IsDone() && std::chrono::steady_clock::now() < end) {
+        client.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    client.Poll();
+    return request.IsDone();
+}
+
+inline void PollUntilIdle(host::HttpClient& client, std::chrono::milliseconds deadline = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (client.ActiveCount() > 0 && std::chrono::steady_clock::now() < end) {
+        client.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace hosttest

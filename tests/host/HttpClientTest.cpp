@@ -1,0 +1,307 @@
+// The libcurl client against real servers on loopback: progress of a large download, every
+// injected fault ending as a clear failure within the time-outs with nothing half-written,
+// redirects, size caps, certificate checks and stopping.
+
+#include "HostTestSupport.h"
+
+#include "host/curl/CurlHttpClient.h"
+
+#include <httplib.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+
+namespace {
+
+using contentserver::ServerFault;
+using hosttest::FilesBelow;
+using hosttest::PollUntilDone;
+using Outcome = host::HttpRequest::Outcome;
+
+// Short time-outs so that each fault shows within a second or two.
+host::HttpLimits TestLimits()
+{
+    host::HttpLimits limits;
+    limits.connectTimeoutSeconds = 1;
+    limits.stallTimeoutSeconds = 1;
+    limits.maxDocumentBytes = 1024 * 1024;
+    limits.maxInstallerBytes = 64 * 1024 * 1024;
+    return limits;
+}
+
+ServerFault Fault(const std::string& text)
+{
+    std::string error;
+    auto fault = ServerFault::Parse(text, error);
+    EXPECT_TRUE(fault) << error;
+    return fault.value_or(ServerFault{});
+}
+
+// A small httplib server of the test's own, for answers the content server never gives.
+class OwnServer {
+public:
+    explicit OwnServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
+        : m_server(std::move(server))
+    {
+    }
+    ~OwnServer()
+    {
+        m_server->stop();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    httplib::Server& operator*() { return *m_server; }
+    httplib::Server* operator->() { return m_server.get(); }
+    std::string Start(const char* scheme = "http")
+    {
+        m_server->set_keep_alive_timeout(1);
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(m_port);
+    }
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    hosttest::CatalogueServer catalogue;
+    host::curl::CurlHttpClient http{TestLimits()};
+    hosttest::TempDir downloads;
+
+    std::string Url(const std::string& path) { return catalogue.Address() + path; }
+};
+
+TEST_F(HttpClientTest, LargeDownloadReportsProgressAndLandsWhole)
+{
+    std::string big(24 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    }
+    hosttest::WriteFile(catalogue.Folder() / "apk/big_1.0.0.apk", big);
+    // Paced so that the download spans many frames, as a real one does.
+    catalogue.Server().SetFault("/apk/big_1.0.0.apk", Fault("drip:40000000"));
+
+    const auto target = downloads.Path() / "QDV/Temp/big.apk";
+    auto request = http.Download(Url("/apk/big_1.0.0.apk"), target);
+    std::vector<float> seen;
+    while (!request->IsDone()) {
+        EXPECT_FALSE(std::filesystem::exists(target)) << "the target appeared before the download ended";
+        http.Poll();
+        if (seen.empty() || seen.back() != request->DownloadProgress()) {
+            seen.push_back(request->DownloadProgress());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(request->IsSuccess()) << request->ErrorText();
+    EXPECT_EQ(request->TotalBytes(), static_cast<std::int64_t>(big.size()));
+    EXPECT_EQ(request->DownloadedBytes(), static_cast<std::int64_t>(big.size()));
+    EXPECT_GE(seen.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](float p) { return p > 0.2f && p < 0.8f; }));
+    EXPECT_EQ(hosttest::ReadFile(target) == big, true);
+    EXPECT_EQ(FilesBelow(downloads.Path()), std::vector<std::string>{"QDV/Temp/big.apk"});
+    EXPECT_TRUE(request->Text().empty());  // streamed to disk, never held in memory
+}
+
+TEST_F(HttpClientTest, EveryInjectedFaultEndsAsAClearFailureWithNothingOnDisk)
+{
+    struct Case {
+        const char* fault;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"status:500", Outcome::HttpError},   {"status:404", Outcome::HttpError},
+        {"drop", Outcome::NetworkError},      {"truncate", Outcome::NetworkError},
+        {"stall", Outcome::NetworkError},     {"stall:5000", Outcome::NetworkError},
+        {"delay:4000", Outcome::NetworkError}, {"drip:1", Outcome::NetworkError},
+    };
+    const std::string path = "/apk/game001_1.0.2.apk";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        catalogue.Server().SetFault(path, Fault(c.fault));
+        // An older installer already in place must survive a failed download untouched.
+        const auto target = downloads.Path() / "game001.apk";
+        hosttest::WriteFile(target, "the previous installer");
+
+        const auto started = std::chrono::steady_clock::now();
+        auto download = http.Download(Url(path), target);
+        auto text = http.Get(Url(path), host::HttpBody::Text);
+        ASSERT_TRUE(PollUntilDone(http, *download, std::chrono::seconds(8)));
+        ASSERT_TRUE(PollUntilDone(http, *text, std::chrono::seconds(8)));
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+
+        EXPECT_EQ(download->GetOutcome(), c.outcome) << download->ErrorText();
+        EXPECT_EQ(text->GetOutcome(), c.outcome) << text->ErrorText();
+        EXPECT_FALSE(download->ErrorText().empty());
+        // The stall time-out is 1 s, but libcurl averages the speed over the last 5 seconds, so
+        // after a burst of bytes a stall shows up to 5 s later. Nothing waits for ever.
+        EXPECT_LT(elapsed, std::chrono::milliseconds(7500));
+        EXPECT_EQ(hosttest::ReadFile(target), "the previous installer");
+        EXPECT_EQ(FilesBelow(downloads.Path()), std::vector<std::string>{"game001.apk"});
+        hosttest::PollUntilIdle(http);
+    }
+}
+
+TEST_F(HttpClientTest, AnswersThatAreNotWhatWasAskedFor)
+{
+    catalogue.Server().SetFault("/vlx/device/*", Fault("notjson"));
+    catalogue.Server().SetFault("/vlx/notice/Notice0.png", Fault("notjson"));
+    // A body that is not JSON is still an answer: the page that parses it decides.
+    auto list = http.PostForm(Url("/vlx/device/VLX.BaseCheck.php"), {{"mb_pcbserial", "X"}, {"mb_os", "0"}});
+    auto picture = http.Get(Url("/vlx/notice/Notice0.png"), host::HttpBody::Picture);
+    ASSERT_TRUE(PollUntilDone(http, *list));
+    ASSERT_TRUE(PollUntilDone(http, *picture));
+    EXPECT_TRUE(list->IsSuccess());
+    EXPECT_EQ(list->Text().rfind("<html>", 0), 0u);
+    EXPECT_TRUE(picture->IsDataError());
+    EXPECT_TRUE(picture->IsError());
+    EXPECT_EQ(picture->Picture(), nullptr);
+}
+
+TEST_F(HttpClientTest, ConnectionFailuresAndTheConnectTimeout)
+{
+    // A listener whose backlog is full never completes a connection: only the time-out ends it.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), size);
+    }
+    const std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
+
+    const auto started = std::chrono::steady_clock::now();
+    auto hanging = http.Get(silent, host::HttpBody::Text);
+    ASSERT_TRUE(PollUntilDone(http, *hanging, std::chrono::seconds(5)));
+    EXPECT_TRUE(hanging->IsNetworkError());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+
+    ::close(listener);  // now the port refuses at once
+    auto refused = http.Get(silent, host::HttpBody::Text);
+    ASSERT_TRUE(PollUntilDone(http, *refused, std::chrono::seconds(5)));
+    EXPECT_TRUE(refused->IsNetworkError());
+    EXPECT_EQ(refused->ResponseCode(), 0);
+    for (int fd : fillers) {
+        ::close(fd);
+    }
+}
+
+TEST_F(HttpClientTest, BodiesAreCappedWhetherOrNotTheirSizeIsAnnounced)
+{
+    OwnServer own;
+    own->Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+            const std::string chunk(64 * 1024, 'x');
+            if (offset >= 4 * 1024 * 1024) {
+                sink.done();
+                return true;
+            }
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    const std::string base = own.Start();
+    hosttest::WriteFile(catalogue.Folder() / "vlx/notice/Huge.txt", std::string(2 * 1024 * 1024, 'y'));
+
+    auto unannounced = http.Get(base + "/chunked", host::HttpBody::Text);
+    auto announced = http.Get(Url("/vlx/notice/Huge.txt"), host::HttpBody::Text);
+    ASSERT_TRUE(PollUntilDone(http, *unannounced));
+    ASSERT_TRUE(PollUntilDone(http, *announced));
+    for (const auto& request : {unannounced, announced}) {
+        EXPECT_TRUE(request->IsNetworkError());
+        EXPECT_NE(request->ErrorText().find("larger than 1048576 bytes"), std::string::npos) << request->ErrorText();
+        EXPECT_LE(request->Text().size(), 1024u * 1024u);
+    }
+
+    host::HttpLimits small = TestLimits();
+    small.maxInstallerBytes = 10 * 1000;
+    host::curl::CurlHttpClient capped(small);
+    auto download = capped.Download(Url("/apk/game001_1.0.2.apk"), downloads.Path() / "game001.apk");
+    ASSERT_TRUE(PollUntilDone(capped, *download));
+    EXPECT_TRUE(download->IsNetworkError());
+    EXPECT_TRUE(FilesBelow(downloads.Path()).empty());
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedFiveTimesAndOnlyToHttp)
+{
+    OwnServer own;
+    own->Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        const int left = std::stoi(req.matches[1]);
+        if (left == 0) {
+            res.set_content("arrived", "text/plain");
+        } else {
+            res.set_redirect("/hop/" + std::to_string(left - 1));
+        }
+    });
+    own->Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
+    const std::string base = own.Start();
+
+    auto five = http.Get(base + "/hop/5", host::HttpBody::Text);
+    auto six = http.Get(base + "/hop/6", host::HttpBody::Text);
+    auto toFile = http.Get(base + "/to-file", host::HttpBody::Text);
+    auto fileUrl = http.Get("file:///etc/hostname", host::HttpBody::Text);
+    for (const auto& request : {five, six, toFile, fileUrl}) {
+        ASSERT_TRUE(PollUntilDone(http, *request));
+    }
+    EXPECT_TRUE(five->IsSuccess());
+    EXPECT_EQ(five->Text(), "arrived");
+    EXPECT_TRUE(six->IsNetworkError());
+    EXPECT_TRUE(toFile->IsNetworkError());
+    EXPECT_TRUE(toFile->Text().empty());
+    EXPECT_TRUE(fileUrl->IsNetworkError());
+    EXPECT_TRUE(fileUrl->Text().empty());
+}
+
+TEST_F(HttpClientTest, HttpsRefusesACertificateNobodyVouchesFor)
+{
+    const auto key = downloads.Path() / "key.pem";
+    const auto cert = downloads.Path() / "cert.pem";
+    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                                "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                                key.string() + " -out " + cert.string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    OwnServer own(std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()));
+    own->Get("/secret", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    const std::string base = own.Start("https");
+
+    auto request = http.Get(base + "/secret", host::HttpBody::Text);
+    ASSERT_TRUE(PollUntilDone(http, *request));
+    EXPECT_TRUE(request->IsNetworkError());
+    EXPECT_TRUE(request->Text().empty());
+    EXPECT_NE(request->ErrorText().find("certificate"), std::string::npos) << request->ErrorText();
+}
+
+TEST_F(HttpClientTest, StopEndsARequestAtOnceAndRemovesItsPartialFile)
+{
+    catalogue.Server().SetFault("/apk/game002_1.1.0.apk", Fault("stall:4000"));
+    host::curl::CurlHttpClient patient;  // the default 30 s stall time-out: only Stop ends this
+    auto download = patient.Download(Url("/apk/game002_1.1.0.apk"), downloads.Path() / "game002.apk");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (download->DownloadedBytes() < 4000 && std::chrono::steady_clock::now() < until) {
+        patient.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(download->DownloadedBytes(), 4000);
+    EXPECT_EQ(FilesBelow(downloads.Path()).size(), 1u);  // the partial file, under a hidden name
+
+    download->Stop();
+    EXPECT_TRUE(download->IsDone());
+    EXPECT_TRUE(download->IsNetworkError());
+    patient.Poll();
+    EXPECT_EQ(patient.ActiveCount(), 0u);
+    EXPECT_TRUE(FilesBelow(downloads.Path()).empty());
+}
+
+}  // namespace
