@@ -1,0 +1,367 @@
+#include "host/LinuxPackageList.h"
+
+#include "engine/Log.h"
+#include "host/DeploymentSettings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <malloc.h>
+#include <sstream>
+
+namespace host {
+namespace {
+
+std::string ReadText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Application ids and content numbers name folders: only plain names pass.
+bool PlainName(const std::string& text)
+{
+    return !text.empty() && text.size() <= 200 && text.front() != '.' &&
+           std::all_of(text.begin(), text.end(), [](char ch) {
+               return std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '_' || ch == '-';
+           });
+}
+
+// A fresh hidden folder below parent, for work that must not show in the list until it is done.
+std::filesystem::path MakeWorkFolder(const std::filesystem::path& parent, const char* kind, std::string& error)
+{
+    std::string pattern = (parent / (std::string(".") + kind + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+        error = "cannot make a folder in " + parent.string() + ": " + std::strerror(errno);
+        return {};
+    }
+    return pattern;
+}
+
+// Moves every entry of source into target, replacing what is there; across file systems by copy.
+bool MoveInto(const std::filesystem::path& source, const std::filesystem::path& target, std::string& error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(target, ec);
+    for (const auto& entry : std::filesystem::directory_iterator(source, ec)) {
+        const std::filesystem::path destination = target / entry.path().filename();
+        std::filesystem::remove_all(destination, ec);
+        std::filesystem::rename(entry.path(), destination, ec);
+        if (ec) {
+            std::filesystem::copy(entry.path(), destination, std::filesystem::copy_options::recursive, ec);
+            if (!ec) {
+                std::filesystem::remove_all(entry.path(), ec);
+            }
+        }
+        if (ec) {
+            error = "cannot move " + entry.path().string() + ": " + ec.message();
+            return false;
+        }
+    }
+    if (ec) {
+        error = "cannot read " + source.string() + ": " + ec.message();
+        return false;
+    }
+    std::filesystem::remove(source, ec);
+    return true;
+}
+
+}  // namespace
+
+LinuxPackageList::Options LinuxPackageList::Options::FromSettings(const DeploymentSettings& settings)
+{
+    return {settings.contentsDir, settings.publicKeyFile, settings.sharedRoot};
+}
+
+LinuxPackageList::LinuxPackageList(Options options, ProcessRunner& runner)
+    : m_options(std::move(options)), m_runner(runner), m_worker([this] { WorkerLoop(); })
+{
+}
+
+LinuxPackageList::~LinuxPackageList()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_worker.join();
+}
+
+bool LinuxPackageList::Initialize()
+{
+    std::error_code ec;
+    std::filesystem::create_directories(m_options.contentsDir, ec);
+    if (ec) {
+        engine::Log::Error("cannot make the contents folder {}: {}", m_options.contentsDir.string(), ec.message());
+        return false;
+    }
+    return true;
+}
+
+std::vector<LinuxPackageList::Installed> LinuxPackageList::ReadInstalled() const
+{
+    std::vector<Installed> installed;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(m_options.contentsDir, ec)) {
+        const std::string id = entry.path().filename().string();
+        if (!entry.is_directory() || !PlainName(id)) {
+            continue;  // hidden work folders of installs and removals in progress
+        }
+        std::string error;
+        auto manifest = BundleManifest::FromJson(ReadText(entry.path() / ContentBundle::kManifestName), error);
+        if (!manifest || manifest->package != id) {
+            engine::Log::Error("the content folder {} is not an installed content: {}", entry.path().string(),
+                               manifest ? "its id differs" : error);
+            continue;
+        }
+        installed.push_back({std::move(*manifest), entry.path()});
+    }
+    std::sort(installed.begin(), installed.end(),
+              [](const Installed& a, const Installed& b) { return a.manifest.package < b.manifest.package; });
+    return installed;
+}
+
+std::vector<int> LinuxPackageList::GetList(const std::string& idPrefix)
+{
+    m_listed.clear();
+    std::vector<int> indices;
+    for (Installed& content : ReadInstalled()) {
+        if (content.manifest.package.find(idPrefix) != std::string::npos) {
+            indices.push_back(static_cast<int>(m_listed.size()));
+            m_listed.push_back(std::move(content));
+        }
+    }
+    return indices;
+}
+
+std::string LinuxPackageList::GetAPPInfo(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_listed.size()) {
+        engine::Log::Error("GetAPPInfo: no content {}", index);
+        return "{}";
+    }
+    const BundleManifest& manifest = m_listed[static_cast<std::size_t>(index)].manifest;
+    nlohmann::ordered_json info;
+    info["name"] = manifest.name;
+    info["ver"] = manifest.ver;
+    info["package"] = manifest.package;
+    return info.dump();
+}
+
+std::string LinuxPackageList::InstallAPK(const std::string& installerPath)
+{
+    engine::Log::Info("InstallAPK {}", installerPath);
+    Queue([this, installer = std::filesystem::path(installerPath)] {
+        Report(Handler::InstallSuccess, Install(installer));
+    });
+    return "Installing";
+}
+
+std::string LinuxPackageList::Install(const std::filesystem::path& installer)
+{
+    const std::string key = ReadText(m_options.publicKeyFile);
+    if (key.empty()) {
+        return "Failure: the maker's key " + m_options.publicKeyFile.string() + " cannot be read";
+    }
+    std::string error;
+    const std::filesystem::path work = MakeWorkFolder(m_options.contentsDir, "install", error);
+    if (work.empty()) {
+        return "Failure: " + error;
+    }
+    std::error_code ec;
+    const std::filesystem::path unpacked = work / "content";
+    const auto manifest = ContentBundle::Unpack(installer, key, unpacked, error);
+    if (!manifest) {
+        std::filesystem::remove_all(work, ec);
+        engine::Log::Error("install of {} refused: {}", installer.string(), error);
+        return "Failure: " + error;
+    }
+    // The old version leaves in one rename and the new one arrives in another, so the list never
+    // shows a half-installed content.
+    const std::filesystem::path target = ContentFolder(manifest->package);
+    const std::filesystem::path old = work / "old";
+    if (std::filesystem::exists(target, ec)) {
+        std::filesystem::rename(target, old, ec);
+    }
+    if (!ec) {
+        std::filesystem::rename(unpacked, target, ec);
+    }
+    if (ec) {
+        if (std::filesystem::exists(old) && !std::filesystem::exists(target)) {
+            std::filesystem::rename(old, target);
+        }
+        std::filesystem::remove_all(work, ec);
+        return "Failure: cannot put the content into " + target.string();
+    }
+    std::filesystem::remove_all(work, ec);
+    engine::Log::Info("installed {} {} ({})", manifest->name, manifest->ver, manifest->package);
+    return "Success";
+}
+
+std::string LinuxPackageList::MoveData(const std::string& contentNumber)
+{
+    Queue([this, contentNumber] { Report(Handler::CmdResult, MoveDataNow(contentNumber)); });
+    return "Queued";
+}
+
+std::string LinuxPackageList::MoveDataNow(const std::string& contentNumber)
+{
+    const std::string id = "com.kestrion.game" + contentNumber;
+    if (!PlainName(id)) {
+        return "MoveData Fail: bad content number";
+    }
+    const std::filesystem::path source = m_options.sharedRoot / "QDV/Temp" / id;
+    const std::filesystem::path content = ContentFolder(id);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(source, ec) || !std::filesystem::is_directory(content, ec)) {
+        return "MoveData Fail: " + id + " has no waiting data or is not installed";
+    }
+    std::string error;
+    if (!MoveInto(source, content / "data", error)) {
+        return "MoveData Fail: " + error;
+    }
+    return "MoveData Success";
+}
+
+void LinuxPackageList::DeleteApk(const std::string& applicationId)
+{
+    engine::Log::Info("DeleteApk {}", applicationId);
+    Queue([this, applicationId] { Report(Handler::CmdResult, Remove(applicationId)); });
+}
+
+std::string LinuxPackageList::Remove(const std::string& applicationId)
+{
+    const std::filesystem::path folder = ContentFolder(applicationId);
+    std::error_code ec;
+    if (!PlainName(applicationId) || !std::filesystem::is_directory(folder, ec)) {
+        return "Delete Fail: " + applicationId + " is not installed";
+    }
+    std::string error;
+    const std::filesystem::path work = MakeWorkFolder(m_options.contentsDir, "remove", error);
+    if (work.empty()) {
+        return "Delete Fail: " + error;
+    }
+    // Out of the list in one rename, then deleted at leisure.
+    std::filesystem::rename(folder, work / "content", ec);
+    std::filesystem::remove_all(work, ec);
+    if (std::filesystem::exists(folder)) {
+        return "Delete Fail: cannot remove " + folder.string();
+    }
+    engine::Log::Info("removed {}", applicationId);
+    return "Delete Success";
+}
+
+bool LinuxPackageList::WriteExternalStorage(const std::string& applicationId)
+{
+    const std::filesystem::path folder = ContentFolder(applicationId);
+    std::error_code ec;
+    if (!PlainName(applicationId) || !std::filesystem::is_directory(folder, ec)) {
+        return false;
+    }
+    std::filesystem::create_directories(folder / "data", ec);
+    return !ec;
+}
+
+bool LinuxPackageList::RunApp(const std::string& applicationId)
+{
+    if (!PlainName(applicationId)) {
+        engine::Log::Error("RunApp: {} is not an application id", applicationId);
+        return false;
+    }
+    for (const Installed& content : ReadInstalled()) {
+        if (content.manifest.package != applicationId) {
+            continue;
+        }
+        if (content.manifest.program.empty()) {
+            engine::Log::Error("RunApp: {} has no program", applicationId);
+            return false;
+        }
+        std::string error;
+        if (!m_runner.Start(content.folder / content.manifest.program, {}, content.folder, error)) {
+            engine::Log::Error("RunApp: {}", error);
+            return false;
+        }
+        return true;
+    }
+    engine::Log::Error("RunApp: {} is not installed", applicationId);
+    return false;
+}
+
+void LinuxPackageList::CleanRam()
+{
+    ::malloc_trim(0);
+}
+
+void LinuxPackageList::SetHandlers(PackageHandlers handlers)
+{
+    m_handlers = std::move(handlers);
+}
+
+void LinuxPackageList::Poll()
+{
+    std::vector<std::pair<Handler, std::string>> results;
+    {
+        std::lock_guard lock(m_mutex);
+        results.swap(m_results);
+    }
+    for (auto& [handler, text] : results) {
+        const auto& call = handler == Handler::InstallSuccess ? m_handlers.GetInstallSuccess : m_handlers.GetCmdResult;
+        if (call) {
+            call(text);
+        }
+    }
+}
+
+bool LinuxPackageList::IsBusy() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_running || !m_jobs.empty() || !m_results.empty();
+}
+
+void LinuxPackageList::Queue(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void LinuxPackageList::Report(Handler handler, std::string text)
+{
+    std::lock_guard lock(m_mutex);
+    m_results.emplace_back(handler, std::move(text));
+}
+
+void LinuxPackageList::WorkerLoop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+        if (m_jobs.empty()) {
+            return;  // stopping, and everything queued is done
+        }
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_running = true;
+        lock.unlock();
+        job();
+        lock.lock();
+        m_running = false;
+    }
+}
+
+std::filesystem::path LinuxPackageList::ContentFolder(const std::string& applicationId) const
+{
+    return m_options.contentsDir / applicationId;
+}
+
+}  // namespace host

@@ -1,0 +1,123 @@
+#include "host/ProcessRunner.h"
+
+#include "engine/Log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+std::string ReadSmallFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string text;
+    std::getline(in, text, '\0');
+    return text;
+}
+
+// The state letter of /proc/PID/stat: it follows the command name's closing parenthesis.
+char ProcessState(const std::filesystem::path& procDir)
+{
+    std::ifstream in(procDir / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+}  // namespace
+
+bool ProcessRunner::Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& workingDir, std::string& error)
+{
+    const std::filesystem::path folder = workingDir.empty() ? program.parent_path() : workingDir;
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) {
+        pointers.push_back(arg.data());
+    }
+    pointers.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
+    pid_t pid = 0;
+    const int result = posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        error = "cannot start " + program.string() + ": " + std::strerror(result);
+        return false;
+    }
+    engine::Log::Info("started {} (process {})", program.string(), pid);
+    m_children.push_back(pid);
+    if (!m_focusLost) {
+        m_focusLostPending = true;
+    }
+    return true;
+}
+
+void ProcessRunner::Poll()
+{
+    // The loss is told first even when the program ended before this frame, so every run is seen
+    // as a loss followed by a regain.
+    if (m_focusLostPending) {
+        m_focusLostPending = false;
+        m_focusLost = true;
+        if (m_focusHandler) {
+            m_focusHandler(false);
+        }
+    }
+    std::erase_if(m_children, [this](pid_t pid) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == 0) {
+            return false;
+        }
+        m_lastExitStatus = done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        engine::Log::Info("process {} ended with status {}", pid, m_lastExitStatus);
+        return true;
+    });
+    if (m_focusLost && m_children.empty()) {
+        m_focusLost = false;
+        if (m_focusHandler) {
+            m_focusHandler(true);
+        }
+    }
+}
+
+bool ProcessRunner::IsProcessRunning(const std::string& name)
+{
+    if (name.empty()) {
+        return false;
+    }
+    // The kernel keeps at most 15 characters of a command name.
+    const std::string shortName = name.substr(0, 15);
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) {
+            continue;
+        }
+        std::string comm = ReadSmallFile(it->path() / "comm");
+        if (!comm.empty() && comm.back() == '\n') {
+            comm.pop_back();
+        }
+        const std::string argv0 = ReadSmallFile(it->path() / "cmdline");
+        const bool named = comm == shortName || std::filesystem::path(argv0).filename() == name;
+        if (named && ProcessState(it->path()) != 'Z') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace host

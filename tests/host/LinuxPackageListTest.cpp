@@ -1,0 +1,277 @@
+// The Linux device plugin's package side on a temporary contents folder: install, list, info,
+// run, data move and removal, and the bundles it must refuse without writing anything.
+
+#include "HostTestSupport.h"
+
+#include "engine/Log.h"
+#include "host/LinuxDevicePlugin.h"
+#include "host/LinuxPackageList.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+namespace {
+
+using hosttest::FilesBelow;
+using hosttest::ReadFile;
+
+class LinuxPackageListTest : public ::testing::Test {
+protected:
+    hosttest::TempDir root;
+    std::filesystem::path contents = root.Path() / "contents";
+    std::filesystem::path shared = root.Path() / "storage";
+    std::filesystem::path keys = hosttest::SourceCatalogue() / "keys";
+    host::ProcessRunner runner;
+    host::LinuxPackageList packages{{contents, keys / "development-public.pem", shared}, runner};
+    std::vector<std::string> installResults;
+    std::vector<std::string> cmdResults;
+    std::vector<bool> focus;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(packages.Initialize());
+        packages.SetHandlers({[this](const std::string& text) { installResults.push_back(text); },
+                              [this](const std::string& text) { cmdResults.push_back(text); }});
+        runner.SetFocusHandler([this](bool focused) { focus.push_back(focused); });
+        ::setenv("VLX_SAMPLE_SECONDS", "0.2", 1);
+    }
+
+    // Frames until the worker is idle and its results are delivered.
+    void Settle()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (packages.IsBusy() && std::chrono::steady_clock::now() < until) {
+            packages.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        packages.Poll();
+    }
+
+    std::string Install(const std::filesystem::path& bundle)
+    {
+        installResults.clear();
+        packages.InstallAPK(bundle.string());
+        Settle();
+        EXPECT_EQ(installResults.size(), 1u);
+        return installResults.empty() ? std::string() : installResults.front();
+    }
+
+    std::filesystem::path CatalogueBundle(const std::string& file)
+    {
+        return hosttest::SourceCatalogue() / "apk" / file;
+    }
+
+    // A bundle signed with the development key (or another), holding exactly these files.
+    std::filesystem::path MakeBundle(const std::string& file, const host::BundleManifest& manifest,
+                                     const std::vector<host::BundleFile>& files, std::string privateKey = {})
+    {
+        if (privateKey.empty()) {
+            privateKey = ReadFile(keys / "development-private.pem");
+        }
+        const auto path = root.Path() / "bundles" / file;
+        std::filesystem::create_directories(path.parent_path());
+        std::string error;
+        EXPECT_TRUE(host::ContentBundle::Create(manifest, files, privateKey, path, error)) << error;
+        return path;
+    }
+
+    nlohmann::json Info(int index) { return nlohmann::json::parse(packages.GetAPPInfo(index)); }
+};
+
+host::BundleManifest Manifest(const std::string& id, const std::string& name, const std::string& ver)
+{
+    return {name, id, ver, "bin/start.sh"};
+}
+
+TEST_F(LinuxPackageListTest, InstallListInfoUpgradeAndRemove)
+{
+    EXPECT_TRUE(packages.GetList("kestrion.game").empty());
+    EXPECT_EQ(Install(CatalogueBundle("game001_1.0.2.apk")), "Success");
+    EXPECT_EQ(Install(CatalogueBundle("game010_1.0.0.apk")), "Success");
+
+    ASSERT_EQ(packages.GetList("kestrion.game"), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Info(0), nlohmann::json::parse(R"({"name":"SNIPER RANGE","ver":"1.0.2","package":"com.kestrion.game001"})"));
+    EXPECT_EQ(Info(1)["name"], "SKEET DUEL(MASTER)");
+    EXPECT_EQ(packages.GetAPPInfo(2), "{}");
+    EXPECT_TRUE(packages.GetList("kestrion.other").empty());
+
+    const auto program = contents / "com.kestrion.game001/bin/start.sh";
+    struct stat info {};
+    ASSERT_EQ(::stat(program.c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+
+    // A newer version replaces the old one whole: its files only, no work folders left behind.
+    const auto upgrade = MakeBundle("game001_1.1.0.apk", Manifest("com.kestrion.game001", "SNIPER RANGE", "1.1.0"),
+                                    {{"bin/start.sh", "#!/bin/sh\nexit 0\n", {}, true}});
+    EXPECT_EQ(Install(upgrade), "Success");
+    packages.GetList("kestrion.game");
+    EXPECT_EQ(Info(0)["ver"], "1.1.0");
+    EXPECT_FALSE(std::filesystem::exists(contents / "com.kestrion.game001/data/levels.json"));
+
+    packages.DeleteApk("com.kestrion.game010");
+    packages.DeleteApk("com.kestrion.game999");
+    Settle();
+    EXPECT_EQ(cmdResults, (std::vector<std::string>{"Delete Success", "Delete Fail: com.kestrion.game999 is not installed"}));
+    EXPECT_EQ(packages.GetList("kestrion.game"), std::vector<int>{0});
+    EXPECT_EQ(FilesBelow(contents),
+              (std::vector<std::string>{"com.kestrion.game001/bin/start.sh", "com.kestrion.game001/manifest.json"}));
+}
+
+TEST_F(LinuxPackageListTest, RunStartsTheProgramAndFocusReturnsWhenItEnds)
+{
+    ASSERT_EQ(Install(CatalogueBundle("game003_1.0.5.apk")), "Success");
+    EXPECT_FALSE(packages.RunApp("com.kestrion.game999"));
+    EXPECT_FALSE(packages.RunApp("../../bin/sh"));
+    ASSERT_TRUE(packages.WriteExternalStorage("com.kestrion.game003"));
+    ASSERT_TRUE(packages.RunApp("com.kestrion.game003"));
+    EXPECT_TRUE(runner.IsRunning());
+
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (focus.size() < 2 && std::chrono::steady_clock::now() < until) {
+        runner.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(focus, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(runner.IsRunning());
+    EXPECT_EQ(runner.LastExitStatus(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(contents / "com.kestrion.game003/data"));
+    EXPECT_FALSE(packages.WriteExternalStorage("com.kestrion.game999"));
+}
+
+TEST_F(LinuxPackageListTest, WaitingDataMovesIntoTheContentAfterItsInstall)
+{
+    hosttest::WriteFile(shared / "QDV/Temp/com.kestrion.game001/save/slot1.dat", "progress");
+    packages.InstallAPK(CatalogueBundle("game001_1.0.2.apk").string());
+    packages.MoveData("001");
+    packages.MoveData("../../../etc");
+    packages.MoveData("002");
+    Settle();
+    EXPECT_EQ(installResults, std::vector<std::string>{"Success"});
+    ASSERT_EQ(cmdResults.size(), 3u);
+    EXPECT_EQ(cmdResults[0], "MoveData Success");
+    EXPECT_EQ(cmdResults[1].rfind("MoveData Fail", 0), 0u);
+    EXPECT_EQ(cmdResults[2].rfind("MoveData Fail", 0), 0u);
+    EXPECT_EQ(ReadFile(contents / "com.kestrion.game001/data/save/slot1.dat"), "progress");
+    EXPECT_FALSE(std::filesystem::exists(shared / "QDV/Temp/com.kestrion.game001"));
+}
+
+TEST_F(LinuxPackageListTest, BundlesThatCannotBeTrustedAreRefusedAndWriteNothing)
+{
+    const auto good = CatalogueBundle("game002_1.1.0.apk");
+    const std::string bytes = ReadFile(good);
+    const auto bundles = root.Path() / "bundles";
+
+    std::string tampered = bytes;
+    tampered[tampered.size() / 3] = static_cast<char>(tampered[tampered.size() / 3] ^ 0x20);
+    hosttest::WriteFile(bundles / "tampered.apk", tampered);
+    hosttest::WriteFile(bundles / "unsigned.apk", bytes.substr(0, bytes.size() - 80));
+    hosttest::WriteFile(bundles / "empty.apk", "");
+
+    std::string otherPrivate;
+    std::string otherPublic;
+    std::string error;
+    ASSERT_TRUE(host::ContentBundle::GenerateKeyPair(otherPrivate, otherPublic, error)) << error;
+    const auto manifest = Manifest("com.kestrion.game050", "EVIL", "1.0.0");
+    const host::BundleFile program{"bin/start.sh", "#!/bin/sh\n", {}, true};
+
+    struct Case {
+        std::filesystem::path bundle;
+        const char* why;
+    };
+    const Case cases[] = {
+        {bundles / "tampered.apk", "not the maker's"},
+        {bundles / "unsigned.apk", "carries no signature"},
+        {bundles / "empty.apk", "carries no signature"},
+        {bundles / "missing.apk", "cannot open"},
+        {MakeBundle("other-key.apk", manifest, {program}, otherPrivate), "not the maker's"},
+        {MakeBundle("climb.apk", manifest, {program, {"../x", "escaped", {}, false}}), "outside the content's folder"},
+        {MakeBundle("deep.apk", manifest, {program, {"bin/../../../x", "escaped", {}, false}}), "outside"},
+        {MakeBundle("deeper.apk", manifest, {program, {"../../../../x", "escaped", {}, false}}), "outside"},
+        {MakeBundle("absolute.apk", manifest, {program, {"/tmp/vlx-escaped", "escaped", {}, false}}), "outside"},
+        {MakeBundle("bad-id.apk", {"EVIL", "../evil", "1.0.0", "bin/start.sh"}, {program}), "not a plain name"},
+        {MakeBundle("bad-program.apk", {"EVIL", "com.kestrion.game050", "1", "../../bin/sh"}, {program}), "outside"},
+    };
+    const std::vector<std::string> before = FilesBelow(root.Path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bundle.filename().string());
+        const std::string result = Install(c.bundle);
+        EXPECT_EQ(result.rfind("Failure: ", 0), 0u) << result;
+        EXPECT_NE(result.find(c.why), std::string::npos) << result;
+        EXPECT_EQ(result.find("Success"), std::string::npos);
+    }
+    EXPECT_TRUE(FilesBelow(contents).empty());
+    EXPECT_EQ(FilesBelow(root.Path()), before);  // nothing outside the folder either
+    EXPECT_FALSE(std::filesystem::exists("/tmp/vlx-escaped"));
+    EXPECT_TRUE(packages.GetList("kestrion.game").empty());
+}
+
+TEST_F(LinuxPackageListTest, WithoutTheMakersKeyNothingInstalls)
+{
+    host::ProcessRunner otherRunner;
+    host::LinuxPackageList keyless({contents, root.Path() / "no-key.pem", shared}, otherRunner);
+    std::string result;
+    keyless.SetHandlers({[&result](const std::string& text) { result = text; }, {}});
+    keyless.InstallAPK(CatalogueBundle("game001_1.0.2.apk").string());
+    while (keyless.IsBusy()) {
+        keyless.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_NE(result.find("cannot be read"), std::string::npos) << result;
+    EXPECT_TRUE(FilesBelow(contents).empty());
+}
+
+TEST(ProcessRunnerTest, FocusIsLostOnceAndRegainedWhenTheLastProgramEnds)
+{
+    hosttest::TempDir temp;
+    // A copy of sleep under a name no other process on this machine has.
+    const std::string name = "vlxslp" + std::to_string(::getpid());
+    const auto sleeper = temp.Path() / name;
+    std::filesystem::copy_file("/bin/sleep", sleeper);
+
+    host::ProcessRunner runner;
+    std::vector<bool> focus;
+    runner.SetFocusHandler([&focus](bool focused) { focus.push_back(focused); });
+    std::string error;
+    EXPECT_FALSE(runner.Start(temp.Path() / "missing", {}, {}, error));
+    EXPECT_NE(error.find("missing"), std::string::npos);
+    EXPECT_FALSE(host::ProcessRunner::IsProcessRunning(name));
+
+    ASSERT_TRUE(runner.Start(sleeper, {"0.1"}, {}, error)) << error;
+    ASSERT_TRUE(runner.Start(sleeper, {"0.4"}, {}, error)) << error;
+    EXPECT_TRUE(host::ProcessRunner::IsProcessRunning(name));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (runner.IsRunning() && std::chrono::steady_clock::now() < until) {
+        runner.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(focus, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(host::ProcessRunner::IsProcessRunning(name));
+}
+
+TEST(LinuxDevicePluginTest, PowerGoesOffOnlyWhenTheSettingsAllowIt)
+{
+    hosttest::TempDir temp;
+    host::DeploymentSettings settings = host::DeploymentSettings::EmbeddedDefault();
+    settings.contentsDir = temp.Path() / "contents";
+    const auto marker = temp.Path() / "powered-off";
+
+    for (const bool allowed : {false, true}) {
+        settings.allowPowerOff = allowed;
+        auto plugin = host::LinuxDevicePlugin::Create(settings);
+        plugin->SetPowerOffCommand({"/bin/sh", "-c", "echo >> " + marker.string()});
+        engine::LogCapture log;
+        plugin->Shutdown();
+        plugin->PowerOff();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (allowed && !std::filesystem::exists(marker) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(std::filesystem::exists(marker), allowed);
+        EXPECT_EQ(log.Contains("do not allow powering off"), !allowed);
+    }
+    EXPECT_EQ(ReadFile(marker), "\n");  // Shutdown and PowerOff together power off once
+}
+
+}  // namespace
