@@ -10,7 +10,8 @@ HeadlessFrontend::HeadlessFrontend() : HeadlessFrontend(std::make_shared<FontLib
 {
 }
 
-HeadlessFrontend::HeadlessFrontend(std::shared_ptr<const FontLibrary> fonts) : m_fonts(fonts), m_metrics(std::move(fonts))
+HeadlessFrontend::HeadlessFrontend(std::shared_ptr<const FontLibrary> fonts)
+    : m_fonts(fonts), m_metrics(std::move(fonts))
 {
 }
 

@@ -72,7 +72,8 @@ void JoystickSet::Added(int deviceIndex)
         engine::Log::Error("Could not open the joystick {}: {}", deviceIndex, SDL_GetError());
         return;
     }
-    const char* name = device.controller ? SDL_GameControllerName(device.controller) : SDL_JoystickName(device.joystick);
+    const char* name =
+        device.controller ? SDL_GameControllerName(device.controller) : SDL_JoystickName(device.joystick);
     device.name = name ? name : "Joystick";
     engine::Log::Info("Joystick connected: {}", device.name);
     m_devices.push_back(std::move(device));

@@ -13,9 +13,10 @@ namespace host::sdl {
 
 OffscreenRenderer::OffscreenRenderer(std::shared_ptr<const FontLibrary> fonts)
 {
-    // A surface renderer needs neither the video subsystem nor a display.
+    // A surface renderer needs neither the video subsystem nor a display. ARGB8888 is the
+    // format SDL's fast blending blitters and the rendered glyphs use.
     m_surface = SDL_CreateRGBSurfaceWithFormat(0, CanvasViewport::kCanvasWidth, CanvasViewport::kCanvasHeight, 32,
-                                               SDL_PIXELFORMAT_RGBA32);
+                                               SDL_PIXELFORMAT_ARGB8888);
     if (!m_surface) {
         engine::Log::Error("Could not create the offscreen picture: {}", SDL_GetError());
         return;

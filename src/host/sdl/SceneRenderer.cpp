@@ -8,7 +8,6 @@
 #include "engine/World.h"
 #include "host/sdl/CanvasViewport.h"
 #include "host/sdl/FillGeometry.h"
-#include "host/sdl/FontLibrary.h"
 #include "host/sdl/TextTextureCache.h"
 #include "host/sdl/TextureStore.h"
 
@@ -104,9 +103,8 @@ bool Outside(float minX, float minY, float maxX, float maxY, const SDL_Rect& cli
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::shared_ptr<const FontLibrary> fonts)
     : m_renderer(renderer),
-      m_fonts(std::move(fonts)),
       m_textures(std::make_unique<TextureStore>(renderer)),
-      m_texts(std::make_unique<TextTextureCache>(renderer, m_fonts))
+      m_texts(std::make_unique<TextTextureCache>(renderer, std::move(fonts)))
 {
 }
 
@@ -195,7 +193,8 @@ void SceneRenderer::DrawImage(const engine::Image& image, const Affine2D& toOutp
     request.fromEnd = image.fillFromEnd;
     request.preserveAspect = image.preserveAspect;
     if (image.sprite) {
-        request.pictureSize = Vector2{static_cast<float>(image.sprite->Width()), static_cast<float>(image.sprite->Height())};
+        request.pictureSize =
+            Vector2{static_cast<float>(image.sprite->Width()), static_cast<float>(image.sprite->Height())};
     }
     DrawPolygon(texture, FillGeometry::Build(request), toOutput, image.color, clip, false);
 }
@@ -234,8 +233,9 @@ void SceneRenderer::DrawText(const engine::Text& text, const Affine2D& toOutput,
     const auto anchor = static_cast<int>(text.alignment);
     const int column = anchor % 3;  // left, centre, right
     const int row = anchor / 3;     // upper, middle, lower
-    const float top = rect.y + rect.height;
-    const float blockTop = row == 0 ? top : row == 1 ? layout.height / 2 + rect.y + rect.height / 2 : rect.y + layout.height;
+    const float blockTop = row == 0   ? rect.y + rect.height
+                           : row == 1 ? rect.y + (rect.height + layout.height) / 2
+                                      : rect.y + layout.height;
     const bool straight = AxisAligned(toOutput);
 
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
@@ -251,8 +251,7 @@ void SceneRenderer::DrawText(const engine::Text& text, const Affine2D& toOutput,
             // Pieces wholly outside the clip are neither rendered nor drawn.
             const engine::Rect approximate{lineLeft + run.x, lineTop - layout.lineHeight, run.width, layout.lineHeight};
             const SDL_Rect bounds = OutputBounds(approximate, toOutput);
-            if (Outside(static_cast<float>(bounds.x), static_cast<float>(bounds.y), static_cast<float>(bounds.x + bounds.w),
-                        static_cast<float>(bounds.y + bounds.h), clip)) {
+            if (!SDL_HasIntersection(&bounds, &clip)) {
                 continue;
             }
             const TextTextureCache::Piece& piece = m_texts->Get(run.text, text.fontSize, run.bold);
@@ -361,13 +360,20 @@ void SceneRenderer::DrawRectangle(SDL_Texture* texture, const TexturedPolygon& p
         return;
     }
     const SDL_FRect target{left, top, right - left, bottom - top};
+    // A flat colour rectangle is a fill, far cheaper than stretching a texel.
+    if (texture == m_textures->White()) {
+        SDL_SetRenderDrawBlendMode(m_renderer, tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(m_renderer, tint.r, tint.g, tint.b, tint.a);
+        SDL_RenderFillRectF(m_renderer, &target);
+        return;
+    }
     SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(texture, tint.a);
 
     int width = 0;
     int height = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
-    // A flat colour picture is the same everywhere, so any part of it serves.
+    // A one-texel picture is the same everywhere, so any part of it serves.
     if (width == 1 && height == 1) {
         SDL_RenderCopyF(m_renderer, texture, nullptr, &target);
         return;

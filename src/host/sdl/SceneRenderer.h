@@ -79,7 +79,6 @@ private:
     const engine::TextLayoutResult& LayoutOf(const engine::Text& text);
 
     SDL_Renderer* m_renderer;
-    std::shared_ptr<const FontLibrary> m_fonts;
     std::unique_ptr<TextureStore> m_textures;
     std::unique_ptr<TextTextureCache> m_texts;
     std::unordered_map<const engine::Text*, CachedLayout> m_layouts;

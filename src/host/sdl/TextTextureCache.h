@@ -1,6 +1,8 @@
 #pragma once
 // Rendered pieces of text: one white texture per text, size and weight, tinted when drawn, so a
-// colour change or a fade costs nothing. Pieces that have not been drawn for a while are freed.
+// colour change or a fade costs nothing. Pieces that have not been drawn for a while are freed,
+// and the least recently drawn ones go early when texts change every frame (counters, progress)
+// and the pieces outgrow the memory budget.
 
 #include <cstdint>
 #include <memory>
@@ -23,17 +25,21 @@ public:
         int height = 0;
     };
 
-    TextTextureCache(SDL_Renderer* renderer, std::shared_ptr<const FontLibrary> fonts);
+    static constexpr std::uint64_t kIdleFrames = 120;
+    static constexpr std::size_t kDefaultBudgetBytes = 32u << 20;
+
+    TextTextureCache(SDL_Renderer* renderer, std::shared_ptr<const FontLibrary> fonts,
+                     std::size_t budgetBytes = kDefaultBudgetBytes);
     TextTextureCache(const TextTextureCache&) = delete;
     TextTextureCache& operator=(const TextTextureCache&) = delete;
     ~TextTextureCache();
 
     const Piece& Get(std::string_view text, int fontSize, bool bold);
-    // Ends a drawn frame: frees the pieces that went unused for kIdleFrames frames.
+    // Ends a drawn frame: frees the pieces that went unused for kIdleFrames frames, then the
+    // least recently drawn ones while over the budget (never those of this frame).
     void EndFrame();
     std::size_t Size() const { return m_pieces.size(); }
-
-    static constexpr std::uint64_t kIdleFrames = 120;
+    std::size_t BytesHeld() const { return m_bytes; }
 
 private:
     struct Slot {
@@ -42,11 +48,15 @@ private:
     };
 
     Piece Render(const std::string& text, int fontSize, bool bold) const;
+    static std::size_t BytesOf(const Piece& piece);
+    void Free(Slot& slot);
 
     SDL_Renderer* m_renderer;
     std::shared_ptr<const FontLibrary> m_fonts;
     std::unordered_map<std::string, Slot> m_pieces;
     std::string m_key;
+    std::size_t m_budgetBytes;
+    std::size_t m_bytes = 0;
     std::uint64_t m_frame = 1;
 };
 

@@ -19,6 +19,10 @@ struct TextureStore::Registry {
 
 namespace {
 
+// The renderers' native order (and the software renderer's fast blending path); the engine's
+// RGBA pixels are converted once at upload.
+constexpr Uint32 kFormat = SDL_PIXELFORMAT_ARGB8888;
+
 struct Copy {
     std::weak_ptr<TextureStore::Registry> registry;
     SDL_Texture* texture = nullptr;  // nullptr: the upload failed for this version
@@ -53,7 +57,7 @@ struct Copies {
 
 TextureStore::TextureStore(SDL_Renderer* renderer) : m_renderer(renderer), m_registry(std::make_shared<Registry>())
 {
-    m_white = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    m_white = SDL_CreateTexture(renderer, kFormat, SDL_TEXTUREACCESS_STATIC, 1, 1);
     if (m_white) {
         const std::uint32_t white = 0xFFFFFFFFu;
         SDL_UpdateTexture(m_white, nullptr, &white, 4);
@@ -113,13 +117,16 @@ SDL_Texture* TextureStore::Upload(const engine::Texture& texture) const
         engine::Log::Error("The picture {} has no pixels ({} x {})", texture.Name(), width, height);
         return nullptr;
     }
-    SDL_Texture* copy = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+    SDL_Texture* copy = SDL_CreateTexture(m_renderer, kFormat, SDL_TEXTUREACCESS_STATIC, width, height);
     if (!copy) {
         engine::Log::Error("Could not upload the picture {} ({} x {}): {}", texture.Name(), width, height,
                            SDL_GetError());
         return nullptr;
     }
-    SDL_UpdateTexture(copy, nullptr, texture.Pixels().data(), width * 4);
+    std::vector<std::uint8_t> converted(texture.Pixels().size());
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, texture.Pixels().data(), width * 4, kFormat,
+                      converted.data(), width * 4);
+    SDL_UpdateTexture(copy, nullptr, converted.data(), width * 4);
     SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(copy, SDL_ScaleModeLinear);
     return copy;

@@ -71,7 +71,8 @@ std::pair<int, int> DesktopWindowSize()
     return {fit.width, fit.height};
 }
 
-constexpr std::uint64_t kFrameMilliseconds = 16;
+// Frames closer together than this are held back (about 66 a second at most).
+constexpr std::uint64_t kMinFrameMilliseconds = 15;
 
 }  // namespace
 
@@ -152,9 +153,8 @@ bool WindowFrontend::OpenWindow(const WindowOptions& options)
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(m_renderer, &info);
-    m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     engine::Log::Info("Window {} x {} ({} renderer{})", width, height, info.name ? info.name : "?",
-                      m_vsync ? ", vsync" : "");
+                      (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 ? ", vsync" : "");
     return true;
 }
 
@@ -261,18 +261,16 @@ void WindowFrontend::Render(const engine::World& world)
     SDL_RenderClear(m_renderer);
     m_scene->Draw(world, Viewport());
     SDL_RenderPresent(m_renderer);
-    PaceWithoutVsync();
+    PaceFrames();
 }
 
-// Without vsync the loop would spin as fast as it can draw; about 60 frames a second suffice.
-void WindowFrontend::PaceWithoutVsync()
+// Vsync paces the loop where the display has it, but the software renderer reports vsync and
+// presents at once; without a limit the loop would spin as fast as it can draw.
+void WindowFrontend::PaceFrames()
 {
-    if (m_vsync) {
-        return;
-    }
     const std::uint64_t now = SDL_GetTicks64();
-    if (m_lastPresent != 0 && now - m_lastPresent < kFrameMilliseconds) {
-        SDL_Delay(static_cast<Uint32>(kFrameMilliseconds - (now - m_lastPresent)));
+    if (m_lastPresent != 0 && now - m_lastPresent < kMinFrameMilliseconds) {
+        SDL_Delay(static_cast<Uint32>(kMinFrameMilliseconds - (now - m_lastPresent)));
     }
     m_lastPresent = SDL_GetTicks64();
 }

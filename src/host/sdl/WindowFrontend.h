@@ -59,12 +59,11 @@ private:
     bool OpenWindow(const WindowOptions& options);
     void Handle(const SDL_Event& event, engine::Input& input, engine::FrontendEvents& events);
     void SetPointer(engine::Input& input, int windowX, int windowY) const;
-    void PaceWithoutVsync();
+    void PaceFrames();
 
     bool m_videoStarted = false;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
-    bool m_vsync = false;
     std::uint64_t m_lastPresent = 0;
     std::shared_ptr<FontLibrary> m_fonts;
     std::unique_ptr<TtfTextMetrics> m_metrics;

@@ -10,6 +10,7 @@
 #include "host/sdl/SceneRenderer.h"
 #include "host/sdl/TextTextureCache.h"
 
+#include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <gtest/gtest.h>
@@ -205,12 +206,16 @@ TEST_F(SceneRendererTest, FillsDrawOnlyTheirPart)
 {
     // A 200 x 200 square at the origin for each case.
     const std::vector<FillCase> cases{
-        {"horizontal quarter", engine::FillMethod::Horizontal, 0.25f, false, {{-90, 0}, {-55, 90}}, {{-45, 0}, {90, 0}}},
-        {"horizontal from the right", engine::FillMethod::Horizontal, 0.25f, true, {{90, 0}, {55, -90}}, {{45, 0}, {-90, 0}}},
+        {"horizontal quarter", engine::FillMethod::Horizontal, 0.25f, false,
+         {{-90, 0}, {-55, 90}}, {{-45, 0}, {90, 0}}},
+        {"horizontal from the right", engine::FillMethod::Horizontal, 0.25f, true,
+         {{90, 0}, {55, -90}}, {{45, 0}, {-90, 0}}},
         {"vertical half", engine::FillMethod::Vertical, 0.5f, false, {{0, -50}, {90, -5}}, {{0, 5}, {0, 90}}},
         {"vertical from the top", engine::FillMethod::Vertical, 0.5f, true, {{0, 50}}, {{0, -50}}},
-        {"radial quarter", engine::FillMethod::Radial360, 0.25f, false, {{50, 50}, {90, 10}, {10, 90}}, {{-50, 50}, {50, -50}, {-50, -50}}},
-        {"radial three quarters back", engine::FillMethod::Radial360, 0.75f, true, {{-50, 50}, {-50, -50}, {50, -50}}, {{50, 50}}},
+        {"radial quarter", engine::FillMethod::Radial360, 0.25f, false,
+         {{50, 50}, {90, 10}, {10, 90}}, {{-50, 50}, {50, -50}, {-50, -50}}},
+        {"radial three quarters back", engine::FillMethod::Radial360, 0.75f, true,
+         {{-50, 50}, {-50, -50}, {50, -50}}, {{50, 50}}},
         {"radial an eighth", engine::FillMethod::Radial360, 0.125f, false, {{20, 90}}, {{90, 20}, {-20, 90}}},
         {"nothing", engine::FillMethod::Horizontal, 0.0f, false, {}, {{-90, 0}, {0, 0}}},
     };
@@ -416,6 +421,28 @@ TEST(OffscreenRendererTest, PicturesUploadOnceAndTextPiecesAreFreedWhenUnused)
     picture->GetComponent<engine::Image>()->sprite.reset();
     texture.reset();
     EXPECT_EQ(offscreen.Scene().UploadedTextures(), 0u);
+}
+
+TEST(TextTextureCacheTest, TextsChangingEveryFrameStayWithinTheMemoryBudget)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    {
+        constexpr std::size_t kBudget = 200 * 1024;
+        host::sdl::TextTextureCache cache(renderer, std::make_shared<host::sdl::FontLibrary>(), kBudget);
+        const SDL_Texture* title = cache.Get("Title", 40, false).texture;
+        ASSERT_NE(title, nullptr);
+        for (int frame = 0; frame < 300; ++frame) {
+            EXPECT_EQ(cache.Get("Title", 40, false).texture, title);
+            EXPECT_NE(cache.Get("Progress " + std::to_string(frame) + " %", 40, false).texture, nullptr);
+            cache.EndFrame();
+            ASSERT_LE(cache.BytesHeld(), kBudget);
+        }
+        EXPECT_GT(cache.Size(), 2u);  // recent pieces are kept while they fit
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
 }
 
 TEST(HeadlessFrontendTest, ScreenshotIsAFullSizePngAndABadPathFails)

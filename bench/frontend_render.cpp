@@ -1,0 +1,140 @@
+// One frame of a command-post-like scene (~300 objects: panels, icons, labels, a scrolling list
+// under a mask) drawn to the offscreen 1080 x 1920 target with the software renderer.
+
+#include "engine/BoxCollider2D.h"
+#include "engine/Camera.h"
+#include "engine/Image.h"
+#include "engine/Text.h"
+#include "engine/Texture.h"
+#include "engine/World.h"
+#include "host/sdl/FontLibrary.h"
+#include "host/sdl/HeadlessFrontend.h"
+#include "host/sdl/OffscreenRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using engine::GameObject;
+
+std::shared_ptr<engine::Texture> Icon(int size)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x * 255 / size);
+            p[1] = static_cast<std::uint8_t>(y * 255 / size);
+            p[2] = 160;
+            p[3] = (x + y) % 7 == 0 ? 128 : 255;
+        }
+    }
+    return std::make_shared<engine::Texture>(size, size, std::move(pixels), "icon");
+}
+
+struct Scene {
+    host::sdl::HeadlessFrontend frontend;
+    engine::World world{std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend};
+    std::vector<engine::Text*> counters;
+    int objects = 0;
+
+    GameObject* Add(const std::string& name, GameObject* parent, engine::Vector2 position, engine::Vector2 size)
+    {
+        GameObject* object = world.CreateObject(name, parent);
+        object->SetLocalPosition({position.x, position.y, 0});
+        object->SetSize(size);
+        ++objects;
+        return object;
+    }
+
+    Scene()
+    {
+        world.CreateObject("Main Camera")->AddComponent<engine::Camera>();
+        GameObject* canvas = Add("Canvas", nullptr, {0, 0}, {1080, 1920});
+        canvas->AddComponent<engine::Image>()->color = {0.1f, 0.1f, 0.15f, 1};
+        const auto icon = Icon(128);
+        // Header: title, clock, status lights.
+        auto* title = Add("Title", canvas, {0, 880}, {1000, 80})->AddComponent<engine::Text>();
+        title->text = "<b>COMMAND POST</b> 커맨드 포스트";
+        for (int i = 0; i < 8; ++i) {
+            auto* light = Add("Light", canvas, {-450.0f + i * 40, 800}, {30, 30})->AddComponent<engine::Image>();
+            light->color = {0.2f, 1, 0.2f, 1};
+        }
+        // A list of 56 items under a mask: each a background, an icon, a name and a version.
+        GameObject* list = Add("List", canvas, {0, 0}, {1000, 1400});
+        list->AddComponent<engine::Image>()->color = {0, 0, 0, 0.5f};
+        list->AddComponent<engine::Mask>();
+        GameObject* content = Add("Content", list, {0, 600}, {1000, 4000});
+        for (int i = 0; i < 56; ++i) {
+            GameObject* item = Add("Item", content, {i % 2 == 0 ? -250.0f : 250.0f, -150.0f * (i / 2)}, {480, 140});
+            item->AddComponent<engine::Image>()->color = {0.3f, 0.3f, 0.4f, 1};
+            Add("Icon", item, {-170, 0}, {120, 120})->AddComponent<engine::Image>()->sprite = icon;
+            auto* name = Add("Name", item, {60, 20}, {320, 50})->AddComponent<engine::Text>();
+            name->text = "콘텐츠 " + std::to_string(i) + " Training";
+            name->fontSize = 32;
+            auto* version = Add("Version", item, {60, -30}, {320, 40})->AddComponent<engine::Text>();
+            version->text = "VER 1.0." + std::to_string(i);
+            version->fontSize = 24;
+            version->color = {0.8f, 0.8f, 0.8f, 1};
+            auto* gauge = Add("Gauge", item, {200, -50}, {40, 40})->AddComponent<engine::Image>();
+            gauge->fillMethod = engine::FillMethod::Radial360;
+            gauge->fillAmount = static_cast<float>(i % 10) / 10.0f;
+            counters.push_back(version);
+        }
+        // Footer buttons with turned arrows.
+        for (int i = 0; i < 6; ++i) {
+            GameObject* button = Add("Button", canvas, {-400.0f + i * 160, -850}, {140, 100});
+            button->AddComponent<engine::Image>()->sprite = icon;
+            button->SetLocalRotation(i * 15.0f);
+            Add("Label", button, {0, 0}, {140, 100})->AddComponent<engine::Text>()->alignment =
+                engine::TextAnchor::MiddleCenter;
+            button->Children().back()->GetComponent<engine::Text>()->text = "BTN" + std::to_string(i);
+        }
+    }
+};
+
+void BM_RenderFrame(benchmark::State& state)
+{
+    Scene scene;
+    host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    offscreen.Render(scene.world);  // text pieces and pictures uploaded once
+    for (auto _ : state) {
+        offscreen.Render(scene.world);
+    }
+    state.counters["objects"] = scene.objects;
+}
+BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond);
+
+// Every version label of the list changes each frame (a counter or a progress text): layout and text
+// rendering on every frame.
+void BM_RenderFrameChangingTexts(benchmark::State& state)
+{
+    Scene scene;
+    host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        for (engine::Text* counter : scene.counters) {
+            counter->text = "VER 1.0." + std::to_string(frame);
+        }
+        offscreen.Render(scene.world);
+    }
+}
+BENCHMARK(BM_RenderFrameChangingTexts)->Unit(benchmark::kMillisecond);
+
+void BM_RenderAndCaptureFrame(benchmark::State& state)
+{
+    Scene scene;
+    host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    for (auto _ : state) {
+        offscreen.Render(scene.world);
+        benchmark::DoNotOptimize(offscreen.Capture());
+    }
+}
+BENCHMARK(BM_RenderAndCaptureFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,230 @@
+#include "engine/Image.h"
+#include "engine/Input.h"
+#include "engine/Texture.h"
+#include "engine/World.h"
+#include "host/sdl/JoystickSet.h"
+#include "host/sdl/WindowFrontend.h"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using host::sdl::WindowFrontend;
+
+// The window runs on SDL's dummy video driver: a real window and renderer without a display.
+class WindowFrontendTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+
+    WindowFrontendTest() : frontend(host::sdl::WindowOptions{false, "vlx test"}) {}
+
+    void Push(SDL_Event event)
+    {
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    void PushWindowEvent(SDL_WindowEventID id)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(frontend.Window());
+        event.window.event = static_cast<Uint8>(id);
+        Push(event);
+    }
+
+    void PushButton(bool down, int x, int y)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = SDL_GetWindowID(frontend.Window());
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        Push(event);
+    }
+
+    void PushKey(bool down, SDL_Scancode code)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = SDL_GetWindowID(frontend.Window());
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = code;
+        Push(event);
+    }
+
+    engine::FrontendEvents Poll()
+    {
+        input.BeginFrame();
+        engine::FrontendEvents events;
+        frontend.PollEvents(input, events);
+        return events;
+    }
+
+    WindowFrontend frontend;
+    engine::Input input;
+};
+
+TEST_F(WindowFrontendTest, OpensA9By16WindowWithHiddenCursor)
+{
+    ASSERT_TRUE(frontend.IsOpen());
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(frontend.Window(), &width, &height);
+    EXPECT_NEAR(static_cast<double>(width) / height, 9.0 / 16.0, 0.01);
+    EXPECT_LE(height, 1920);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    EXPECT_TRUE(SDL_GetWindowFlags(frontend.Window()) & SDL_WINDOW_RESIZABLE);
+}
+
+TEST_F(WindowFrontendTest, MouseClicksArriveInCanvasPixelsThroughTheLetterbox)
+{
+    ASSERT_TRUE(frontend.IsOpen());
+    SDL_SetWindowSize(frontend.Window(), 540, 960);
+    Poll();
+    PushButton(true, 270, 480);
+    Poll();
+    EXPECT_EQ(input.MousePosition(), (engine::Vector2{540, 960}));
+    EXPECT_TRUE(input.GetMouseButtonDown(0));
+    PushButton(false, 10, 950);
+    Poll();
+    EXPECT_TRUE(input.GetMouseButtonUp(0));
+    EXPECT_EQ(input.MousePosition(), (engine::Vector2{20, 20}));
+
+    // Wider than 9:16: bars of 130 pixels on each side.
+    SDL_SetWindowSize(frontend.Window(), 800, 960);
+    Poll();
+    EXPECT_EQ(frontend.Viewport().x, 130);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(frontend.Window());
+    motion.motion.x = 130;
+    motion.motion.y = 0;
+    Push(motion);
+    Poll();
+    EXPECT_EQ(input.MousePosition(), (engine::Vector2{0, 1920}));
+}
+
+TEST_F(WindowFrontendTest, KeysFocusAndQuitAreReported)
+{
+    ASSERT_TRUE(frontend.IsOpen());
+    PushKey(true, SDL_SCANCODE_LALT);
+    PushKey(true, SDL_SCANCODE_LCTRL);
+    PushKey(true, SDL_SCANCODE_F1);  // not one of the launcher's keys
+    Poll();
+    EXPECT_TRUE(input.GetKey(engine::Key::LeftAlt));
+    EXPECT_TRUE(input.GetKeyDown(engine::Key::LeftControl));
+    PushKey(false, SDL_SCANCODE_LCTRL);
+    Poll();
+    EXPECT_FALSE(input.GetKey(engine::Key::LeftControl));
+    EXPECT_TRUE(input.GetKey(engine::Key::LeftAlt));
+
+    // A content app starts and ends within one frame: both changes arrive, one per frame.
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    engine::FrontendEvents events = Poll();
+    EXPECT_TRUE(events.focusChanged);
+    EXPECT_FALSE(events.focused);
+    events = Poll();
+    EXPECT_TRUE(events.focusChanged);
+    EXPECT_TRUE(events.focused);
+    events = Poll();
+    EXPECT_FALSE(events.focusChanged);
+    EXPECT_FALSE(events.quitRequested);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    EXPECT_TRUE(Poll().quitRequested);
+}
+
+TEST_F(WindowFrontendTest, JoysticksArePluggedReadAndUnplugged)
+{
+    ASSERT_TRUE(frontend.IsOpen());
+    Poll();
+    EXPECT_TRUE(input.GetJoystickNames().empty());
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_ARCADE_STICK, 2, 4, 1);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    Poll();
+    ASSERT_EQ(input.GetJoystickNames().size(), 1u);
+
+    SDL_Joystick* stick = SDL_JoystickOpen(device);
+    ASSERT_NE(stick, nullptr);
+    SDL_JoystickSetVirtualAxis(stick, 0, -32768);  // left
+    SDL_JoystickSetVirtualAxis(stick, 1, -32768);  // SDL's up
+    SDL_JoystickSetVirtualButton(stick, host::sdl::JoystickSet::kFire3Button, SDL_PRESSED);
+    Poll();
+    EXPECT_EQ(input.GetAxis("Horizontal"), -1.0f);
+    EXPECT_EQ(input.GetAxis("Vertical"), 1.0f);
+    EXPECT_TRUE(input.GetButton("Fire3"));
+    EXPECT_FALSE(input.GetButton("Fire2"));
+
+    // A stick resting a little off centre reads as centred; the hat still steers.
+    SDL_JoystickSetVirtualAxis(stick, 0, 3000);
+    SDL_JoystickSetVirtualAxis(stick, 1, -3000);
+    SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_DOWN);
+    SDL_JoystickSetVirtualButton(stick, host::sdl::JoystickSet::kFire3Button, SDL_RELEASED);
+    SDL_JoystickSetVirtualButton(stick, host::sdl::JoystickSet::kFire2Button, SDL_PRESSED);
+    Poll();
+    EXPECT_EQ(input.GetAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(input.GetAxis("Vertical"), -1.0f);
+    EXPECT_TRUE(input.GetButton("Fire2"));
+    EXPECT_FALSE(input.GetButton("Fire3"));
+
+    SDL_JoystickClose(stick);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+    Poll();
+    EXPECT_TRUE(input.GetJoystickNames().empty());
+    EXPECT_EQ(input.GetAxis("Vertical"), 0.0f);
+}
+
+TEST_F(WindowFrontendTest, AGameControllerIsReadThroughItsMapping)
+{
+    ASSERT_TRUE(frontend.IsOpen());
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    ASSERT_TRUE(SDL_IsGameController(device));
+    Poll();
+    SDL_Joystick* stick = SDL_JoystickOpen(device);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_B, SDL_PRESSED);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_PRESSED);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, 32767);  // SDL's down
+    Poll();
+    EXPECT_TRUE(input.GetButton("Fire2"));
+    EXPECT_EQ(input.GetAxis("Horizontal"), 1.0f);
+    EXPECT_EQ(input.GetAxis("Vertical"), -1.0f);
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(device);
+    Poll();
+    EXPECT_TRUE(input.GetJoystickNames().empty());
+}
+
+TEST_F(WindowFrontendTest, DrawsFramesAndSavesFullSizeScreenshots)
+{
+    ASSERT_TRUE(frontend.IsOpen());
+    engine::World world(std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend);
+    world.CreateObject("Box")->AddComponent<engine::Image>()->color = {0, 0, 1, 1};
+    world.RunFrames(2);
+    const auto file = std::filesystem::temp_directory_path() / "vlx_window_screenshot.png";
+    ASSERT_TRUE(world.SaveScreenshot(file));
+    const auto shot = engine::Texture::LoadFile(file);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->Width(), 1080);
+    EXPECT_EQ(shot->Height(), 1920);
+    EXPECT_EQ(shot->Pixels()[(960ull * 1080 + 540) * 4 + 2], 255);
+    std::filesystem::remove(file);
+}
+
+}  // namespace
