@@ -1,0 +1,683 @@
+#!/usr/bin/python3
+"""Writes the launcher's scene (resources/Scene/Main.json) and its templates (resources/Prefab/).
+
+    /usr/bin/python3 resources/tools/make_scene.py
+
+The layout is computed here rather than typed into the JSON: every page is a full-screen panel
+under "Canvas" (1080 x 1920 canvas units, y up, an object's position is its rectangle's centre
+relative to its parent's centre). The object names and child paths are the ones the pages look
+up; docs/art.md lists them per page. Picture sizes match resources/tools/make_images.py.
+"""
+
+import json
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+W, H = 1080, 1920
+TOP = H / 2
+
+# Colours (the select colour BFFF55 is also the page code's highlight colour).
+TEXT = "#ECF1FA"
+MUTED = "#8C9CB8"
+ACCENT = "#BFFF55"
+ACCENT_DEEP = "#24340F"
+AMBER = "#FFC048"
+DIM_BG = "#070B14D8"
+
+SELECT_PAD = 16
+
+# List geometry shared by the command post and the package manager: 9 rows of 165 units.
+ROW_STEP = 165
+ROW_SIZE = (960, 150)
+VIEW_W, VIEW_H = 980, 9 * ROW_STEP
+FRAME_H = 1506
+TAB_STRIP_H = 86
+TAB_X = (-333, 0, 333)
+
+
+# --- description helpers ----------------------------------------------------------------------
+
+def obj(name, pos=(0, 0), size=None, components=(), children=(), active=True, rotation=None, scale=None):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    o["position"] = [round(pos[0], 2), round(pos[1], 2)]
+    if size is not None:
+        o["size"] = [round(size[0], 2), round(size[1], 2)]
+    if rotation is not None:
+        o["rotation"] = rotation
+    if scale is not None:
+        o["scale"] = scale
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = [c for c in children if c is not None]
+    return o
+
+
+def image(sprite=None, color=None, **extra):
+    c = {"type": "Image"}
+    if sprite:
+        c["sprite"] = "Image/" + sprite
+    if color:
+        c["color"] = color
+    c.update(extra)
+    return c
+
+
+def raw_image(texture, color=None):
+    c = {"type": "RawImage", "texture": "Image/" + texture}
+    if color:
+        c["color"] = color
+    return c
+
+
+def text(value, size=40, color=TEXT, align="MiddleCenter", bold=False, wrap=True, spacing=None, rich=True):
+    c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align}
+    if bold:
+        c["bold"] = True
+    if not wrap:
+        c["wrap"] = False
+    if spacing is not None:
+        c["lineSpacing"] = spacing
+    if not rich:
+        c["richText"] = False
+    return c
+
+
+def collider(size=None, offset=None):
+    c = {"type": "BoxCollider2D"}
+    if size is not None:
+        c["size"] = list(size)
+    if offset is not None:
+        c["offset"] = list(offset)
+    return c
+
+
+def mask(show=False):
+    return {"type": "Mask", "showMaskGraphic": show}
+
+
+def label(value, size=36, color=TEXT, pos=(0, 0), box=None, bold=True, name="Label", align="MiddleCenter"):
+    return obj(name, pos, box or (600, size * 1.6), [text(value, size, color, align, bold)])
+
+
+def select_image(name, sprite, control_size, pos=(0, 0), round_=False):
+    w, h = control_size
+    return obj(name, pos, (w + 2 * SELECT_PAD, h + 2 * SELECT_PAD), [image(sprite)], active=False)
+
+
+def background():
+    return image("Common/Background")
+
+
+def header(title, subtitle=None, extra=()):
+    kids = [obj("Logo", (-410, 0), (240, 96), [image("Common/Logo")]),
+            label(title, 46, TEXT, (-20, 6 if subtitle else 0), (560, 70), name="Title", align="MiddleLeft")]
+    if subtitle:
+        kids[1]["position"] = [-20, 14]
+        kids.append(label(subtitle, 26, MUTED, (-20, -30), (560, 40), bold=False, name="Subtitle",
+                          align="MiddleLeft"))
+    kids.extend(extra)
+    return obj("Header", (0, TOP - 75), (W, 150), [image("Common/Header")], kids)
+
+
+def button(name, sprite, size, pos, caption=None, caption_color=TEXT, caption_size=36, select=None, active=True,
+           extra=()):
+    """A control with its collider; its select image (when any) is its first child, as the pages
+    that take 'child 0' of a button expect."""
+    kids = []
+    if select:
+        kids.append(select_image(select[0], select[1], size))
+    if caption is not None:
+        kids.append(label(caption, caption_size, caption_color, box=(size[0] - 24, size[1] - 10)))
+    kids.extend(extra)
+    return obj(name, pos, size, [image(sprite), collider()], kids, active=active)
+
+
+def spinner(name, size=150, pos=(0, 0)):
+    sprite = "Loading/Spinner" if size > 80 else "Loading/Spinner_Small"
+    return obj(name, pos, (size, size), [image(sprite)])
+
+
+def dim_overlay(name, children, color=DIM_BG, active=False, size=(W, H), pos=(0, 0)):
+    return obj(name, pos, size, [image(color=color)], children, active=active)
+
+
+# --- pages ------------------------------------------------------------------------------------
+
+def boot_panel():
+    return obj("BootPanel", size=(W, H), components=[background()], children=[
+        obj("Inch Image", (0, 190), (900, 820), [image("Opening/Opening_Title_32")]),
+        obj("Line Track", (0, -500), (820, 16), [image("Opening/Line_Track")]),
+        obj("Line Image", (0, -500), (820, 16), [image("Opening/Line_Fill", fill="horizontal", fillAmount=0)]),
+        label("SYSTEM START-UP    시스템 시작 중", 30, MUTED, (0, -556), (900, 48), bold=False, name="Status Text"),
+    ])
+
+
+def warning_panel():
+    pages = [obj(f"Warning_{i}", (0, 0), (960, 1300), [image(f"Warning/Warning_{i}")], active=(i == 0))
+             for i in range(4)]
+    return obj("WarningPanel", size=(W, H), components=[background()], active=False, children=[
+        header("SAFETY BRIEFING", "안전 수칙을 읽고 동의해 주십시오"),
+        obj("WarningPages", (0, 150), (960, 1300), children=pages),
+        obj("Warning_BTN", (0, -630), (1000, 170), children=[
+            button("Left_Btn", "Button/Round_Left", (140, 140), (-380, 0), select=("Left Select Image",
+                                                                                   "Select/Select_Round"),
+                   active=False),
+            button("Right_Btn", "Button/Round_Right", (140, 140), (380, 0), select=("Right Select Image",
+                                                                                    "Select/Select_Round"),
+                   active=False),
+            button("Agree", "Button/Button_L_Primary", (480, 120), (0, 0), caption="AGREE   동의",
+                   caption_color=ACCENT_DEEP, caption_size=44, select=("Agree Select Image", "Select/Select_L"),
+                   active=False),
+        ]),
+        label("◀ ▶  MOVE        ●  SELECT", 30, MUTED, (0, -800), (900, 50), bold=False, name="Hint Text"),
+        dim_overlay("Boot Check Image", [
+            spinner("Loading Image", 150, (0, 70)),
+            label("CHECKING THE INSTALLED CONTENTS", 38, TEXT, (0, -70), (900, 60), name="Checking Text"),
+            label("설치된 콘텐츠를 확인하는 중입니다", 30, MUTED, (0, -122), (900, 50), bold=False, name="Checking Text Ko"),
+        ]),
+    ])
+
+
+def tab_strip_children(x, tab_image):
+    return [obj("On", (x, -TAB_STRIP_H / 2 + 12), (220, 14), [image("CommandPost/Tab_On")], active=False),
+            obj("Off", (x, -TAB_STRIP_H / 2 + 12), (220, 14), [image("CommandPost/Tab_Off")])]
+
+
+def list_area(frame_top, tabs):
+    """The tab frame with its tab strip(s), headers and the masked list; returns (object, view
+    centre y in panel units). tabs: [(tab image name, sprite, header name, header caption, x)]."""
+    frame_cy = frame_top - FRAME_H / 2
+    strip_y = FRAME_H / 2 + TAB_STRIP_H / 2
+    kids = []
+    for k, (image_name, sprite, _header, _caption, x) in enumerate(tabs):
+        kids.append(obj(image_name, (0, strip_y), (1000, TAB_STRIP_H), [image(sprite)],
+                        tab_strip_children(x, image_name), active=(k == 0)))
+    for _image_name, _sprite, header_name, caption, x in tabs:
+        width = 310 if len(tabs) > 1 else 980
+        kids.append(obj(header_name, (x, strip_y + 4), (width, TAB_STRIP_H - 8),
+                        [text(caption, 34, TEXT, bold=True), collider()]))
+    kids.append(obj("Item View", (0, 0), (VIEW_W, VIEW_H), children=[
+        obj("Viewport", (0, 0), (VIEW_W, VIEW_H), [mask(False)], [
+            label("NO CONTENTS TO SHOW    표시할 콘텐츠가 없습니다", 34, MUTED, (0, VIEW_H / 2 - 7.5 - ROW_SIZE[1] / 2),
+                  (900, 60), bold=False, name="Empty List Text"),
+            obj("Thumbnail Root", (0, 0), (VIEW_W, VIEW_H)),
+        ]),
+    ]))
+    return obj("Tab Background Image", (0, frame_cy), (1000, FRAME_H), [image("CommandPost/List_Frame")], kids), \
+        frame_cy
+
+
+def list_chrome(view_cy):
+    """Arrows over the list's ends and the blockers above and below it (a tap there must never
+    reach a row that scrolled out of sight under the mask)."""
+    view_top, view_bottom = view_cy + VIEW_H / 2, view_cy - VIEW_H / 2
+    return [
+        obj("Up Arrow Background", (0, view_top - 48), (VIEW_W, 96), [image("CommandPost/Arrow_Plate_Up")], [
+            obj("Up Arrow", (0, 8), (150, 64), [image("CommandPost/Arrow_Up"), collider((190, 90))]),
+        ], active=False),
+        obj("Down Arrow Background", (0, view_bottom + 48), (VIEW_W, 96), [image("CommandPost/Arrow_Plate_Down")], [
+            obj("Down Arrow", (0, -8), (150, 64), [image("CommandPost/Arrow_Down"), collider((190, 90))]),
+        ], active=False),
+        obj("Dummy Image Top", (0, (TOP + view_top) / 2), (W, TOP - view_top), [collider()]),
+        obj("Dummy Image Bottom", (0, (-TOP + view_bottom) / 2), (W, view_bottom + TOP), [collider()]),
+    ]
+
+
+def command_post_panel():
+    banner_y = TOP - 150 - 14 - 44
+    frame_top = banner_y - 44 - 14 - TAB_STRIP_H
+    tabs = [("Recent Tab Image", "CommandPost/Tab_Recent", "Tab 0 Recent", "RECENT", TAB_X[0]),
+            ("Favorites Tab Image", "CommandPost/Tab_Favorites", "Tab 1 Favorites", "FAVORITES", TAB_X[1]),
+            ("A-Z Tab Image", "CommandPost/Tab_AZ", "Tab 2 A-Z", "A - Z", TAB_X[2])]
+    area, view_cy = list_area(frame_top, tabs)
+    return obj("CommandPostUIPanel", size=(W, H), components=[background()], active=False, children=[
+        header("COMMAND POST", "콘텐츠를 선택하십시오"),
+        obj("Setting Image", (455, TOP - 75), (104, 104), [image("CommandPost/Setting_Gear"), collider((140, 140))]),
+        obj("NOTICE_Banner", (0, banner_y), (1000, 88), [image("CommandPost/Notice_Banner"), collider()], [
+            select_image("Notice_SelectImg", "Select/Select_Banner", (1000, 88)),
+            obj("MASK_Content", (110, 0), (760, 64), [mask(False)], [
+                obj("TXT_Content", (0, 0), (760, 64), [text("", 34, TEXT, "MiddleLeft", wrap=False)]),
+                obj("Loading_BackIMG", (0, 0), (760, 64), [image(color="#162137")], [
+                    spinner("Loading Image", 52, (0, 0)),
+                ]),
+            ]),
+        ]),
+        area,
+        *list_chrome(view_cy),
+        label("▲ ▼  MOVE      ◀ ▶  TAB      ●  RUN      ■  BOOKMARK", 28, MUTED, (0, -TOP + 38), (1000, 46),
+              bold=False, name="Footer Text"),
+    ])
+
+
+def package_manager_panel():
+    frame_top = TOP - 150 - 14 - TAB_STRIP_H
+    tabs = [("Recent Tab Image", "PackageManager/Tab_Single", "Tab 0 Contents", "ALL CONTENTS   전체 콘텐츠", 0),
+            ("Favorites Tab Image", "PackageManager/Tab_Single", "Tab 1 Contents", "ALL CONTENTS   전체 콘텐츠", 0)]
+    area, view_cy = list_area(frame_top, tabs[:1])
+    # The second tab exists for the page's two-tab arrays and stays hidden.
+    area["children"].insert(1, obj(tabs[1][0], (0, FRAME_H / 2 + TAB_STRIP_H / 2), (1000, TAB_STRIP_H),
+                                   [image(tabs[1][1])], tab_strip_children(0, tabs[1][0]), active=False))
+    back = button("Back Image", "Button/Button_S", (300, 92), (-375, 0), caption="BACK",
+                  select=("Select Image", "Select/Select_S"))
+    return obj("PackageManagerUIPanel", size=(W, H), components=[background()], active=False, children=[
+        obj("Header", (0, TOP - 75), (W, 150), [image("Common/Header")], [
+            label("PACKAGE MANAGER", 46, TEXT, (180, 14), (600, 70), name="Title", align="MiddleRight"),
+            label("콘텐츠 설치 및 삭제", 26, MUTED, (180, -30), (600, 40), bold=False, name="Subtitle",
+                  align="MiddleRight"),
+        ]),
+        dict(back, position=[-375, TOP - 75]),
+        area,
+        *list_chrome(view_cy),
+        label("▲ ▼  MOVE      ●  INSTALL / UNINSTALL", 28, MUTED, (0, -TOP + 60), (1000, 46), bold=False,
+              name="Footer Text"),
+    ])
+
+
+def master_command_panel():
+    def variant(name, sprite, x, select_name, caption, caption_ko):
+        return obj(name, (x, 0), (380, 380), [image(sprite), collider()], [
+            select_image(select_name, "Select/Select_Network", (380, 380)),
+            label(caption, 40, TEXT, (0, -92), (340, 60)),
+            label(caption_ko, 28, MUTED, (0, -140), (340, 44), bold=False, name="Label Ko"),
+        ], active=False)
+
+    return obj("Network Packages", size=(W, H), components=[image(color="#03060CE6")], active=False, children=[
+        obj("Dialog", (0, 40), (940, 1300), [image("Common/Dialog_Network")]),
+        label("NETWORK GAME   네트워크 게임", 38, ACCENT, (0, 40 + 650 - 58), (880, 60), name="Title Text"),
+        obj("Title GameObject", (0, 330), (800, 300), children=[
+            obj("Title Image", (0, 0), (800, 300), [image("Network/Title_Empty", preserveAspect=True)]),
+        ]),
+        obj("NetGame Object", (0, -120), (900, 420), children=[
+            variant("Mater Image", "Network/Master", -210, "Mater Select Image", "MASTER", "마스터"),
+            variant("Slave Image", "Network/Slave", 210, "Slave Select Image", "SLAVE", "슬레이브"),
+        ]),
+        button("Network Back Btn Image", "Button/Button_M", (320, 110), (0, -440), caption="BACK",
+               select=("Network Back Select Image", "Select/Select_M")),
+        label("▲ ▼  MOVE      ●  SELECT", 26, MUTED, (0, -560), (800, 44), bold=False, name="Hint Text"),
+    ])
+
+
+def announcement_panel():
+    frame_y = 50
+    return obj("AnnouncementUIPanel", size=(W, H), components=[background()], active=False, children=[
+        header("ANNOUNCEMENTS", "공지사항"),
+        obj("Content Frame", (0, frame_y), (980, 1380), [image("Announcement/Frame")]),
+        obj("Content_RAWIMG", (0, frame_y), (960, 1360), [raw_image("Notice/Notice0")], active=False),
+        obj("Try_Again_Notice_TXT", (0, frame_y), (900, 420), [text(
+            "COULD NOT LOAD THE ANNOUNCEMENTS.\nPLEASE TRY AGAIN LATER.\n\n"
+            "공지사항을 불러오지 못했습니다.\n잠시 후 다시 시도해 주십시오.", 40, TEXT, bold=True, spacing=1.15)],
+            active=False),
+        obj("Loading_BackIMG", (0, frame_y), (960, 1360), [image(color="#0C1322")], [
+            spinner("Loading Image", 150, (0, 50)),
+            label("LOADING ANNOUNCEMENTS", 36, TEXT, (0, -90), (900, 56), name="Loading Text"),
+            label("공지사항을 불러오는 중입니다", 28, MUTED, (0, -138), (900, 44), bold=False, name="Loading Text Ko"),
+        ], active=False),
+        button("Prev_Img", "Button/Round_Left", (140, 140), (-380, -735), select=("Select Image",
+                                                                                   "Select/Select_Round")),
+        button("Next_Img", "Button/Round_Right", (140, 140), (380, -735), select=("Select Image",
+                                                                                   "Select/Select_Round")),
+        obj("Announcement_Num_TXT", (0, -735), (240, 84), [image("Announcement/Counter")], [
+            obj("Slash", (0, 0), (40, 60), [text("/", 38, MUTED, bold=True)]),
+            obj("Left_TXT", (-58, 0), (80, 60), [text("00", 38, ACCENT, bold=True)]),
+            obj("Right_TXT", (58, 0), (80, 60), [text("00", 38, TEXT, bold=True)]),
+        ]),
+        button("Back Image", "Button/Button_M", (320, 110), (0, -872), caption="BACK",
+               select=("Select Image", "Select/Select_M")),
+    ])
+
+
+def slider_row(name, caption, y, minus, plus, info_name, value):
+    return obj(name, (0, y), (1000, 112), [image("Setting/Row")], [
+        label(caption, 36, TEXT, (-300, 0), (360, 80), bold=False, name="Text", align="MiddleLeft"),
+        obj(minus, (-70, 0), (92, 92), [image("Button/Minus"), collider()]),
+        obj("Slider", (126, 0), (260, 24), [{"type": "Slider", "min": 0, "max": 100, "value": value,
+                                              "wholeNumbers": True, "fill": "Fill Area/Fill", "handle": "Handle"}], [
+            obj("Background", (0, 0), (260, 24), [image("Setting/Slider_Track")]),
+            obj("Fill Area", (0, 0), (260, 24), children=[
+                obj("Fill", (0, 0), (260, 24), [image("Setting/Slider_Fill", fill="horizontal",
+                                                      fillAmount=value / 100)]),
+            ]),
+            obj("Handle Slide Area", (0, 0), (300, 76), [image("Setting/Slider_Select")], active=False),
+            obj("Handle", (-130 + 2.6 * value, 0), (48, 48), [image("Setting/Slider_Handle")]),
+        ]),
+        obj(plus, (322, 0), (92, 92), [image("Button/Plus"), collider()]),
+        obj(info_name, (436, 0), (108, 76), [image("Setting/Value_Box")], [
+            obj("Text", (0, 0), (100, 70), [text(str(value), 36, ACCENT, bold=True)]),
+        ]),
+    ])
+
+
+def line_button(name, target, caption, pos, size, sprite, select_sprite):
+    """A row of the button lines: the row object holds the button, its label and its select image."""
+    return obj(name, pos, size, children=[
+        obj(target, (0, 0), size, [image(sprite), collider()]),
+        label(caption, 32, TEXT, (0, 0), (size[0] - 20, size[1] - 10), bold=False, name="Text"),
+        select_image("Select Image", select_sprite, size),
+    ])
+
+
+# Positions of the screen size toggles hold the sizes 20, 24, 32, 50 and 27 inch (type 2, 3, 0, 1,
+# 4). A touch selects the toggle at the touched name's place in the list 20, 24, 27, 32, 50, so
+# the target over position p carries the p-th name of that list: "27" sits on the 32-inch toggle,
+# "32" on the 50-inch one and "50" on the 27-inch one. The captions show the real sizes.
+SIZE_POSITIONS = [20, 24, 32, 50, 27]
+SIZE_TARGET_NAMES = ["20", "24", "27", "32", "50"]
+
+
+def setting_panel():
+    rows = []
+    y = TOP - 150 - 14 - 56
+
+    def simple_row(name, caption, control):
+        return obj(name, (0, y), (1000, 112), [image("Setting/Row")], [
+            label(caption, 36, TEXT, (-250, 0), (460, 80), bold=False, name="Text", align="MiddleLeft"),
+            *control,
+            select_image("Select Image", "Select/Select_Row", (1000, 112)),
+        ])
+
+    rows.append(simple_row("Language", "LANGUAGE", [
+        obj("Dropdown", (265, 0), (420, 92), [image("Button/Dropdown"),
+                                              {"type": "Dropdown", "options": ["ENGLISH", "한국어"], "value": 0,
+                                               "caption": "Label"}, collider()], [
+            obj("Label", (-40, 0), (300, 70), [text("ENGLISH", 34, TEXT, "MiddleLeft", bold=True)]),
+        ]),
+    ]))
+    y -= 124
+    rows.append(simple_row("Sensor Swap", "SENSOR PAIR SWAP", [
+        obj("Toggle", (397, 0), (156, 76), [image("Button/Switch_Off"), {"type": "Toggle", "isOn": False,
+                                                                         "graphic": "On"}, collider()], [
+            obj("On", (0, 0), (156, 76), [image("Button/Switch_On")], active=False),
+        ]),
+    ]))
+    y -= 124
+    rows.append(simple_row("Launcher Update", "LAUNCHER UPDATE", [
+        button("AutoUpdate", "Button/Button_S", (300, 92), (325, 0), caption="CHECK", caption_size=32),
+    ]))
+    y -= 124
+    package_button = button("Package Btn", "Button/Button_S", (300, 92), (325, 0), caption="OPEN", caption_size=32)
+    package_button["components"] = [image("Button/Button_S")]
+    rows.append(simple_row("Package Manager", "PACKAGE MANAGER", [
+        package_button,
+        # The touch target: the page matches the name "Package"; the picture is "Package Btn".
+        obj("Package", (325, 0), (300, 92), [collider()]),
+    ]))
+    y -= 124 / 2 + 196 / 2 + 4
+    entries = []
+    for position, inch in enumerate(SIZE_POSITIONS):
+        x = -376 + position * 188
+        entries.append(obj(SIZE_TARGET_NAMES[position], (x, -34), (168, 100), [image("Button/Button_Size"),
+                                                                              collider()], [
+            obj("Toggle", (0, 0), (168, 100), [{"type": "Toggle", "isOn": inch == 32, "graphic": "On"}], [
+                obj("On", (0, 0), (168, 100), [image("Setting/Size_On")], active=(inch == 32)),
+            ]),
+            obj("Text", (0, 0), (150, 80), [text(f'{inch}"', 40, TEXT, bold=True)]),
+        ]))
+    rows.append(obj("Screen Size", (0, y), (1000, 196), [image("Setting/Row_Tall")], entries + [
+        label("SCREEN SIZE", 36, TEXT, (-250, 60), (460, 60), bold=False, name="Text", align="MiddleLeft"),
+    ]))
+    y -= 196 / 2 + 124 - 112 / 2 + 4
+    rows.append(slider_row("Shot Size", "SHOT MARK SIZE", y, "Shot Slider Down", "Shot Slider Up", "Size Info", 50))
+    y -= 124
+    rows.append(slider_row("Effect Volume", "EFFECT VOLUME", y, "Vol Slider Down", "Vol Slider Up", "Vol Info", 100))
+    y -= 124
+    rows.append(slider_row("Bgm Volume", "MUSIC VOLUME", y, "Bgm Slider Down", "Bgm Slider Up", "Vol Info", 100))
+    y -= 112 / 2 + 26 + 110 / 2
+    line1 = y
+    rows.append(line_button("Factory Reset", "Factory Btn", "FACTORY RESET", (-340, line1), (320, 110),
+                            "Button/Button_M", "Select/Select_M"))
+    rows.append(line_button("Setting Reset", "Setting Btn", "SETTING RESET", (0, line1), (320, 110),
+                            "Button/Button_M", "Select/Select_M"))
+    rows.append(line_button("Sensor Check", "Sensor Btn", "SENSOR CHECK", (340, line1), (320, 110),
+                            "Button/Button_M", "Select/Select_M"))
+    y -= 110 / 2 + 30 + 120 / 2
+    line2 = y
+    rows.append(obj("Save", (-255, line2), (480, 120), children=[
+        obj("Save Background", (0, 0), (480, 120), [image("Button/Button_L")]),
+        obj("Saved Background", (0, 0), (480, 120), [image("Setting/Saved")], active=False),
+        obj("Save Progress Image", (0, 0), (480, 120), [image("Setting/Save_Progress", fill="horizontal",
+                                                              fillAmount=0)], [
+            obj("Save Text", (0, -80), (480, 40), [text("SAVING THE SETTINGS   설정 저장 중", 26, ACCENT, bold=True)],
+                active=False),
+        ]),
+        label("SAVE", 38, TEXT, (0, 0), (440, 100), bold=False, name="Text"),
+        select_image("Select Image", "Select/Select_L", (480, 120)),
+        obj("Save Btn", (0, 0), (480, 120), [collider()]),
+    ]))
+    rows.append(obj("Command Post", (255, line2), (480, 120), children=[
+        obj("CP Btn", (0, 0), (480, 120), [image("Button/Button_L"), collider()]),
+        label("COMMAND POST", 38, TEXT, (0, 0), (440, 100), bold=False, name="Text"),
+        select_image("Select Image", "Select/Select_L", (480, 120)),
+    ]))
+    info_y = line2 - 284
+    extras = [
+        label("SHOT MARK PREVIEW", 26, MUTED, (-290, info_y + 160), (400, 40), bold=False, name="Preview Label"),
+        obj("Preview Box", (-290, info_y), (260, 260), [image("Setting/Preview_Box")]),
+        obj("Shot Image", (-290, info_y), (64, 64), [image("Bullet/Bullet_Preview")]),
+        obj("Detection Panel", (230, info_y), (440, 260), [image("Setting/Info_Box")]),
+        obj("Hit Error Count Text", (230, info_y), (400, 200), [text("DETECTION COUNT\n0", 40, TEXT, bold=True,
+                                                                     spacing=1.2)]),
+        dim_overlay("Package Check Image", [
+            spinner("Loding Image", 150, (0, 70)),
+            label("CHECKING FOR A LAUNCHER UPDATE", 38, TEXT, (0, -70), (900, 60), name="Checking Text"),
+            label("런처 업데이트를 확인하는 중입니다", 30, MUTED, (0, -122), (900, 50), bold=False, name="Checking Text Ko"),
+        ]),
+    ]
+    frame_selects = obj("Frame Select Images", children=[
+        select_image("Select 0", "Select/Select_L", (480, 120), (255, line2)),
+        select_image("Select 1", "Select/Select_M", (320, 110), (340, line1)),
+        select_image("Select 2", "Select/Select_L", (480, 120), (-255, line2)),
+    ])
+    return obj("Setting Panel", size=(W, H), components=[background()], active=False, children=[
+        header("SETTINGS", "설정"),
+        obj("GameSettingPanel", (0, 0), (W, H), children=rows + extras),
+        frame_selects,
+    ])
+
+
+def sensor_panel():
+    frame_y = 330
+    # Display slot i (object "sensor i+1") shows SENSOR 4-i; the sensors sit at the frame's
+    # corners: SENSOR 1 top left, 2 bottom left, 3 bottom right, 4 top right.
+    corners = {1: (-410, 360), 2: (-410, -360), 3: (410, -360), 4: (410, 360)}
+    sensors = []
+    for slot in range(4):
+        number = 4 - slot
+        x, y = corners[number]
+        sensors.append(obj(f"sensor {slot + 1}", (x, y), (150, 150), [image("Sensor/Sensor")], [
+            obj("Number", (0, 0), (100, 90), [text(str(number), 56, "#0C1220", bold=True)]),
+            obj("Caption", (0, -100 if y > 0 else 100), (180, 40), [text(f"SENSOR {number}", 26, MUTED, bold=True)]),
+        ]))
+    arcade_y = -455
+    cross = (-250, -20)
+    arcade = [
+        ("arcade 1", "Sensor/Arcade_Triangle", (cross[0], cross[1] + 110), 0),
+        ("arcade 2", "Sensor/Arcade_Triangle", (cross[0], cross[1] - 110), 180),
+        ("arcade 3", "Sensor/Arcade_Triangle", (cross[0] - 110, cross[1]), 90),
+        ("arcade 4", "Sensor/Arcade_Triangle", (cross[0] + 110, cross[1]), -90),
+        ("arcade 5", "Sensor/Arcade_Square", (150, cross[1]), None),
+        ("arcade 6", "Sensor/Arcade_Circle", (330, cross[1]), None),
+    ]
+    buttons_ = [obj(name, pos, (110, 110) if "Triangle" in sprite else (130, 130), [image(sprite)], rotation=rot)
+                for name, sprite, pos, rot in arcade]
+    return obj("SensorCheck Panel", size=(W, H), components=[background()], active=False, children=[
+        header("SENSOR CHECK", "센서 및 버튼 점검"),
+        obj("Sensor", (0, frame_y), (1000, 900), [image("Sensor/Frame")], [
+            obj("Disconnect Text", (0, 405), (600, 50), [text("Sensor : Disconnect", 32, TEXT, bold=True)]),
+            *sensors,
+        ]),
+        obj("Sensor Overlay Image", (0, frame_y + 30), (640, 440), [image("Sensor/Result_Panel")], [
+            obj("Sensor Result Text", (0, 0), (600, 420), [text(
+                "SHOOT TOWARDS\nTHE SCREEN\n\nOR\n\nPRESS THE\nARCADE BUTTON.", 40, TEXT, bold=True)]),
+        ]),
+        obj("Shoot Point Text", (0, frame_y - 340), (600, 50), [text("SHOOT ANYWHERE ON THE SCREEN", 32, ACCENT,
+                                                                     bold=True)], [
+            obj("Target Image", (0, 80), (100, 100), [image("Sensor/Target"),
+                                                      {"type": "FadeController", "fadeInTime": 1, "fadeOutTime": 1}]),
+        ]),
+        obj("Arcade", (0, arcade_y), (1000, 500), [image("Sensor/Arcade_Frame")], [
+            obj("Disconnect Text", (0, 205), (600, 50), [text("Arcade : Disconnect", 32, TEXT, bold=True)]),
+            *buttons_,
+            label("TRIANGLES", 24, MUTED, (cross[0], cross[1] - 200), (300, 36), bold=False, name="Triangle Caption"),
+            label("QUADRANGLE", 24, MUTED, (150, cross[1] - 100), (220, 36), bold=False, name="Square Caption"),
+            label("CIRCLE", 24, MUTED, (330, cross[1] - 100), (220, 36), bold=False, name="Circle Caption"),
+        ]),
+        obj("Arcade Box Image", (0, arcade_y - 312), (620, 92), [image("Sensor/Arcade_Box")], [
+            label("PRESS ANY ARCADE BUTTON", 30, ACCENT, box=(600, 60)),
+        ]),
+        button("Back Image", "Button/Button_M", (320, 110), (0, -TOP + 72), caption="BACK"),
+    ])
+
+
+def update_panel():
+    return obj("UpdateUIPanel", size=(W, H), components=[background()], active=False, children=[
+        obj("Circle1 Image", (0, 250), (460, 460), [image("Loading/Circle1")]),
+        obj("Circle2 Image", (0, 250), (380, 380), [image("Loading/Circle2")]),
+        obj("Circle3 Image", (0, 250), (300, 300), [image("Loading/Circle3")]),
+        obj("Info Text", (0, -280), (980, 460), [text("", 44, TEXT, "UpperCenter", bold=True, spacing=1.15)]),
+        label("DO NOT TURN OFF THE POWER    전원을 끄지 마십시오", 28, AMBER, (0, -TOP + 80), (1000, 46), bold=False,
+              name="Power Text"),
+    ])
+
+
+def notice_panel():
+    def buttons(positive_name, positive_caption, negative_caption):
+        return [
+            button("Close Button", "Button/Button_M", (320, 110), (0, 0), caption="CLOSE",
+                   select=("Select Image", "Select/Select_M"), active=False),
+            button("Back Button", "Button/Button_M", (320, 110), (190, 0), caption=negative_caption,
+                   select=("Select Image", "Select/Select_M"), active=False),
+            button(positive_name, "Button/Button_M_Primary", (320, 110), (-190, 0), caption=positive_caption,
+                   caption_color=ACCENT_DEEP, select=("Select Image", "Select/Select_M"), active=False),
+        ]
+
+    short = obj("Short Notice", (0, 0), (900, 820), children=[
+        obj("Background Image Mask", (0, 0), (900, 820), [image("Common/Dialog_Short"), mask(True)], [
+            label("NOTICE   알림", 36, ACCENT, (0, 354), (820, 60), name="Title Text"),
+            obj("Short InfoText", (0, 40), (800, 480), [text("", 40, TEXT, bold=True, spacing=1.1)]),
+            obj("Button GameObjects", (0, -300), (860, 140), children=buttons("Ok Button", "YES", "NO")),
+        ]),
+    ], active=False)
+    viewport_h = 1160
+    text_h = 3000
+    long_ = obj("Long Notice", (0, 0), (960, 1560), children=[
+        obj("Background Image", (0, 0), (960, 1560), [image("Common/Dialog_Long")]),
+        label("NOTICE   알림", 36, ACCENT, (0, 722), (880, 60), name="Title Text"),
+        obj("Scroll View", (0, 60), (880, 1180), [image(color="#0A101C")], [
+            obj("Viewport", (0, 0), (860, viewport_h), [mask(False)], [
+                obj("Content", (0, 0), (860, viewport_h), children=[
+                    # Taller than the viewport and top-aligned, so long texts run on below it
+                    # and scroll into view as the content moves up.
+                    obj("Long Info Text", (0, viewport_h / 2 - 12 - text_h / 2), (830, text_h),
+                        [text("", 38, TEXT, "UpperLeft", spacing=1.15)]),
+                ]),
+            ]),
+        ]),
+        label("▲ ▼  SCROLL", 26, MUTED, (0, -565), (600, 40), bold=False, name="Scroll Hint"),
+        obj("Button GameObjects", (0, -680), (900, 140), children=buttons("Update Button", "UPDATE", "CLOSE")),
+    ], active=False)
+    return obj("NoticeUIPanel", size=(W, H), components=[image(color="#03060CB8")], active=False,
+               children=[short, long_])
+
+
+def busy_overlay():
+    return dim_overlay("Package Run Check Image", [
+        spinner("Loding Image", 150, (0, 80)),
+        obj("Run Text", (0, -80), (900, 160), [text("", 40, TEXT, bold=True)]),
+        label("PLEASE WAIT    잠시 기다려 주십시오", 30, MUTED, (0, -190), (900, 50), bold=False, name="Wait Text"),
+    ])
+
+
+def temperature_popup():
+    return obj("Popup Message Panel", (0, 428), (840, 240), [image("Common/Toast")], [
+        obj("Message Text", (70, 0), (640, 200), [text(
+            "TEMPERATURE READING ERROR.\nCHECK THE SENSOR BOARD.\n온도 측정 오류 · 센서 보드를 확인하십시오.", 32, TEXT,
+            "MiddleLeft", bold=True, spacing=1.15)]),
+    ], active=False)
+
+
+def scene():
+    canvas = obj("Canvas", (0, 0), (W, H), [image(color="#070B14")], [
+        boot_panel(),
+        warning_panel(),
+        command_post_panel(),
+        master_command_panel(),
+        announcement_panel(),
+        setting_panel(),
+        sensor_panel(),
+        package_manager_panel(),
+        busy_overlay(),
+        notice_panel(),
+        update_panel(),
+        temperature_popup(),
+        obj("Ver Text", (330, -TOP + 28), (400, 44), [text("", 26, MUTED, "MiddleRight")]),
+        obj("InputDisplay", (0, 0), (W, H)),
+        obj("Cursor", (0, 0), (64, 64), [image("Common/Cursor")], active=False),
+    ])
+    pages = ["LauncherUIBootPage", "LauncherUIWarningPage", "LauncherUIMasterCommand", "LauncherUICommandPost",
+             "LauncherUIAnnouncementPage", "LauncherUISettingPage", "GameSettingPage", "LauncherUISensorPage",
+             "LauncherUIUpdatePage", "LauncherUINoticePage", "LauncherUIPackageManagerPage"]
+    scripts = [obj("LauncherMainScript", components=[{"type": "LauncherMainScript", "cursorObj": "Canvas/Cursor"}])]
+    for page in pages:
+        component = {"type": page}
+        if page == "LauncherUISettingPage":
+            component["_objSelects"] = [f"Canvas/Setting Panel/Frame Select Images/Select {i}" for i in range(3)]
+        scripts.append(obj(page, components=[component]))
+    return {"objects": [
+        obj("Main Camera", components=[{"type": "Camera", "orthographicSize": H / 2}]),
+        canvas,
+        obj("AudioPlayer"),
+        obj("Launcher", children=scripts),
+    ]}
+
+
+# --- templates ----------------------------------------------------------------------------------
+
+def bullet_prefab():
+    # The mark stays until its page clears it; the first child is the inner mark, which the
+    # launcher shrinks on small screens so the centre stays precise.
+    return obj("Bullet", (0, 0), (110, 110), [image("Bullet/Bullet_Outer")], [
+        obj("Inner", (0, 0), (32, 32), [image("Bullet/Bullet_Inner")]),
+    ])
+
+
+def package_item_prefab():
+    return obj("UserPackageGame", (0, 0), ROW_SIZE, [image("ItemBackground/Gudie1"), collider()], [
+        obj("Thumbnail Image", (-330, 0), (260, 146), [image("ItemBackground/Thumbnail_Empty")]),
+        obj("Thumbnail Text", (25, 0), (400, 100), [text("", 40, TEXT, "MiddleLeft", bold=True)]),
+        obj("Bookmark Image", (305, 0), (76, 76), [image("Bookmark/Bookmark_Off_Icon")]),
+        obj("New Game Image", (409, 19.25), (100, 46), [image("ItemBackground/New_Badge")], active=False),
+        obj("Action Image", (0, 0), (980, 170), [image("ItemBackground/Item_Select")], active=False),
+    ])
+
+
+def install_item_prefab():
+    return obj("UserInstallPackageGame", (0, 0), ROW_SIZE, [image("ItemBackground/Gudie1"), collider()], [
+        obj("Thumbnail Image", (-330, 0), (260, 146), [image("ItemBackground/Thumbnail_Empty")]),
+        obj("Thumbnail Text", (55, 0), (430, 100), [text("", 40, TEXT, "MiddleLeft", bold=True)]),
+        obj("Install Image", (400, 0), (88, 88), [image("Install/Install", color="#E3DDB7")]),
+        obj("Action Image", (0, 0), (980, 170), [image("ItemBackground/Item_Select")], active=False),
+    ])
+
+
+def write(rel, data):
+    path = os.path.join(ROOT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+    print(rel)
+
+
+def main():
+    write("Scene/Main.json", scene())
+    write("Prefab/Bullet.json", bullet_prefab())
+    write("Prefab/UserPackageGame.json", package_item_prefab())
+    write("Prefab/UserInstallPackageGame.json", install_item_prefab())
+
+
+if __name__ == "__main__":
+    main()
