@@ -7,9 +7,11 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/SingletonRegistry.h"
 #include "engine/TypeName.h"
 #include "engine/World.h"
 
+#include <memory>
 #include <mutex>
 
 namespace engine {
@@ -20,26 +22,26 @@ public:
     static T* Instance()
     {
         std::lock_guard lock(s_lock);
-        if (s_instance) {
-            return s_instance;
-        }
-        if (s_bCreateSingleton) {
+        if (s_instance || s_bCreateSingleton) {
             return s_instance;
         }
         World* world = World::Current();
         if (!world) {
             return nullptr;
         }
+        RegisterReset();
         s_bCreateSingleton = true;
-        s_world = world;
-        const std::vector<T*> found = world->FindObjectsOfType<T>();
-        if (!found.empty()) {
-            s_instance = found.front();
-        } else {
-            GameObject* holder = world->CreateObject("(singleton)  " + TypeName<T>());
-            holder->SetPersistent(true);
-            s_instance = holder->AddComponent<T>();
+        if (T* found = world->FindObjectOfType<T>()) {
+            s_instance = found;
+            return s_instance;
         }
+        // The instance is known before the component wakes, so a T that asks for itself in Awake
+        // gets itself rather than a second object.
+        auto component = std::make_unique<T>();
+        s_instance = component.get();
+        GameObject* holder = world->CreateObject("(singleton)  " + TypeName<T>());
+        holder->SetPersistent(true);
+        holder->AddComponent(std::move(component));
         return s_instance;
     }
 
@@ -49,7 +51,6 @@ public:
         std::lock_guard lock(s_lock);
         s_instance = nullptr;
         s_bCreateSingleton = false;
-        s_world = nullptr;
     }
 
     ~Singleton() override
@@ -61,10 +62,16 @@ public:
     }
 
 private:
+    static void RegisterReset()
+    {
+        static const bool registered = (SingletonRegistry::Add([] { ResetSingleton(); }), true);
+        (void)registered;
+    }
+
     static inline T* s_instance = nullptr;
     static inline bool s_bCreateSingleton = false;
-    static inline World* s_world = nullptr;
-    static inline std::mutex s_lock;
+    // Recursive: creating the component runs its Awake, which may reach Instance() again.
+    static inline std::recursive_mutex s_lock;
 };
 
 }  // namespace engine

@@ -1,14 +1,17 @@
 #pragma once
 // The one plain object of class T, made on first use through T's non-public parameterless
 // constructor (T befriends SingletonA<T>). A class with a public constructor cannot promise to be
-// the only one, so creating it fails loudly.
+// the only one, so creating it fails loudly. Singletons cannot be copied.
 
 #include "engine/Log.h"
+#include "engine/SingletonRegistry.h"
 #include "engine/TypeName.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 
 namespace engine {
@@ -16,42 +19,72 @@ namespace engine {
 template <typename T>
 class SingletonA {
 public:
+    // After creation the instance is read without taking the lock.
     static T* Instance()
     {
-        if (!s_instance) {
-            CreateInstance();
-        }
-        return s_instance.get();
+        T* instance = s_instance.load(std::memory_order_acquire);
+        return instance ? instance : CreateInstance();
     }
 
-    static void CreateInstance()
+    // Creates the instance unless it exists. While T's constructor runs, a lookup of T from that
+    // constructor gets nullptr: there is no instance yet, and making a second one would be worse.
+    static T* CreateInstance()
     {
         std::lock_guard lock(s_lock);
-        if (s_instance) {
-            return;
+        if (T* instance = s_instance.load(std::memory_order_acquire)) {
+            return instance;
         }
         if constexpr (std::is_constructible_v<T>) {
-            throw std::logic_error(TypeName<T>() +
-                                   " has at least one accesible ctor making it impossible to enforce singleton behaviour");
+            const std::string message =
+                TypeName<T>() + " has at least one accesible ctor making it impossible to enforce singleton behaviour";
+            Log::Error(message);
+            throw std::logic_error(message);
         } else {
-            s_instance.reset(new T());
+            if (s_creating) {
+                return nullptr;
+            }
+            static const bool registered = (SingletonRegistry::Add([] { ResetInstance(); }), true);
+            (void)registered;
+            struct CreatingScope {
+                CreatingScope() { s_creating = true; }
+                ~CreatingScope() { s_creating = false; }
+                CreatingScope(const CreatingScope&) = delete;
+                CreatingScope& operator=(const CreatingScope&) = delete;
+            };
+            std::unique_ptr<T> created;
+            {
+                CreatingScope scope;
+                created.reset(new T());
+            }
+            s_owner = std::move(created);
+            s_instance.store(s_owner.get(), std::memory_order_release);
+            return s_owner.get();
         }
     }
 
     // Drops the instance; the next access creates a new one (tests, and a full reset).
     static void ResetInstance()
     {
-        std::lock_guard lock(s_lock);
-        s_instance.reset();
+        std::unique_ptr<T> dropped;
+        {
+            std::lock_guard lock(s_lock);
+            s_instance.store(nullptr, std::memory_order_release);
+            dropped = std::move(s_owner);
+        }
     }
+
+    SingletonA(const SingletonA&) = delete;
+    SingletonA& operator=(const SingletonA&) = delete;
 
 protected:
     SingletonA() = default;
     ~SingletonA() = default;
 
 private:
-    static inline std::unique_ptr<T> s_instance;
-    static inline std::mutex s_lock;
+    static inline std::unique_ptr<T> s_owner;
+    static inline std::atomic<T*> s_instance = nullptr;
+    static inline bool s_creating = false;
+    static inline std::recursive_mutex s_lock;
 };
 
 }  // namespace engine

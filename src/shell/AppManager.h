@@ -1,0 +1,36 @@
+#pragma once
+// Application-wide services without a scene object: quitting (which also shuts the device down),
+// the screen type code to inch conversion, and the device plugin the app hands in at start
+// (nullptr on the desktop, where there is no plugin).
+
+#include "host/SerialPortList.h"
+
+#include <string>
+
+namespace engine {
+class Camera;
+}
+namespace host {
+class DevicePlugin;
+}
+
+class AppManager {
+public:
+    // Exist for the contents' conventions; the launcher does not set them. OutputPath is the
+    // folder of ZRUtils::LogToFile (the working directory while empty).
+    static inline std::string streamingAssetsPath;
+    static inline std::string GamePath;
+    static inline std::string OutputPath;
+    static inline engine::Camera* CameraMain = nullptr;
+
+    // Screen type code of the settings (`type`) to the diagonal in inches; unknown codes unchanged.
+    static int ScreenTypeConv(int type);
+
+    // Ends the application; on the device the plugin also shuts it down and powers it off.
+    static void Quit();
+
+    // Called by the app before the scene loads: the device plugin (nullptr on the desktop) and
+    // the serial ports the deployment settings allow, for the device link.
+    static void SetDevicePlugin(host::DevicePlugin* plugin, host::SerialPortList ports = host::SerialPortList());
+    static host::DevicePlugin* GetDevicePlugin();
+};

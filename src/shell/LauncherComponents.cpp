@@ -1,0 +1,38 @@
+#include "shell/LauncherComponents.h"
+
+#include "engine/ComponentRegistry.h"
+#include "pages/GameSettingPage.h"
+#include "pages/LauncherUIAnnouncementPage.h"
+#include "pages/LauncherUIBootPage.h"
+#include "pages/LauncherUICommandPost.h"
+#include "pages/LauncherUIMasterCommand.h"
+#include "pages/LauncherUINoticePage.h"
+#include "pages/LauncherUIPackageManagerPage.h"
+#include "pages/LauncherUISensorPage.h"
+#include "pages/LauncherUISettingPage.h"
+#include "pages/LauncherUIUpdatePage.h"
+#include "pages/LauncherUIWarningPage.h"
+#include "shell/FadeController.h"
+#include "shell/LauncherMainScript.h"
+#include "shell/PrefabBulletAnim.h"
+#include "shell/ZRTime.h"
+
+void RegisterLauncherComponents()
+{
+    using engine::ComponentRegistry;
+    ComponentRegistry::Register<LauncherMainScript>("LauncherMainScript");
+    ComponentRegistry::Register<LauncherUIBootPage>("LauncherUIBootPage");
+    ComponentRegistry::Register<LauncherUIWarningPage>("LauncherUIWarningPage");
+    ComponentRegistry::Register<LauncherUICommandPost>("LauncherUICommandPost");
+    ComponentRegistry::Register<LauncherUIAnnouncementPage>("LauncherUIAnnouncementPage");
+    ComponentRegistry::Register<LauncherUISettingPage>("LauncherUISettingPage");
+    ComponentRegistry::Register<GameSettingPage>("GameSettingPage");
+    ComponentRegistry::Register<LauncherUISensorPage>("LauncherUISensorPage");
+    ComponentRegistry::Register<LauncherUINoticePage>("LauncherUINoticePage");
+    ComponentRegistry::Register<LauncherUIMasterCommand>("LauncherUIMasterCommand");
+    ComponentRegistry::Register<LauncherUIPackageManagerPage>("LauncherUIPackageManagerPage");
+    ComponentRegistry::Register<LauncherUIUpdatePage>("LauncherUIUpdatePage");
+    ComponentRegistry::Register<ZRTime>("ZRTime");
+    ComponentRegistry::Register<PrefabBulletAnim>("PrefabBulletAnim");
+    ComponentRegistry::Register<FadeController>("FadeController");
+}

@@ -1,0 +1,542 @@
+#include "shell/LauncherMainScript.h"
+
+#include "device/NativeInternaluart.h"
+#include "device/Nativeuart.h"
+#include "device/ZRSerialInterface.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "host/DevicePlugin.h"
+#include "pages/GameSettingPage.h"
+#include "pages/LauncherUIAnnouncementPage.h"
+#include "pages/LauncherUIBootPage.h"
+#include "pages/LauncherUICommandPost.h"
+#include "pages/LauncherUIMasterCommand.h"
+#include "pages/LauncherUINoticePage.h"
+#include "pages/LauncherUIPackageManagerPage.h"
+#include "pages/LauncherUISensorPage.h"
+#include "pages/LauncherUISettingPage.h"
+#include "pages/LauncherUIUpdatePage.h"
+#include "pages/LauncherUIWarningPage.h"
+#include "shell/AppManager.h"
+#include "shell/AudioPlayer.h"
+#include "shell/InputDisplay.h"
+#include "shell/ZRTime.h"
+#include "storage/Config.h"
+#include "storage/ZRFileManager.h"
+#include "storage/ZRLogManager.h"
+
+namespace {
+
+// Calls f with the scene singleton when it exists (a destroyed one is gone for good).
+template <typename T, typename F>
+void WithInstance(F&& f)
+{
+    if (T* instance = T::Instance()) {
+        f(*instance);
+    }
+}
+
+template <typename Page>
+int RetOf()
+{
+    const Page* page = Page::Instance();
+    return page ? page->Proc() : 0;
+}
+
+}  // namespace
+
+// Resolution, full screen, never sleeping and not running in the background are the front end's
+// (the window is made that way); what remains here is the OS tag of the server requests.
+void LauncherMainScript::Awake()
+{
+    strOS = "0";
+}
+
+// The start-up sequence. The package manager joins it after the UART ports (it reads the
+// installed package list) and at the end (freeing memory through the plugin).
+void LauncherMainScript::Start()
+{
+    engine::World& world = GetWorld();
+
+    // The system cursor is the front end's; the cursor picture shows while the mouse moves.
+    cursorObj = world.FindByName("Cursor");
+    if (cursorObj) {
+        cursorObj->SetActive(false);
+    } else {
+        engine::Log::Error("LauncherMainScript: no scene object \"Cursor\"");
+    }
+
+    // The plugin UART transports; without a device plugin they do nothing.
+    WithInstance<Nativeuart>([](auto& t) { t.StartA(); });
+    WithInstance<NativeInternaluart>([](auto& t) { t.StartA(); });
+
+    // The settings document, loaded or restored from its packaged default, and the detection
+    // and error counters.
+    Config::Instance();
+    ZRLogManager::LoadLog();
+
+    InitPages();
+    ZRTime::Instance()->StartA();
+    AudioPlayer* audio = AudioPlayer::Instance();
+    for (const char* group : {"Etc", "MissA", "BGM"}) {
+        audio->Load(group);
+    }
+    WithInstance<Nativeuart>([](auto& t) { t.ComPortInit(); });
+    WithInstance<NativeInternaluart>([](auto& t) { t.ComPortInit(); });
+    ClosePages();
+
+    if (ZRSerialInterface* link = ZRSerialInterface::Instance()) {
+        link->StartA();
+        link->SetCallbackTouchEnded([this](float x, float y) { OnTouchesEndedPort(x, y); });
+        link->SetCallbackKeypadBegan([this](const std::string& keys) { OnKeypadBegan(keys); });
+    }
+    audio->SetBGMVolume(static_cast<float>(Config::Instance()->GetValueInt("bgmvolume")) * 0.01f);
+    eGAME_STATE = GAME_STATE::PORTOPEN;
+    WithInstance<LauncherUIBootPage>([](auto& p) { p.SetCallbackJsonData(); });
+    StartRoutine(CoProc());
+    StartRoutine(FullScreenCheck());
+    world.GetResources().UnloadUnused();
+    bIsRunLauncher = true;
+    DropCaches();
+}
+
+void LauncherMainScript::InitPages()
+{
+    WithInstance<LauncherUIBootPage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIWarningPage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIMasterCommand>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUICommandPost>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIAnnouncementPage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUISettingPage>([](auto& p) { p.StartA(); });  // also the game setting page
+    WithInstance<LauncherUISensorPage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIUpdatePage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUINoticePage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.StartA(); });
+}
+
+void LauncherMainScript::ClosePages()
+{
+    WithInstance<LauncherUIBootPage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUISensorPage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIWarningPage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIMasterCommand>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUICommandPost>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIAnnouncementPage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIUpdatePage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUINoticePage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.Close(); });
+}
+
+engine::Routine LauncherMainScript::CoProc()
+{
+    co_await engine::NextFrame{};
+    for (;;) {
+        co_await Step();
+        co_await engine::NextFrame{};
+    }
+}
+
+// At most one action per frame. The two that wait a second do nothing else meanwhile, so a
+// second return code read during that second has no effect.
+engine::Routine LauncherMainScript::Step()
+{
+    switch (eGAME_STATE) {
+    case GAME_STATE::PORTOPEN:
+        WithInstance<LauncherUIBootPage>([](auto& p) {
+            p.SetActive(true);
+            p.SetVerText();
+        });
+        co_await engine::WaitSeconds{1};
+        WithInstance<LauncherUIBootPage>([](auto& p) { p.CheckSensorType(); });
+        eGAME_STATE = GAME_STATE::BOOT;
+        WithInstance<LauncherUIBootPage>([](auto& p) { p.StartShow(); });
+        break;
+    case GAME_STATE::BOOT:
+        if (RetOf<LauncherUIBootPage>() == 1) {
+            eGAME_STATE = GAME_STATE::WARNING;
+            WithInstance<LauncherUIBootPage>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUIWarningPage>([](auto& p) { p.StartShow(); });
+        }
+        break;
+    case GAME_STATE::WARNING:
+        if (RetOf<LauncherUIWarningPage>() == 1) {
+            co_await engine::WaitSeconds{1};
+            eGAME_STATE = GAME_STATE::COMMANDPOST;
+            WithInstance<LauncherUIWarningPage>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUICommandPost>([](auto& p) { p.StartShow(); });
+        }
+        break;
+    case GAME_STATE::COMMANDPOST:
+        switch (RetOf<LauncherUICommandPost>()) {
+        case 1:
+            eGAME_STATE = GAME_STATE::SETTING;
+            WithInstance<LauncherUICommandPost>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUISettingPage>([](auto& p) { p.StartShow(); });
+            break;
+        case 2:
+            eGAME_STATE = GAME_STATE::END;
+            break;
+        case 3:
+            eGAME_STATE = GAME_STATE::ANNOUNCEMENT;
+            WithInstance<LauncherUICommandPost>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUIAnnouncementPage>([](auto& p) { p.StartShow(); });
+            break;
+        case 10:
+            // The command post only hides: its list, focus and tab survive under the chooser.
+            eGAME_STATE = GAME_STATE::MASTERCOMMAND;
+            WithInstance<LauncherUICommandPost>([](auto& p) { p.SetActive(false); });
+            break;
+        default:
+            break;
+        }
+        break;
+    case GAME_STATE::ANNOUNCEMENT:
+        if (RetOf<LauncherUIAnnouncementPage>() == 2) {
+            eGAME_STATE = GAME_STATE::COMMANDPOST;
+            WithInstance<LauncherUIAnnouncementPage>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUICommandPost>([](auto& p) { p.SetActive(true); });
+        }
+        break;
+    case GAME_STATE::SETTING:
+        switch (RetOf<LauncherUISettingPage>()) {
+        case 1:
+            eGAME_STATE = GAME_STATE::COMMANDPOST;
+            WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUICommandPost>([](auto& p) { p.SetActive(true); });
+            break;
+        case 3:
+            eGAME_STATE = GAME_STATE::SENSORCHECK;
+            WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUISensorPage>([](auto& p) { p.StartShow(); });
+            break;
+        case 13:
+            eGAME_STATE = GAME_STATE::PACKAGEMANAGER;
+            WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.StartShow(); });
+            break;
+        default:
+            break;
+        }
+        break;
+    case GAME_STATE::END:
+        eGAME_STATE = GAME_STATE::WAITING;
+        AppManager::Quit();
+        break;
+    case GAME_STATE::RUNAPP:
+        eGAME_STATE = GAME_STATE::WAITING;
+        break;
+    case GAME_STATE::SENSORCHECK:
+        if (RetOf<LauncherUISensorPage>() == 1) {
+            eGAME_STATE = GAME_STATE::SETTING;
+            WithInstance<LauncherUISensorPage>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUISettingPage>([](auto& p) { p.SetActive(true, GAME_STATE::NONE); });
+            WithInstance<GameSettingPage>([](auto& p) { p.SetActive(true); });
+        }
+        break;
+    case GAME_STATE::MASTERCOMMAND:
+        if (RetOf<LauncherUIMasterCommand>() == 2) {
+            eGAME_STATE = GAME_STATE::COMMANDPOST;
+            WithInstance<LauncherUIMasterCommand>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUICommandPost>([](auto& p) { p.SetActive(true); });
+        }
+        break;
+    case GAME_STATE::PACKAGEMANAGER:
+        if (RetOf<LauncherUIPackageManagerPage>() == 1) {
+            eGAME_STATE = GAME_STATE::SETTING;
+            WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUISettingPage>([](auto& p) { p.SetActive(true, GAME_STATE::NONE); });
+            WithInstance<GameSettingPage>([](auto& p) { p.SetActive(true); });
+        }
+        break;
+    case GAME_STATE::WAITING:
+    case GAME_STATE::NOTICE:  // the popup puts the state back itself
+    case GAME_STATE::NONE:
+        break;
+    }
+}
+
+engine::Routine LauncherMainScript::FullScreenCheck()
+{
+    co_await engine::WaitSeconds{kGateSeconds};
+    bIsInstallBootCheck = false;
+    // A first run (the settings were just made from their defaults) answers the system's
+    // full-screen prompt and clears the marks that the operator's taps on it left.
+    if (ZRFileManager::CreateFile()) {
+        WithInstance<NativeInternaluart>([](auto& t) { t.FullScreenCheck(); });
+        co_await engine::WaitSeconds{kFullScreenConfirmSeconds};
+        InputDisplay::Instance()->Clear();
+    }
+    bIsInstallBootCheck = true;
+}
+
+void LauncherMainScript::Update()
+{
+    const double deltaTime = GetWorld().DeltaTime();
+    const engine::Input& input = GetWorld().GetInput();
+
+    UpdateCursor(deltaTime);
+
+    if (cleanTime >= kMemoryCleanInterval) {
+        cleanTime = 0;
+        DropCaches();
+    }
+    cleanTime += static_cast<float>(deltaTime);
+
+    if (input.GetMouseButtonUp(0)) {
+        const engine::Vector2 pointer = input.MousePosition();
+        OnTouchesEnded(pointer.x, pointer.y);
+    }
+    if (const std::string keys = PollKeys(input, deltaTime); !keys.empty()) {
+        OnKeypadBegan(keys);
+    }
+}
+
+void LauncherMainScript::UpdateCursor(double deltaTime)
+{
+    const engine::Vector2 pointer = GetWorld().GetInput().MousePosition();
+    const engine::Vector3 position{pointer.x, pointer.y, 0};
+    if (!(position == vector3MousePosition)) {
+        if (cursorObj) {
+            cursorObj->SetActive(true);
+            if (const engine::Camera* camera = GetWorld().MainCamera()) {
+                const engine::Vector3 world = camera->ScreenToWorldPoint(position);
+                cursorObj->SetWorldPosition({world.x, world.y});
+            }
+        }
+        vector3MousePosition = position;
+        cursorVisibleTime = kCursorVisibleSeconds;
+        return;
+    }
+    if (cursorVisibleTime > 0) {
+        cursorVisibleTime -= static_cast<float>(deltaTime);
+        if (cursorVisibleTime <= 0 && cursorObj) {
+            cursorObj->SetActive(false);
+        }
+    }
+}
+
+std::string LauncherMainScript::PollKeys(const engine::Input& input, double deltaTime)
+{
+    bIsUsingJoystick = Config::Instance()->bIsUsingJoystick();
+    if (!bIsUsingJoystick) {
+        return KeyboardKeys(input);
+    }
+    // Plugging a joystick in or out costs the frame that notices it.
+    const bool connected = !input.GetJoystickNames().empty();
+    if (!bIsJoystickConnected) {
+        bIsJoystickConnected = connected;
+        return {};
+    }
+    if (!connected) {
+        bIsJoystickConnected = false;
+        return {};
+    }
+    return PollJoystick(input, deltaTime);
+}
+
+// A report blocks new input until the repeat delay has run out, so a held input repeats a
+// little more slowly than every 0.3 seconds.
+std::string LauncherMainScript::PollJoystick(const engine::Input& input, double deltaTime)
+{
+    if (bIsJoystickKeyDown) {
+        fKeyDelay += static_cast<float>(deltaTime);
+        if (fKeyDelay > fKeyMaxDelay) {
+            bIsCheckKeyArray.fill(false);
+            bIsJoystickKeyDown = false;
+            fKeyDelay = 0;
+        }
+        return {};
+    }
+    enum Letter { S, L, U, R, D, M };
+    const auto flag = [this](Letter letter) {
+        bIsCheckKeyArray[letter] = true;
+        bIsJoystickKeyDown = true;
+    };
+    const float vertical = input.GetAxis("Vertical");
+    const float horizontal = input.GetAxis("Horizontal");
+    if (vertical < 0) {
+        flag(D);
+    } else if (vertical > 0) {
+        flag(U);
+    }
+    if (horizontal < 0) {
+        flag(L);
+    } else if (horizontal > 0) {
+        flag(R);
+    }
+    if (input.GetButton("Fire2")) {
+        flag(M);
+    }
+    if (input.GetButton("Fire3")) {
+        flag(S);
+    }
+    std::string keys;
+    for (std::size_t i = 0; i < strCharArray.size(); ++i) {
+        if (bIsCheckKeyArray[i]) {
+            keys += strCharArray[i];
+        }
+    }
+    return keys;
+}
+
+std::string LauncherMainScript::KeyboardKeys(const engine::Input& input)
+{
+    using engine::Key;
+    if (input.GetKeyDown(Key::UpArrow)) {
+        return "U";
+    }
+    if (input.GetKeyDown(Key::DownArrow)) {
+        return "D";
+    }
+    if (input.GetKeyDown(Key::LeftArrow)) {
+        return "L";
+    }
+    if (input.GetKeyDown(Key::RightArrow)) {
+        return "R";
+    }
+    if (input.GetKeyDown(Key::Return)) {
+        return "S";
+    }
+    if (!input.GetKeyDown(Key::LeftControl)) {
+        return {};
+    }
+    if (input.GetKey(Key::LeftAlt)) {
+        return input.GetKey(Key::LeftShift) ? "SLR" : "SM";
+    }
+    return "M";
+}
+
+void LauncherMainScript::OnTouchesEndedPort(float x, float y)
+{
+    OnTouchesEnded(x, static_cast<float>(engine::World::kScreenHeight) + y);
+}
+
+bool LauncherMainScript::InputAccepted() const
+{
+    if (!bIsInstallBootCheck) {
+        return false;
+    }
+    const LauncherUIUpdatePage* progress = LauncherUIUpdatePage::Instance();
+    return !(progress && progress->GetActive());
+}
+
+void LauncherMainScript::OnTouchesEnded(float x, float y)
+{
+    if (InputAccepted()) {
+        RouteTap(x, y);
+    }
+}
+
+void LauncherMainScript::OnKeypadBegan(const std::string& keys)
+{
+    if (InputAccepted()) {
+        RouteKeys(keys);
+    }
+}
+
+// Nothing reaches the boot page, and while the notice popup is open only the popup gets input.
+void LauncherMainScript::RouteTap(float x, float y)
+{
+    switch (eGAME_STATE) {
+    case GAME_STATE::WARNING:
+        WithInstance<LauncherUIWarningPage>([&](auto& p) { p.UIOnClick(x, y); });
+        break;
+    case GAME_STATE::COMMANDPOST:
+        WithInstance<LauncherUICommandPost>([&](auto& p) { p.UIOnClick(x, y); });
+        break;
+    case GAME_STATE::ANNOUNCEMENT:
+        WithInstance<LauncherUIAnnouncementPage>([&](auto& p) { p.UIOnClick(x, y); });
+        break;
+    case GAME_STATE::SETTING:
+        if (const LauncherUISettingPage* frame = LauncherUISettingPage::Instance(); frame && frame->_nPage == 0) {
+            WithInstance<GameSettingPage>([&](auto& p) { p.UIOnClick(x, y); });
+        }
+        break;
+    case GAME_STATE::SENSORCHECK:
+        WithInstance<LauncherUISensorPage>([&](auto& p) { p.UIOnClick(x, y); });
+        break;
+    case GAME_STATE::NOTICE:
+        WithInstance<LauncherUINoticePage>([&](auto& p) { p.UIOnClick(x, y); });
+        break;
+    case GAME_STATE::MASTERCOMMAND:
+        WithInstance<LauncherUIMasterCommand>([&](auto& p) { p.UIOnClick(x, y); });
+        break;
+    case GAME_STATE::PACKAGEMANAGER:
+        WithInstance<LauncherUIPackageManagerPage>([&](auto& p) { p.UIOnClick(x, y); });
+        break;
+    default:
+        break;
+    }
+}
+
+void LauncherMainScript::RouteKeys(const std::string& keys)
+{
+    switch (eGAME_STATE) {
+    case GAME_STATE::WARNING:
+        WithInstance<LauncherUIWarningPage>([&](auto& p) { p.OnKeypadBegan(keys); });
+        break;
+    case GAME_STATE::COMMANDPOST:
+        WithInstance<LauncherUICommandPost>([&](auto& p) { p.OnKeypadBegan(keys); });
+        break;
+    case GAME_STATE::ANNOUNCEMENT:
+        WithInstance<LauncherUIAnnouncementPage>([&](auto& p) { p.OnKeypadBegan(keys); });
+        break;
+    case GAME_STATE::SETTING:
+        if (const LauncherUISettingPage* frame = LauncherUISettingPage::Instance(); frame && frame->_nPage == 0) {
+            WithInstance<GameSettingPage>([&](auto& p) { p.OnKeypadBegan(keys); });
+        }
+        break;
+    case GAME_STATE::SENSORCHECK:
+        WithInstance<LauncherUISensorPage>([&](auto& p) { p.OnKeypadBegan(keys); });
+        break;
+    case GAME_STATE::NOTICE:
+        WithInstance<LauncherUINoticePage>([&](auto& p) { p.OnKeypadBegan(keys); });
+        break;
+    case GAME_STATE::MASTERCOMMAND:
+        WithInstance<LauncherUIMasterCommand>([&](auto& p) { p.OnKeypadBegan(keys); });
+        break;
+    case GAME_STATE::PACKAGEMANAGER:
+        WithInstance<LauncherUIPackageManagerPage>([&](auto& p) { p.OnKeypadBegan(keys); });
+        break;
+    default:
+        break;
+    }
+}
+
+void LauncherMainScript::OnApplicationFocus(bool focused)
+{
+    if (!bIsRunLauncher) {
+        return;
+    }
+    if (!focused) {
+        // A content took the screen: it gets both serial lines, the internal one first.
+        WithInstance<NativeInternaluart>([](auto& t) { t.Disconnect(); });
+        WithInstance<Nativeuart>([](auto& t) { t.Disconnect(); });
+        return;
+    }
+    WithInstance<NativeInternaluart>([](auto& t) { t.Connect(); });
+    WithInstance<Nativeuart>([](auto& t) { t.Connect(); });
+    InputDisplay::Instance()->Clear();
+    WithInstance<LauncherUICommandPost>([](auto& p) { p.DelayPackageCheck(0, std::nullopt); });
+    if (eGAME_STATE == GAME_STATE::MASTERCOMMAND) {
+        WithInstance<LauncherUIMasterCommand>([](auto& p) { p.FocusClose(); });
+    }
+    // A content may have counted shots in the same log meanwhile.
+    ZRLogManager::LoadLog();
+}
+
+void LauncherMainScript::OnApplicationQuit()
+{
+    ZRLogManager::Release();
+}
+
+void LauncherMainScript::DropCaches()
+{
+    if (host::DevicePlugin* plugin = AppManager::GetDevicePlugin()) {
+        plugin->Packages().CleanRam();
+    }
+}
