@@ -11,9 +11,17 @@ namespace {
 
 class WarningTest : public StorageFixture {
 protected:
+    // Both stores read their files when first used, as after a restart.
+    static void Restart()
+    {
+        engine::SingletonA<Warning>::ResetInstance();
+        ResetSingletons();
+    }
+
     void SetUp() override
     {
         StorageFixture::SetUp();
+        engine::SingletonA<Warning>::ResetInstance();
         NewMath::ResetSingleton();
         m_world = std::make_unique<engine::World>(std::make_unique<engine::FixedClock>(),
                                                   engine::Resources({m_dir / "resources"}));
@@ -23,6 +31,7 @@ protected:
     {
         m_world.reset();
         NewMath::ResetSingleton();
+        engine::SingletonA<Warning>::ResetInstance();
         StorageFixture::TearDown();
     }
 
@@ -50,7 +59,7 @@ TEST_F(WarningTest, SettingsSelectTheProfile)
     const Case cases[] = {{0, "N", "warning_32"}, {1, "N", "warning_49"},  {2, "A", "warning_20"},
                           {3, "N", "warning_24"}, {3, "A", "warning_24A"}, {4, "N", "warning_27"}};
     for (const Case& c : cases) {
-        ResetSingletons();
+        Restart();
         StoreSettings(c.type, c.subtype);
         const Warning& warning = *Warning::Instance();
         EXPECT_EQ(warning.m_strWarningType(), c.profile);
@@ -114,7 +123,7 @@ TEST_F(WarningTest, A27InchDeviceBecomesNWhateverTheText)
 TEST_F(WarningTest, OtherScreensIgnoreTheAnswer)
 {
     for (int type : {0, 1, 2}) {
-        ResetSingletons();
+        Restart();
         StoreSettings(type, "A");
         const auto before = LibAES256::Read(ZRFileManager::SettingPath());
         Warning& warning = *Warning::Instance();

@@ -1,14 +1,14 @@
 #pragma once
 // A private storage for one test: a fresh folder standing for the shared storage root, a test key
 // (not the deployment's), and the packaged default documents encrypted with that key from the
-// plain sources in resources/Config. The save thread of the detection log and the settings and
-// profile singletons are reset around every test.
+// plain sources in resources/Config. The save thread of the detection log and the settings
+// singleton are reset around every test.
 
 #include "engine/Log.h"
-#include "solver/Warning.h"
 #include "storage/Config.h"
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
+#include "storage/ZRJsonParser.h"
 #include "storage/ZRLogManager.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,6 @@ protected:
 
     static void ResetSingletons()
     {
-        engine::SingletonA<Warning>::ResetInstance();
         engine::SingletonA<Config>::ResetInstance();
     }
 

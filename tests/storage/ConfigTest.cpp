@@ -1,0 +1,133 @@
+// The settings store: keys added to older documents, typed access, saving only on Save, the
+// joystick switch, and the reset to the screen type's factory settings.
+
+#include "StorageFixture.h"
+
+namespace {
+
+class ConfigTest : public StorageFixture {
+protected:
+    void StoreSettings(const std::string& text) { Store(ZRFileManager::SettingPath(), text); }
+    Json StoredSettings() const { return Stored(ZRFileManager::SettingPath()); }
+    static int Count(const engine::LogCapture& log, const std::string& text)
+    {
+        int n = 0;
+        for (const auto& line : log.Lines()) {
+            n += line.text == text;
+        }
+        return n;
+    }
+};
+
+TEST_F(ConfigTest, OlderDocumentGainsTheNewKeysAtItsEnd)
+{
+    StoreSettings(R"({"type":2,"subtype":"A","SB":true,"bgmvolume":30})");
+    engine::LogCapture log;
+    const Config& config = *Config::Instance();
+    EXPECT_EQ(Count(log, "File Write Ok"), 2);
+    EXPECT_EQ(StoredSettings().dump(),
+              R"({"type":2,"subtype":"A","SB":true,"bgmvolume":30,"masterCmdSkip":false,"joystick":false})");
+    EXPECT_EQ(config.m_json(), StoredSettings());
+    EXPECT_FALSE(config.bIsUsingJoystick());
+}
+
+TEST_F(ConfigTest, SubtypeIsAddedOrUpperCasedOnlyForN)
+{
+    struct Case {
+        const char* stored;
+        const char* subtype;
+        int saves;
+    };
+    const Case cases[] = {{R"({"type":3,"subtype":"n","masterCmdSkip":false,"joystick":true})", "N", 1},
+                          {R"({"type":3,"subtype":"a","masterCmdSkip":false,"joystick":true})", "a", 0},
+                          {R"({"type":3,"masterCmdSkip":false,"joystick":true})", "N", 1}};
+    for (const Case& c : cases) {
+        ResetSingletons();
+        StoreSettings(c.stored);
+        engine::LogCapture log;
+        const Config& config = *Config::Instance();
+        EXPECT_EQ(config.GetValueString("subtype"), c.subtype) << c.stored;
+        EXPECT_EQ(Count(log, "File Write Ok"), c.saves) << c.stored;
+        EXPECT_EQ(StoredSettings()["subtype"], c.subtype);
+        EXPECT_TRUE(config.bIsUsingJoystick());
+    }
+}
+
+TEST_F(ConfigTest, SettersChangeMemoryOnlyUntilSave)
+{
+    StoreSettings(PlainDefault("setting").dump());
+    Config& config = *Config::Instance();
+    config.SetObjectValue("effectvolume", 85);
+    config.SetObjectValue("notakey", 1);
+    EXPECT_EQ(config.GetValueInt("effectvolume"), 85);
+    EXPECT_FALSE(config.m_json().contains("notakey"));
+    EXPECT_EQ(StoredSettings()["effectvolume"], 80);
+
+    ResetSingletons();  // a restart
+    EXPECT_EQ(Config::Instance()->GetValueInt("effectvolume"), 80);
+    Config::Instance()->SetObjectValue("subtype", "A");
+    Config::Instance()->SetObjectValue("SB", true);
+    Config::Instance()->Save();
+    EXPECT_EQ(StoredSettings()["subtype"], "A");
+    EXPECT_EQ(StoredSettings()["SB"], true);
+
+    engine::LogCapture log;
+    EXPECT_EQ(Config::Instance()->GetValueInt("missing"), -1);
+    EXPECT_TRUE(log.ContainsError("JsonParser.GetIntegerValue():Warning!!!"));
+    EXPECT_FALSE(Config::Instance()->GetValueBool("missing"));
+    EXPECT_EQ(Config::Instance()->GetValueString("missing"), std::nullopt);
+}
+
+TEST_F(ConfigTest, CheckUsingJoystickStoresAtOnce)
+{
+    Config& config = *Config::Instance();
+    config.CheckUsingJoystick(true);
+    EXPECT_TRUE(config.bIsUsingJoystick());
+    EXPECT_EQ(StoredSettings()["joystick"], true);
+    config.CheckUsingJoystick(false);
+    EXPECT_EQ(StoredSettings()["joystick"], false);
+}
+
+TEST_F(ConfigTest, ResetDeletesTheDocumentsAndRestoresTheTypesDefault)
+{
+    Json settings = PlainDefault("setting");
+    settings["type"] = 3;
+    settings["bgmvolume"] = 5;
+    StoreSettings(settings.dump());
+    const auto output = ZRFileManager::OutputDir();
+    Store(output / "warning_24", PlainDefault("warning_24").dump());
+    Store(output / "package.bin", R"({"qvnd":[]})");
+    std::ofstream(output / "notes.txt") << "kept";
+
+    Config& config = *Config::Instance();
+    engine::LogCapture log;
+    config.Reset();
+    EXPECT_TRUE(log.ContainsError((output / "warning_24").string() + " Remove Ok"));
+    EXPECT_TRUE(log.ContainsError((output / "setting").string() + " Remove Ok"));
+    EXPECT_FALSE(std::filesystem::exists(output / "warning_24"));
+    EXPECT_TRUE(std::filesystem::exists(output / "package.bin"));
+    EXPECT_TRUE(std::filesystem::exists(output / "notes.txt"));
+    EXPECT_EQ(config.m_json(), PlainDefault("setting_24"));
+    EXPECT_EQ(StoredSettings(), PlainDefault("setting_24"));
+}
+
+TEST_F(ConfigTest, ADocumentWithoutTypeResetsTo27Inch)
+{
+    StoreSettings(R"({"subtype":"N","masterCmdSkip":false,"joystick":false})");
+    Config::Instance()->Reset();
+    EXPECT_EQ(Config::Instance()->GetValueInt("type"), 4);
+    EXPECT_EQ(StoredSettings(), PlainDefault("setting_27"));
+}
+
+TEST_F(ConfigTest, ResetWithoutAPackagedDefaultKeepsTheSettings)
+{
+    Json settings = PlainDefault("setting");
+    settings["type"] = 0;
+    StoreSettings(settings.dump());
+    std::filesystem::remove(m_dir / "resources/Config/setting_32.bytes");
+    Config::Instance()->Reset();
+    EXPECT_EQ(Config::Instance()->m_json(), settings);
+    EXPECT_EQ(StoredSettings(), settings);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// Paths below the storage root, packaged defaults, and the recovery of stored documents.
+
+#include "StorageFixture.h"
+
+namespace {
+
+using ZRFileManagerTest = StorageFixture;
+
+TEST_F(ZRFileManagerTest, FirstStartCreatesTheSettingsFromTheDefault)
+{
+    engine::LogCapture log;
+    const Json settings = ZRFileManager::ReadConfig();
+    EXPECT_TRUE(log.ContainsError("setting Remove Fail"));
+    EXPECT_TRUE(ZRFileManager::CreateFile());
+    EXPECT_EQ(settings, PlainDefault("setting"));
+    const auto file = m_dir / "shared/Android/data/com.kestrion.vlx/Output/setting";
+    EXPECT_EQ(ZRFileManager::SettingPath(), file);
+    EXPECT_EQ(Stored(file), PlainDefault("setting"));
+
+    // The next start finds it.
+    EXPECT_EQ(ZRFileManager::ReadConfig(), settings);
+    EXPECT_FALSE(ZRFileManager::CreateFile());
+}
+
+TEST_F(ZRFileManagerTest, DamagedSettingsAreReplacedAndOverwritten)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {{"zero", "0"}, {"bare number", "12345678"}, {"array", "[1,2,3,4,5]"},
+                          {"not json", "this is not json at all"}, {"empty text", ""}};
+    for (const Case& c : cases) {
+        Store(ZRFileManager::SettingPath(), c.text);
+        EXPECT_EQ(ZRFileManager::ReadConfig(), PlainDefault("setting")) << c.name;
+        EXPECT_TRUE(ZRFileManager::CreateFile()) << c.name;
+        EXPECT_EQ(Stored(ZRFileManager::SettingPath()), PlainDefault("setting")) << c.name;
+    }
+    // A file written with another key.
+    ASSERT_TRUE(LibAES256::SetKey(std::string(64, 'e'), std::string(32, 'f')));
+    Store(ZRFileManager::SettingPath(), R"({"type":0,"subtype":"A"})");
+    ASSERT_TRUE(LibAES256::SetKey(kKeyHex, kIvHex));
+    EXPECT_EQ(ZRFileManager::ReadConfig(), PlainDefault("setting"));
+    EXPECT_EQ(Stored(ZRFileManager::SettingPath()), PlainDefault("setting"));
+}
+
+TEST_F(ZRFileManagerTest, AnEmptyObjectIsUsedUnchanged)
+{
+    Store(ZRFileManager::SettingPath(), "{}");
+    EXPECT_EQ(ZRFileManager::ReadConfig(), Json::object());
+    EXPECT_FALSE(ZRFileManager::CreateFile());
+}
+
+TEST_F(ZRFileManagerTest, SensorProfilesRecoverWithoutTouchingCreateFile)
+{
+    Store(ZRFileManager::SettingPath(), "{}");
+    ZRFileManager::ReadConfig();
+    engine::LogCapture log;
+    EXPECT_EQ(ZRFileManager::ReadSensorConfig("warning_27"), PlainDefault("warning_27"));
+    EXPECT_TRUE(log.ContainsError("warning_27 Remove Fail"));
+    EXPECT_FALSE(ZRFileManager::CreateFile());
+    EXPECT_EQ(Stored(ZRFileManager::OutputDir() / "warning_27"), PlainDefault("warning_27"));
+
+    // A stored copy wins over the default.
+    Store(ZRFileManager::OutputDir() / "warning_27", R"({"v":1})");
+    EXPECT_EQ(ZRFileManager::ReadSensorConfig("warning_27"), Json::parse(R"({"v":1})"));
+
+    // A name is a file name, never a path.
+    for (const char* name : {"../setting", "..", "a/b", ""}) {
+        EXPECT_TRUE(ZRFileManager::ReadSensorConfig(name).is_null()) << name;
+    }
+}
+
+TEST_F(ZRFileManagerTest, AMissingDefaultLeavesNoDocumentAndWritesNothing)
+{
+    std::filesystem::remove(m_dir / "resources/Config/warning_20.bytes");
+    EXPECT_TRUE(ZRFileManager::ReadSensorConfig("warning_20").is_null());
+    EXPECT_FALSE(std::filesystem::exists(ZRFileManager::OutputDir() / "warning_20"));
+}
+
+TEST_F(ZRFileManagerTest, ResourcesLoadWithOrWithoutJsonAndResetPicksTheScreenType)
+{
+    EXPECT_EQ(ZRFileManager::LoadResourceTextfile("setting_27.json"), ZRFileManager::LoadResourceTextfile("setting_27"));
+    EXPECT_EQ(ZRJsonParser::Instance()->parse(ZRFileManager::LoadResourceTextfile("nameList")), Json::object());
+    const std::pair<int, const char*> cases[] = {{0, "setting_32"}, {1, "setting_49"}, {2, "setting_20"},
+                                                 {3, "setting_24"}, {4, "setting_27"}, {7, "setting_27"},
+                                                 {-1, "setting_27"}};
+    for (const auto& [inch, name] : cases) {
+        EXPECT_EQ(ZRFileManager::ResetConfig(inch), PlainDefault(name)) << inch;
+    }
+}
+
+TEST_F(ZRFileManagerTest, PathsKeepTheDeviceLayoutBelowTheSharedRoot)
+{
+    const auto shared = m_dir / "shared";
+    const auto root = shared / "Android/data/com.kestrion.vlx";
+    EXPECT_EQ(ZRFileManager::StorageRoot(), root);
+    EXPECT_EQ(ZRFileManager::PathForDocumentsFile("Output/package.bin"), root / "Output/package.bin");
+    EXPECT_EQ(ZRFileManager::PathForDocumentsFile("/etc/elsewhere"), "/etc/elsewhere");
+    EXPECT_EQ(ZRFileManager::PackageListPath(), root / "Output/package.bin");
+    EXPECT_EQ(ZRFileManager::ThumbnailRecordsPath(), root / "thumbnail/thumbnail.bin");
+    EXPECT_EQ(ZRFileManager::IconPath("Shooter"), root / "Icon/Shooter.png");
+    EXPECT_EQ(ZRFileManager::DownloadPath("Shooter"), shared / "QDV/Temp/Shooter.apk");
+    EXPECT_EQ(ZRFileManager::LogFilePath(), shared / "QDV/Log/444F4E4F54455241534554484546494C452E.bin");
+    // Names from the content server cannot leave their folder.
+    EXPECT_EQ(ZRFileManager::DownloadPath("../../evil"), std::nullopt);
+    EXPECT_EQ(ZRFileManager::ThumbnailPath(".."), std::nullopt);
+
+    ZRFileManager::CreateDirectory("Icon/sub");
+    EXPECT_TRUE(std::filesystem::is_directory(root / "Icon/sub"));
+    ZRFileManager::CreateDirectory("Icon/sub");
+    EXPECT_TRUE(std::filesystem::is_directory(root / "Icon/sub"));
+}
+
+TEST_F(ZRFileManagerTest, WritesLogTheirOutcome)
+{
+    {
+        engine::LogCapture log;
+        EXPECT_TRUE(ZRFileManager::Write(ZRFileManager::PackageListPath(), std::string(R"({"qvnd":[]})")));
+        EXPECT_TRUE(log.Contains("File Write Ok"));
+        EXPECT_EQ(ZRFileManager::Read("Output/package.bin"), R"({"qvnd":[]})");
+    }
+    // A directory in the way of the file.
+    std::filesystem::create_directories(ZRFileManager::OutputDir() / "blocked");
+    engine::LogCapture log;
+    EXPECT_FALSE(ZRFileManager::Write("Output/blocked", Json::object()));
+    EXPECT_TRUE(log.ContainsError("File Write Fall"));
+}
+
+TEST(ZRFileManagerProcess, FindsRunningProcessesByExactName)
+{
+    std::ifstream comm("/proc/self/comm");
+    std::string self;
+    std::getline(comm, self);
+    EXPECT_TRUE(ZRFileManager::ProcessCheck(self));
+    EXPECT_TRUE(ZRFileManager::ProcessCheck("vlx_storage_tests"));  // longer than comm's 15 characters
+    EXPECT_FALSE(ZRFileManager::ProcessCheck(self.substr(0, 5)));
+    EXPECT_FALSE(ZRFileManager::ProcessCheck("no-such-program-here"));
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The detection log: a new file on first start, the 5001-entry cap, saves that coalesce during a
+// burst and keep every shot, a reload that waits for a pending save, damaged files, and a kill
+// during a save leaving a readable file.
+
+#include "StorageFixture.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class ZRLogManagerTest : public StorageFixture {
+protected:
+    Json LogFile() const { return Stored(ZRFileManager::LogFilePath()); }
+};
+
+TEST_F(ZRLogManagerTest, FirstStartCreatesAnEmptyLog)
+{
+    engine::LogCapture log;
+    ZRLogManager::LoadLog();
+    ZRLogManager::Flush();
+    EXPECT_TRUE(log.Contains("load log file"));
+    EXPECT_TRUE(log.Contains("thread save log file"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir / "shared/QDV/Log"));
+    EXPECT_EQ(LogFile().dump(), R"({"detection":0,"error":0,"etc":0,"log":[]})");
+    EXPECT_EQ(ZRLogManager::GetDetection(), 0);
+    EXPECT_EQ(ZRLogManager::GetError(), 0);
+}
+
+TEST_F(ZRLogManagerTest, CountsAndTwoQuickShotsAllReachTheFile)
+{
+    ZRLogManager::LoadLog();
+    ZRLogManager::AddLog(R"({"C1":10,"C2":0,"C3":20,"C4":30,"T":21})");
+    ZRLogManager::AddDetection();
+    ZRLogManager::AddLog(R"({"C1":0,"C2":5,"C3":25,"C4":35,"T":21})");
+    ZRLogManager::AddDetection();
+    ZRLogManager::AddError();
+    EXPECT_EQ(ZRLogManager::GetDetection(), 2);
+    EXPECT_EQ(ZRLogManager::GetError(), 1);
+    ZRLogManager::Flush();
+    const Json file = LogFile();
+    EXPECT_EQ(file["detection"], 2);
+    EXPECT_EQ(file["error"], 1);
+    EXPECT_EQ(file["etc"], 0);
+    ASSERT_EQ(file["log"].size(), 2u);
+    EXPECT_EQ(file["log"][1], R"({"C1":0,"C2":5,"C3":25,"C4":35,"T":21})");
+}
+
+TEST_F(ZRLogManagerTest, TheLogKeepsTheNewest5001Messages)
+{
+    ZRLogManager::LoadLog();
+    for (int i = 1; i <= 5001; ++i) {
+        ZRLogManager::AddLog("shot " + std::to_string(i));
+    }
+    ZRLogManager::Flush();
+    Json file = LogFile();
+    ASSERT_EQ(file["log"].size(), 5001u);
+    EXPECT_EQ(file["log"][0], "shot 1");
+
+    ZRLogManager::AddLog("shot 5002");
+    ZRLogManager::Flush();
+    file = LogFile();
+    ASSERT_EQ(file["log"].size(), 5001u);
+    EXPECT_EQ(file["log"][0], "shot 2");
+    EXPECT_EQ(file["log"][5000], "shot 5002");
+}
+
+TEST_F(ZRLogManagerTest, ABurstOfShotsStillSavesWhileItLasts)
+{
+    ZRLogManager::LoadLog();
+    for (int i = 0; i < 5001; ++i) {
+        ZRLogManager::AddLog(std::string(120, 'x'));  // a full log makes every save take a while
+    }
+    ZRLogManager::Flush();
+    const auto savesBefore = ZRLogManager::SavesCompleted();
+    // Shots every millisecond for 0.3 s, faster than a save of the full log.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    int shots = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        ZRLogManager::AddLog("burst " + std::to_string(++shots));
+        ZRLogManager::AddDetection();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto savesDuring = ZRLogManager::SavesCompleted() - savesBefore;
+    EXPECT_GE(savesDuring, 2u);
+    EXPECT_LT(savesDuring, static_cast<std::uint64_t>(shots));  // coalesced, not one per shot
+    ZRLogManager::Flush();
+    const Json file = LogFile();
+    EXPECT_EQ(file["detection"], shots);
+    EXPECT_EQ(file["log"][5000], "burst " + std::to_string(shots));
+}
+
+TEST_F(ZRLogManagerTest, AReloadWaitsForThePendingSave)
+{
+    ZRLogManager::LoadLog();
+    for (std::size_t i = 0; i < ZRLogManager::kMaxLogEntries; ++i) {
+        ZRLogManager::AddLog(std::string(200, 'y'));
+    }
+    ZRLogManager::Flush();
+    // A shot, and the focus regained at once, while the save of the full log is still running:
+    // the file is read only after it holds the shot.
+    ZRLogManager::AddDetection();
+    ZRLogManager::AddLog("last shot");
+    ZRLogManager::LoadLog();
+    EXPECT_EQ(ZRLogManager::GetDetection(), 1);
+    ZRLogManager::AddDetection();
+    ZRLogManager::Flush();
+    const Json file = LogFile();
+    EXPECT_EQ(file["detection"], 2);
+    EXPECT_EQ(file["log"].back(), "last shot");
+}
+
+TEST_F(ZRLogManagerTest, AFileChangedByAnotherProgramWinsOnReload)
+{
+    ZRLogManager::LoadLog();
+    ZRLogManager::AddDetection();
+    ZRLogManager::Flush();
+    Store(ZRFileManager::LogFilePath(), R"({"detection":41,"error":3,"etc":0,"log":["a"],"content":1})");
+    ZRLogManager::LoadLog();
+    EXPECT_EQ(ZRLogManager::GetDetection(), 41);
+    ZRLogManager::AddDetection();
+    ZRLogManager::Flush();
+    EXPECT_EQ(LogFile().dump(), R"({"detection":42,"error":3,"etc":0,"log":["a"],"content":1})");
+}
+
+TEST_F(ZRLogManagerTest, ADamagedFileStartsANewLog)
+{
+    for (const char* text : {"not json at all, just text", "[1,2,3]", "17"}) {
+        Store(ZRFileManager::LogFilePath(), text);
+        engine::LogCapture log;
+        ZRLogManager::LoadLog();
+        ZRLogManager::Flush();
+        EXPECT_TRUE(log.Contains("error log file")) << text;
+        EXPECT_EQ(ZRLogManager::GetDetection(), 0);
+        EXPECT_EQ(LogFile().dump(), R"({"detection":0,"error":0,"etc":0,"log":[]})") << text;
+    }
+}
+
+TEST_F(ZRLogManagerTest, ReleaseWritesWhatIsPendingAndStopsTheThread)
+{
+    ZRLogManager::LoadLog();
+    ZRLogManager::AddError();
+    engine::LogCapture log;
+    ZRLogManager::Release();
+    EXPECT_TRUE(log.Contains("Release thread abort"));
+    EXPECT_EQ(LogFile()["error"], 1);
+    log.Clear();
+    ZRLogManager::Release();
+    EXPECT_FALSE(log.Contains("Release thread abort"));
+}
+
+TEST_F(ZRLogManagerTest, KillingTheProcessDuringASaveLeavesAReadableFile)
+{
+    ZRLogManager::LoadLog();
+    ZRLogManager::Flush();
+    ZRLogManager::Release();  // no thread of ours may be running across fork()
+    for (int round = 0; round < 6; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Saves of a growing log, one after another, until killed.
+            for (int i = 0;; ++i) {
+                ZRLogManager::AddLog(std::string(200, static_cast<char>('a' + i % 26)));
+                ZRLogManager::AddDetection();
+            }
+        }
+        // While the child saves, every read of the file finds a whole document; then the kill.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60 + 20 * round);
+        int reads = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            ASSERT_TRUE(LogFile().is_object()) << "read " << reads << " of round " << round;
+            ++reads;
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const Json file = LogFile();
+        ASSERT_TRUE(file.is_object()) << "round " << round;
+        EXPECT_LE(file["log"].size(), ZRLogManager::kMaxLogEntries);
+    }
+}
+}  // namespace
