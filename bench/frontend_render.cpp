@@ -88,9 +88,9 @@ struct Scene {
             GameObject* button = Add("Button", canvas, {-400.0f + i * 160, -850}, {140, 100});
             button->AddComponent<engine::Image>()->sprite = icon;
             button->SetLocalRotation(i * 15.0f);
-            Add("Label", button, {0, 0}, {140, 100})->AddComponent<engine::Text>()->alignment =
-                engine::TextAnchor::MiddleCenter;
-            button->Children().back()->GetComponent<engine::Text>()->text = "BTN" + std::to_string(i);
+            auto* label = Add("Label", button, {0, 0}, {140, 100})->AddComponent<engine::Text>();
+            label->alignment = engine::TextAnchor::MiddleCenter;
+            label->text = "BTN" + std::to_string(i);
         }
     }
 };

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -66,9 +67,13 @@ protected:
         GameObject* object = world.CreateObject(name, parent ? parent : canvas);
         object->SetLocalPosition({position.x, position.y, 0});
         object->SetSize(size);
-        object->AddComponent<engine::Image>()->color = color;
+        engine::Image* image = object->AddComponent<engine::Image>();
+        image->color = color;
+        images[object] = image;
         return object;
     }
+
+    engine::Image& ImageOf(GameObject* object) { return *images.at(object); }
 
     engine::Text* Label(const char* text, Vector2 size, engine::TextAnchor alignment, int fontSize = 40)
     {
@@ -128,6 +133,7 @@ protected:
     engine::World world;
     GameObject* canvas = nullptr;
     std::shared_ptr<engine::Texture> frame;
+    std::map<GameObject*, engine::Image*> images;
     int dumped = 0;
 };
 
@@ -142,10 +148,13 @@ TEST_F(SceneRendererTest, FlatAndTintedImagesLandOnTheirPixels)
 {
     Box("Red", {100, 200}, {50, 40}, {1, 0, 0, 1});
     GameObject* sprite = Box("Sprite", {-200, -300}, {100, 100}, {1, 1, 1, 1});
-    sprite->GetComponent<engine::Image>()->sprite = Quadrants();
+    ImageOf(sprite).sprite = Quadrants();
     GameObject* tinted = Box("Tinted", {-200, 300}, {100, 100}, {0, 1, 0, 0.5f});
-    tinted->GetComponent<engine::Image>()->sprite = std::make_shared<engine::Texture>(
+    ImageOf(tinted).sprite = std::make_shared<engine::Texture>(
         1, 1, std::vector<std::uint8_t>{255, 255, 255, 255});
+    engine::Image& wide = ImageOf(Box("Wide", {300, -300}, {100, 100}, {0, 0, 1, 1}));
+    wide.sprite = std::make_shared<engine::Texture>(2, 1, std::vector<std::uint8_t>(8, 255));
+    wide.preserveAspect = true;
     Draw();
 
     // The red box covers x 75..125 and y 180..220 exactly.
@@ -162,6 +171,11 @@ TEST_F(SceneRendererTest, FlatAndTintedImagesLandOnTheirPixels)
     EXPECT_EQ(At(-200, -340), kBlue);
     // Half-transparent green over black.
     EXPECT_EQ(At(-200, 300), (Rgb{0, 128, 0}));
+    // A 2:1 picture keeping its aspect fills the middle 100 x 50 of its square.
+    EXPECT_EQ(At(300, -276), kBlue);
+    EXPECT_EQ(At(300, -324), kBlue);
+    EXPECT_EQ(At(300, -270), kBlack);
+    EXPECT_EQ(At(300, -330), kBlack);
 }
 
 TEST_F(SceneRendererTest, RotationAndScaleComeFromTheWorldMatrix)
@@ -173,7 +187,7 @@ TEST_F(SceneRendererTest, RotationAndScaleComeFromTheWorldMatrix)
     scaled->SetLocalScale({2, 2, 1});
     Box("Child", {50, 0}, {50, 50}, {0, 0, 1, 1}, scaled);
     GameObject* mirrored = Box("Mirrored", {300, 300}, {100, 100}, {1, 1, 1, 1});
-    mirrored->GetComponent<engine::Image>()->sprite = Quadrants();
+    ImageOf(mirrored).sprite = Quadrants();
     mirrored->SetLocalScale({-1, 1, 1});
     Draw();
 
@@ -220,7 +234,7 @@ TEST_F(SceneRendererTest, FillsDrawOnlyTheirPart)
         {"nothing", engine::FillMethod::Horizontal, 0.0f, false, {}, {{-90, 0}, {0, 0}}},
     };
     GameObject* square = Box("Square", {0, 0}, {200, 200}, {0, 1, 0, 1});
-    auto* image = square->GetComponent<engine::Image>();
+    engine::Image* image = &ImageOf(square);
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.name);
         image->fillMethod = c.method;
@@ -250,7 +264,7 @@ TEST_F(SceneRendererTest, MasksClipTheirChildrenAndNestedMasksIntersect)
     GameObject* turnedMask = Box("Turned mask", {0, -400}, {100, 100}, {1, 0, 0, 1});
     turnedMask->AddComponent<engine::Mask>()->showMaskGraphic = false;
     GameObject* turned = Box("Turned", {0, 0}, {400, 400}, {0, 1, 0, 1}, turnedMask);
-    turned->GetComponent<engine::Image>()->sprite = std::make_shared<engine::Texture>(
+    ImageOf(turned).sprite = std::make_shared<engine::Texture>(
         1, 1, std::vector<std::uint8_t>{255, 255, 255, 255});
     turned->SetLocalRotation(30);
     Draw();
@@ -281,7 +295,7 @@ TEST_F(SceneRendererTest, InactiveObjectsAreSkippedAndLaterSiblingsLieOnTop)
     GameObject* hidden = Box("Hidden", {-300, 0}, {100, 100}, {0, 1, 0, 1});
     hidden->SetActive(false);
     GameObject* disabled = Box("Disabled", {300, 0}, {100, 100}, {0, 1, 0, 1});
-    disabled->GetComponent<engine::Image>()->SetEnabled(false);
+    ImageOf(disabled).SetEnabled(false);
     Draw();
 
     EXPECT_EQ(At(-25, 30), kRed);
@@ -386,7 +400,8 @@ TEST(OffscreenRendererTest, PicturesUploadOnceAndTextPiecesAreFreedWhenUnused)
     GameObject* picture = world.CreateObject("Picture");
     picture->SetSize({10, 10});
     auto texture = std::make_shared<engine::Texture>(1, 1, std::vector<std::uint8_t>{255, 0, 0, 255});
-    picture->AddComponent<engine::Image>()->sprite = texture;
+    engine::Image* pictureImage = picture->AddComponent<engine::Image>();
+    pictureImage->sprite = texture;
     GameObject* label = world.CreateObject("Label");
     label->SetLocalPosition({0, 300, 0});
     label->SetSize({400, 60});
@@ -418,7 +433,7 @@ TEST(OffscreenRendererTest, PicturesUploadOnceAndTextPiecesAreFreedWhenUnused)
     EXPECT_EQ(offscreen.Scene().CachedTextPieces(), 0u);
 
     // The picture going away frees the renderer's copy.
-    picture->GetComponent<engine::Image>()->sprite.reset();
+    pictureImage->sprite.reset();
     texture.reset();
     EXPECT_EQ(offscreen.Scene().UploadedTextures(), 0u);
 }
