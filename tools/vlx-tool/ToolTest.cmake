@@ -1,0 +1,82 @@
+# End-to-end checks of vlx-tool, run by ctest (cmake -P with TOOL, SOURCE_DIR, BINARY_DIR, WORK):
+# the build's encrypted defaults decrypt to their sources, encrypt and decrypt round trip, the
+# settings are shown and edited, and shots are solved from standard input.
+
+function(run_tool out_var)
+  cmake_parse_arguments(ARG "FAIL" "INPUT" "ARGS" ${ARGN})
+  set(input_args)
+  if(ARG_INPUT)
+    set(input_args INPUT_FILE "${ARG_INPUT}")
+  endif()
+  execute_process(COMMAND "${TOOL}" --settings "${WORK}/settings.toml" ${ARG_ARGS} ${input_args}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(ARG_FAIL AND rc EQUAL 0)
+    message(FATAL_ERROR "vlx-tool ${ARG_ARGS} should have failed:\n${out}")
+  elseif(NOT ARG_FAIL AND NOT rc EQUAL 0)
+    message(FATAL_ERROR "vlx-tool ${ARG_ARGS} failed (${rc}):\n${err}")
+  endif()
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_equal actual expected what)
+  if(NOT "${actual}" STREQUAL "${expected}")
+    message(FATAL_ERROR "${what}:\n  got      [${actual}]\n  expected [${expected}]")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+# The development key, but a storage root of the test's own.
+file(READ "${SOURCE_DIR}/config/development.toml" settings)
+string(REGEX REPLACE "shared_root = \"[^\"]*\"" "shared_root = \"shared\"" settings "${settings}")
+file(WRITE "${WORK}/settings.toml" "${settings}")
+
+# Every packaged default decrypts to its plain source.
+file(GLOB sources "${SOURCE_DIR}/resources/Config/*.json")
+foreach(source IN LISTS sources)
+  get_filename_component(name "${source}" NAME_WE)
+  run_tool(text ARGS decrypt "${BINARY_DIR}/resources/Config/${name}.bytes")
+  file(READ "${source}" expected)
+  expect_equal("${text}" "${expected}" "decrypted Config/${name}")
+endforeach()
+
+# Encrypt from standard input, decrypt again; non-JSON is refused with --json.
+file(WRITE "${WORK}/plain.txt" "{\"detection\":3,\"error\":1,\"etc\":0,\"log\":[\"a\",\"b\"]}")
+run_tool(ignored ARGS encrypt "${WORK}/shared/QDV/Log/444F4E4F54455241534554484546494C452E.bin" INPUT "${WORK}/plain.txt")
+run_tool(text ARGS decrypt "${WORK}/shared/QDV/Log/444F4E4F54455241534554484546494C452E.bin")
+expect_equal("${text}" "{\"detection\":3,\"error\":1,\"etc\":0,\"log\":[\"a\",\"b\"]}" "round trip")
+run_tool(text ARGS log)
+expect_equal("${text}" "detection 3\nerror 1\netc 0\nlog 2\n" "log counts")
+file(WRITE "${WORK}/bad.txt" "not json")
+run_tool(ignored FAIL ARGS encrypt "${WORK}/bad.bytes" --json --input "${WORK}/bad.txt")
+
+# Settings: none stored yet, then created from the default by an edit.
+run_tool(ignored FAIL ARGS settings show)
+run_tool(text ARGS settings set bgmvolume 35)
+expect_equal("${text}" "bgmvolume = 35\n" "settings set")
+run_tool(text ARGS settings show)
+if(NOT text MATCHES "\"bgmvolume\": 35" OR NOT text MATCHES "\"type\": 4")
+  message(FATAL_ERROR "settings show: ${text}")
+endif()
+run_tool(ignored FAIL ARGS settings set bgmvolume loud)
+run_tool(ignored FAIL ARGS settings set nosuchkey 1)
+
+# Solve: the centre of the 27-inch frame, a shot with its own model, a profile switch and a bad
+# line (reported, the rest still solved).
+file(WRITE "${WORK}/shots.txt" "0 0 0 0 20\n# a comment\n\n0 100 200 300 20 2 0\nprofile warning_20\n0 100 200 300 20\n1 2 3\n")
+run_tool(text FAIL ARGS solve --profile warning_27 --model 4 --subtype 0 INPUT "${WORK}/shots.txt")
+string(REGEX MATCHALL "[^\n]+" lines "${text}")
+list(LENGTH lines count)
+expect_equal("${count}" "3" "solve line count")
+list(GET lines 0 first)
+expect_equal("${first}" "540.000000000 960.000000000 540 -960" "solve centre")
+list(GET lines 1 second)
+list(GET lines 2 third)
+if(NOT third MATCHES "^[0-9]+\\.[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9] [0-9]+\\.[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9] [0-9]+ -[0-9]+$" OR third STREQUAL second)
+  message(FATAL_ERROR "solve after the profile switch: ${second} / ${third}")
+endif()
+# A plain profile file works as well as a name.
+file(WRITE "${WORK}/one.txt" "0 0 0 0 20\n")
+run_tool(text ARGS solve --profile "${SOURCE_DIR}/resources/Config/warning_27.json" --model 4 INPUT "${WORK}/one.txt")
+expect_equal("${text}" "540.000000000 960.000000000 540 -960\n" "solve with a profile file")
+run_tool(ignored FAIL ARGS solve --profile no_such_profile INPUT "${WORK}/one.txt")
