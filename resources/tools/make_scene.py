@@ -345,7 +345,7 @@ def slider_row(name, caption, y, minus, plus, info_name, value):
             obj("Handle", (-130 + 2.6 * value, 0), (48, 48), [image("Setting/Slider_Handle")]),
         ]),
         obj(plus, (322, 0), (92, 92), [image("Button/Plus"), collider()]),
-        obj(info_name, (436, 0), (108, 76), [image("Setting/Value_Box")], [
+        obj(info_name, (436, 0), (110, 76), [image("Setting/Value_Box")], [
             obj("Text", (0, 0), (100, 70), [text(str(value), 36, ACCENT, bold=True)]),
         ]),
     ])
