@@ -79,7 +79,7 @@ void PluginUart<T>::Disconnect()
 {
     this->CancelInvoke(kInvokeConnect);
     this->CancelInvoke(kInvokeSendData);
-    DropPartialFrame();
+    framer.Clear();
     if (nu) {
         nu->Disconnect();
     }
@@ -122,7 +122,7 @@ void PluginUart<T>::MsgDeviceConnect(const std::string& _sMsg)
         this->CancelInvoke(kInvokeConnect);
         this->CancelInvoke(kInvokeSendData);
         this->Invoke(kInvokeConnect, kReconnectDelay, [this] { Connect(); });
-        DropPartialFrame();
+        framer.Clear();
         _nSerialTpye = static_cast<int>(ENUM_SERIAL_TYPE::None);
     } else {
         engine::Log::Error("{}: connect event that is not a boolean: {}", m_profile.className, _sMsg);
@@ -168,25 +168,13 @@ void PluginUart<T>::MsgReadData(const std::string& _sMsg)
 template <typename T>
 void PluginUart<T>::ReadData(char ch)
 {
-    if (ch == '{') {
-        _buffer_check = true;
-    } else if (ch != '}' && !_buffer_check) {
-        return;
-    }
-    if (stringBuilder.size() >= kMaxFrameBytes) {
+    std::string msg;
+    switch (framer.Push(ch, msg)) {
+    case BraceFramer::Result::Frame: Deliver(msg); break;
+    case BraceFramer::Result::Dropped:
         engine::Log::Error("{}: a frame longer than {} bytes; dropped", m_profile.className, kMaxFrameBytes);
-        DropPartialFrame();
-        if (ch != '{') {
-            return;
-        }
-        _buffer_check = true;
-    }
-    stringBuilder.push_back(ch);
-    if (ch == '}') {
-        _buffer_check = false;
-        std::string msg;
-        msg.swap(stringBuilder);
-        Deliver(msg);
+        break;
+    case BraceFramer::Result::None: break;
     }
 }
 
@@ -201,13 +189,6 @@ void PluginUart<T>::Deliver(const std::string& msg)
     if (ZRSerialInterface* link = ZRSerialInterface::Instance()) {
         link->OnRecv(msg, _nSerialTpye);
     }
-}
-
-template <typename T>
-void PluginUart<T>::DropPartialFrame()
-{
-    stringBuilder.clear();
-    _buffer_check = false;
 }
 
 template <typename T>

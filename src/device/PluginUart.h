@@ -9,6 +9,7 @@
 // and framing starts again at the next "{"; a line error or a disconnect drops the partial frame,
 // so it is not glued to the first good one after it.
 
+#include "device/BraceFramer.h"
 #include "engine/Singleton.h"
 
 #include <cstddef>
@@ -32,7 +33,7 @@ struct PluginUartProfile {
 template <typename T>
 class PluginUart : public engine::Singleton<T> {
 public:
-    static constexpr std::size_t kMaxFrameBytes = 4096;
+    static constexpr std::size_t kMaxFrameBytes = BraceFramer::kMaxFrameBytes;
 
     // Android binds the plugin here; on Linux the device plugin given to DeviceLinkSetup (none on
     // the desktop, and every later plugin call then does nothing).
@@ -56,8 +57,7 @@ public:
 
     host::DeviceUart* nu = nullptr;          // the plugin class that drives the line
     host::DevicePlugin* context = nullptr;   // the host
-    bool _buffer_check = false;              // inside a frame
-    std::string stringBuilder;               // the frame being collected
+    BraceFramer framer;                      // _buffer_check and stringBuilder: the frame being collected
     int _nSerialTpye = 0;                    // ENUM_SERIAL_TYPE of the device found on this line
     int _nAndroidSDK = 0;
 
@@ -68,7 +68,6 @@ private:
     void ReadData(char ch);
     // Learns the device kind from an identification answer and hands the message on.
     void Deliver(const std::string& msg);
-    void DropPartialFrame();
     void Initialize(const char* deviceFile);
 
     const PluginUartProfile& m_profile;

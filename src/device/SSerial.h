@@ -4,6 +4,7 @@
 // reading thread (through the receive callback) and read by the main thread's port scan, so they
 // are atomic; the record itself stays at one address while it is in the list.
 
+#include "device/BraceFramer.h"
 #include "host/SerialPort.h"
 
 #include <atomic>
@@ -21,4 +22,5 @@ struct SSerial {
     int dataBits = 0;
     host::SerialPort::StopBits stopBits = host::SerialPort::StopBits::One;
     std::string strRecv;  // bytes received since the port last ran dry (reading thread only)
+    BraceFramer framer;   // frames of an identified port's texts (reading thread only)
 };

@@ -100,7 +100,21 @@ void ZRSerialInterface::OnRecv(const std::string& msg, int serial)
 void ZRSerialInterface::OnRecv(const std::string& msg, SSerial& serial)
 {
     if (serial.nCheckPort != 0) {
-        OnRecv(msg, serial.nId.load());
+        // A text is whatever arrived before the port ran dry: it may end inside a message or hold
+        // several. Cut into frames as on the plugin lines, so that messages sent back to back are
+        // not merged (two shots would lose the first, two keys would become one).
+        const int kind = serial.nId;
+        std::string frame;
+        for (char ch : msg) {
+            switch (serial.framer.Push(ch, frame)) {
+            case BraceFramer::Result::Frame: OnRecv(frame, kind); break;
+            case BraceFramer::Result::Dropped:
+                engine::Log::Error("{}: a frame longer than {} bytes; dropped", serial.strPortName,
+                                   BraceFramer::kMaxFrameBytes);
+                break;
+            case BraceFramer::Result::None: break;
+            }
+        }
         return;
     }
     // The first answer on a port says which device it carries.

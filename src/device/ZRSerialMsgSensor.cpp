@@ -272,8 +272,13 @@ std::optional<std::array<double, 2>> ZRSerialMsgSensor::ToPosition(const Json* j
             return std::nullopt;
         }
     }
-    // nearbyint rounds ties to even in the default rounding mode: 540.5 -> 540, 541.5 -> 542.
-    return std::array<double, 2> {std::nearbyint(point[0]), -std::nearbyint(point[1])};
+    return std::array<double, 2> {RoundPixel(point[0]), -RoundPixel(point[1])};
+}
+
+double ZRSerialMsgSensor::RoundPixel(double value)
+{
+    // nearbyint rounds ties to even in the default rounding mode, which nothing here changes.
+    return std::nearbyint(value);
 }
 
 void ZRSerialMsgSensor::LoadSettings()

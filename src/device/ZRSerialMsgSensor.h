@@ -59,6 +59,9 @@ public:
     // four members, or when a value or the solved point does not fit.
     static std::optional<std::array<double, 2>> ToPosition(const Json* json);
 
+    // The nearest whole pixel, ties to even (540.5 -> 540, 541.5 -> 542, -2.5 -> -2).
+    static double RoundPixel(double value);
+
     // Forgets a partly collected message (the line failed or was closed).
     static void DropPartial();
 

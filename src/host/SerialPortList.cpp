@@ -6,13 +6,15 @@
 #include <libserialport.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace host {
 
 SerialPortList::SerialPortList() : m_excludePorts {"COM1", "/dev/ttyS0"} {}
 
-SerialPortList::SerialPortList(std::vector<std::string> extraPorts, std::vector<std::string> excludePorts)
-    : m_extraPorts(std::move(extraPorts)), m_excludePorts(std::move(excludePorts))
+SerialPortList::SerialPortList(std::vector<std::string> extraPorts, std::vector<std::string> excludePorts,
+                               bool systemPorts)
+    : m_extraPorts(std::move(extraPorts)), m_excludePorts(std::move(excludePorts)), m_systemPorts(systemPorts)
 {
 }
 
@@ -58,8 +60,10 @@ std::vector<std::string> SerialPortList::List() const
             out.push_back(name);
         }
     };
-    for (const std::string& name : SystemPorts()) {
-        add(name);
+    if (m_systemPorts) {
+        for (const std::string& name : SystemPorts()) {
+            add(name);
+        }
     }
     for (const std::string& name : m_extraPorts) {
         add(name);

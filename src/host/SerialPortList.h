@@ -15,7 +15,9 @@ class SerialPortList {
 public:
     // No extra ports, and the default exclude list of the settings.
     SerialPortList();
-    SerialPortList(std::vector<std::string> extraPorts, std::vector<std::string> excludePorts);
+    // systemPorts false leaves the system's ports out (tests that must not touch real lines).
+    SerialPortList(std::vector<std::string> extraPorts, std::vector<std::string> excludePorts,
+                   bool systemPorts = true);
     static SerialPortList FromSettings(const DeploymentSettings& settings);
 
     // The ports in order (system ports first), each once, excluded ones left out.
@@ -28,6 +30,7 @@ public:
 private:
     std::vector<std::string> m_extraPorts;
     std::vector<std::string> m_excludePorts;
+    bool m_systemPorts = true;
 };
 
 }  // namespace host

@@ -1,0 +1,248 @@
+#pragma once
+// Shared helpers of the device link tests: a world on the fixed clock with its own storage root
+// and the packaged documents, pseudo-terminal pairs standing for serial devices, a recording
+// device plugin, and stepping frames until something that a reading thread does has happened.
+
+#include "device/DeviceLinkSetup.h"
+#include "device/NativeInternaluart.h"
+#include "device/Nativeuart.h"
+#include "device/ZRSerialInterface.h"
+#include "device/ZRSerialMsgSensor.h"
+#include "engine/World.h"
+#include "host/DeploymentSettings.h"
+#include "host/DevicePlugin.h"
+#include "solver/NewMath.h"
+#include "solver/Warning.h"
+#include "storage/Config.h"
+#include "storage/LibAES256.h"
+#include "storage/ZRFileManager.h"
+#include "storage/ZRJsonParser.h"
+#include "storage/ZRLogManager.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace devicetest {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vlx-device-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A pseudo-terminal pair: the test plays the device on the master side; the launcher opens the
+// slave, optionally through a symbolic link.
+class PtyPair {
+public:
+    PtyPair()
+    {
+        termios tio {};
+        cfmakeraw(&tio);
+        char name[256] = {};
+        if (::openpty(&m_master, &m_slave, name, &tio, nullptr) == 0) {
+            m_slavePath = name;
+            ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        }
+    }
+    ~PtyPair() { CloseMaster(); }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    const std::string& SlavePath() const { return m_slavePath; }
+    void Write(const std::string& bytes) const { [[maybe_unused]] ssize_t n = ::write(m_master, bytes.data(), bytes.size()); }
+    // The device goes away: the launcher's side sees a hang-up.
+    void CloseMaster()
+    {
+        if (m_slave >= 0) {
+            ::close(m_slave);
+            m_slave = -1;
+        }
+        if (m_master >= 0) {
+            ::close(m_master);
+            m_master = -1;
+        }
+    }
+    // What the launcher wrote so far (waits up to timeoutMs for the first bytes).
+    std::string Read(int timeoutMs = 0)
+    {
+        std::string out;
+        pollfd pfd {m_master, POLLIN, 0};
+        if (m_master >= 0 && ::poll(&pfd, 1, timeoutMs) > 0) {
+            char buffer[512];
+            ssize_t n;
+            while ((n = ::read(m_master, buffer, sizeof buffer)) > 0) {
+                out.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        return out;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_slavePath;
+};
+
+// One recorded plugin UART: what the transport called, and the handlers to call back.
+class FakeUart final : public host::DeviceUart {
+public:
+    int sdk = 23;
+    std::vector<std::string> initialized;
+    std::vector<std::string> sent;
+    int connects = 0;
+    int disconnects = 0;
+    host::UartHandlers handlers;
+
+    int GetSDKVer() override { return sdk; }
+    void Initialize(const std::string& deviceFile) override { initialized.push_back(deviceFile); }
+    void Connect() override { ++connects; }
+    void Disconnect() override { ++disconnects; }
+    void Send(const std::string& text) override { sent.push_back(text); }
+    void SetHandlers(host::UartHandlers h) override { handlers = std::move(h); }
+    // The plugin delivering text one character per call, as a line does.
+    void DeliverChars(const std::string& text) const
+    {
+        for (char ch : text) {
+            handlers.MsgReadData(std::string(1, ch));
+        }
+    }
+};
+
+class FakePackages final : public host::DevicePackageList {
+public:
+    bool Initialize() override { return true; }
+    std::vector<int> GetList(const std::string&) override { return {}; }
+    std::string GetAPPInfo(int) override { return "{}"; }
+    std::string InstallAPK(const std::string&) override { return {}; }
+    std::string MoveData(const std::string&) override { return {}; }
+    void DeleteApk(const std::string&) override {}
+    bool WriteExternalStorage(const std::string&) override { return true; }
+    bool RunApp(const std::string&) override { return false; }
+    void CleanRam() override {}
+    void SetHandlers(host::PackageHandlers) override {}
+};
+
+class FakePlugin final : public host::DevicePlugin {
+public:
+    FakeUart internalUart;
+    FakeUart usbUart;
+    FakePackages packages;
+    int fullScreenChecks = 0;
+    int shutdowns = 0;
+    int powerOffs = 0;
+
+    host::DeviceUart& InternalUart() override { return internalUart; }
+    host::DeviceUart& UsbUart() override { return usbUart; }
+    host::DevicePackageList& Packages() override { return packages; }
+    void FullScreenModeCheckCilck() override { ++fullScreenChecks; }
+    void Shutdown() override { ++shutdowns; }
+    void PowerOff() override { ++powerOffs; }
+    void SetFocusHandler(std::function<void(bool)>) override {}
+    void Poll() override {}
+};
+
+// A world on the fixed clock with a fresh storage root, the packaged documents and fresh device
+// singletons; the device link is set up with the given plugin (nullptr: COM ports) and ports.
+class DeviceWorld {
+public:
+    explicit DeviceWorld(host::DevicePlugin* plugin = nullptr, host::SerialPortList ports = NoPorts())
+    {
+        const host::DeploymentSettings settings = host::DeploymentSettings::EmbeddedDefault();
+        LibAES256::SetKey(settings.aesKeyHex, settings.aesIvHex);
+        ZRFileManager::SetStorageRoot(m_storage.Path());
+        ResetSingletons();
+        engine::Resources resources({std::filesystem::path(VLX_BINARY_DIR) / "resources",
+                                     std::filesystem::path(VLX_SOURCE_DIR) / "resources"});
+        m_world = std::make_unique<engine::World>(std::make_unique<engine::FixedClock>(), std::move(resources));
+        DeviceLinkSetup::Init(plugin, std::move(ports));
+        ZRLogManager::LoadLog();
+        ZRSerialMsgSensor::DropPartial();
+        ZRSerialMsgSensor::nDevVer = 0;
+        ZRSerialMsgSensor::temp = 20.0;
+        ZRSerialMsgSensor::bIsCheckTempError = false;
+    }
+    ~DeviceWorld()
+    {
+        // Written out and its thread stopped before the storage root changes.
+        ZRLogManager::Release();
+        m_world.reset();
+        ResetSingletons();
+        DeviceLinkSetup::Init(nullptr, host::SerialPortList());
+    }
+    DeviceWorld(const DeviceWorld&) = delete;
+    DeviceWorld& operator=(const DeviceWorld&) = delete;
+
+    static host::SerialPortList NoPorts() { return host::SerialPortList({}, {"COM1"}, false); }
+
+    engine::World& World() { return *m_world; }
+    ZRSerialInterface& Link() { return *ZRSerialInterface::Instance(); }
+    const std::filesystem::path& StorageRoot() const { return m_storage.Path(); }
+
+    // Chooses the screen the way the settings page does: the settings, then the profile.
+    void SetScreen(int type, const std::string& subtype = "N", bool sb = false)
+    {
+        Config::Instance()->SetObjectValue("type", type);
+        Config::Instance()->SetObjectValue("subtype", subtype);
+        Config::Instance()->SetObjectValue("SB", sb);
+        Warning::Instance()->Load();
+        NewMath::Instance()->SetMathConfig(Warning::Instance()->m_json());
+        ZRSerialMsgSensor::LoadSettings();
+    }
+
+    // Steps frames until the condition holds, giving the reading threads real time in between.
+    bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            m_world->Frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+
+private:
+    static void ResetSingletons()
+    {
+        ZRSerialInterface::ResetSingleton();
+        Nativeuart::ResetSingleton();
+        NativeInternaluart::ResetSingleton();
+        NewMath::ResetSingleton();
+        Config::ResetInstance();
+        Warning::ResetInstance();
+    }
+
+    TempDir m_storage;
+    std::unique_ptr<engine::World> m_world;
+};
+
+}  // namespace devicetest
