@@ -259,10 +259,10 @@ def opening_bgm():
         notes = chord(root, kind)
         gain = 0.12 if k == 0 else 0.1
         for note in notes:
-            music.add(start, pad(midi(note), bar + 0.6, attack=0.9 if k == 0 else 0.35, release=0.7), gain)
+            music.add(start, pad(midi(note + 12), bar + 0.6, attack=0.9 if k == 0 else 0.35, release=0.7), gain)
         if k >= 1:
-            music.add(start, bass(midi(root - 12), beat * 1.9), 0.34)
-            music.add(start + 2 * beat, bass(midi(root - 12), beat * 1.9), 0.28)
+            music.add(start, bass(midi(root - 12), beat * 1.9), 0.2)
+            music.add(start + 2 * beat, bass(midi(root - 12), beat * 1.9), 0.16)
         # Arpeggio in eighths from the second bar, an octave up; denser in the last bar.
         if k >= 1:
             pattern = [notes[0] + 12, notes[1] + 12, notes[2] + 12, notes[1] + 24, notes[2] + 12, notes[1] + 12,
@@ -271,13 +271,13 @@ def opening_bgm():
             count = 8 if k < 4 else 16
             for i in range(count):
                 note = pattern[i % 8] + (12 if k == 4 and i >= 8 else 0)
-                music.add(start + i * step, pluck(midi(note), 0.8, 0.28), 0.11 + 0.012 * k)
+                music.add(start + i * step, pluck(midi(note), 0.8, 0.28), 0.15 + 0.015 * k)
         if k >= 2:
             for b in range(4):
-                music.add(start + b * beat, kick(), 0.42)
+                music.add(start + b * beat, kick(), 0.26)
         if k >= 3:
             for b in range(4):
-                music.add(start + b * beat + beat / 2, noise_burst(0.06, 0.018), 0.1)
+                music.add(start + b * beat + beat / 2, noise_burst(0.06, 0.018), 0.2)
         if k == 4:
             # A short rising swell into the final chord.
             swell = noise_burst(bar, 0.9, highpass=True, lowpass_coeff=0.2)
@@ -285,10 +285,10 @@ def opening_bgm():
             music.add(start, swell, 0.25)
     # Final chord at 12.5 s, when the boot line is full: A major with a bell on top.
     end = 5 * bar
-    music.add(end, kick(0.6), 0.55)
+    music.add(end, kick(0.6), 0.34)
     for note in chord(57, "add9"):
-        music.add(end, pad(midi(note), total - end, attack=0.02, release=total - end - 0.3), 0.12)
-    music.add(end, bass(midi(45), 3.0), 0.4)
+        music.add(end, pad(midi(note + 12), total - end, attack=0.02, release=total - end - 0.3), 0.12)
+    music.add(end, bass(midi(45), 3.0), 0.24)
     for k, note in enumerate((81, 88, 93)):
         music.add(end + k * 0.06, bell(midi(note), 3.4), 0.16)
     mixed = reverb(music.buf, mix=0.28)[:music.n]
@@ -306,19 +306,19 @@ def command_post_bgm():
         start = k * bar
         notes = chord(root, kind)
         for note in notes:
-            music.add(start, pad(midi(note + 12), bar + 0.5, attack=0.45, release=0.6), 0.075)
-        music.add(start, bass(midi(root - 12), beat * 1.8), 0.3)
-        music.add(start + 2.5 * beat, bass(midi(root - 12), beat * 1.2), 0.2)
+            music.add(start, pad(midi(note + 12), bar + 0.5, attack=0.45, release=0.6), 0.085)
+        music.add(start, bass(midi(root - 12), beat * 1.8), 0.12)
+        music.add(start + 2.5 * beat, bass(midi(root - 12), beat * 1.2), 0.08)
         # A sparse plucked figure; the second half of the loop answers the first an octave up.
         figure = [0, 2, 1, 3, 2, 1] if k % 2 == 0 else [0, 1, 2, 1, 3, 2]
         times = [0, 0.75, 1.5, 2.0, 2.75, 3.5]
         for t_beat, idx in zip(times, figure):
             note = notes[idx % len(notes)] + (24 if k >= 4 else 12)
-            music.add(start + t_beat * beat, pluck(midi(note), 0.9, 0.3), 0.085)
+            music.add(start + t_beat * beat, pluck(midi(note), 0.9, 0.3), 0.14)
         for b in (0, 2):
-            music.add(start + b * beat, kick(0.35), 0.26)
+            music.add(start + b * beat, kick(0.35), 0.12)
         for e in range(8):
-            accent = 0.07 if e % 2 else 0.035
+            accent = 0.12 if e % 2 else 0.06
             music.add(start + e * beat / 2, noise_burst(0.05, 0.012), accent)
     mixed = reverb(music.buf, mix=0.25, loop=True)
     write("BGM/CommandPost_BGM", master(mixed, 0.7))
