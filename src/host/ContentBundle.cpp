@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,8 +91,10 @@ KeyPtr ReadKey(const std::string& pem, bool isPrivate, std::string& error)
 
 std::vector<unsigned char> SignedMessage(const Digest& digest)
 {
-    std::vector<unsigned char> message(kSignedContext, kSignedContext + sizeof kSignedContext - 1);
-    message.insert(message.end(), digest.begin(), digest.end());
+    constexpr std::size_t contextSize = sizeof kSignedContext - 1;
+    std::vector<unsigned char> message(contextSize + digest.size());
+    std::memcpy(message.data(), kSignedContext, contextSize);
+    std::memcpy(message.data() + contextSize, digest.data(), digest.size());
     return message;
 }
 
@@ -433,7 +436,9 @@ bool ContentBundle::Create(const BundleManifest& manifest, const std::vector<Bun
                     error = "cannot read " + file.source.string();
                     return false;
                 }
-                data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                std::ostringstream bytes;
+                bytes << in.rdbuf();
+                data = bytes.str();
             }
             std::unique_ptr<archive_entry, EntryDeleter> entry(archive_entry_new());
             archive_entry_set_pathname(entry.get(), file.path.c_str());

@@ -25,7 +25,8 @@ std::string ReadSmallFile(const std::filesystem::path& file)
 char ProcessState(const std::filesystem::path& procDir)
 {
     std::ifstream in(procDir / "stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stat;
+    std::getline(in, stat);
     const std::size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }

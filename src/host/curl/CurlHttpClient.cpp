@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <future>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace host {
@@ -37,10 +40,74 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// How many body bytes one Poll takes in, over all transfers. A fast link could otherwise hand a
+// single poll many megabytes to write out, and the frame would wait for the disk; a transfer
+// over the budget pauses until the next poll. 512 KB a frame is still 30 MB/s.
+constexpr std::int64_t kPollByteBudget = 512 * 1024;
+constexpr long kDownloadBufferBytes = 256 * 1024;
+constexpr std::uintmax_t kQuickRemoveBytes = 8 * 1024 * 1024;
+
 std::string SystemError(const std::string& what, const std::filesystem::path& path, int error)
 {
     return what + " " + path.string() + ": " + std::strerror(error);
 }
+
+// Deletes files: small ones at once, large ones on its own thread. Removing a large file whose
+// pages are still being written out waits for the disk, which must not happen inside a frame.
+class FileRemover {
+public:
+    FileRemover() : m_thread([this] { Run(); }) {}
+    ~FileRemover()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    FileRemover(const FileRemover&) = delete;
+    FileRemover& operator=(const FileRemover&) = delete;
+
+    void Remove(std::filesystem::path file)
+    {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(file, ec);
+        if (!ec && size < kQuickRemoveBytes) {
+            std::filesystem::remove(file, ec);
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_files.push_back(std::move(file));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_files.empty(); });
+            if (m_files.empty()) {
+                return;
+            }
+            const std::filesystem::path file = std::move(m_files.front());
+            m_files.pop_front();
+            lock.unlock();
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::filesystem::path> m_files;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
 
 }  // namespace
 
@@ -53,9 +120,12 @@ struct Transfer {
     std::int64_t cap = 0;
     std::int64_t received = 0;
     bool capExceeded = false;
+    bool paused = false;
+    std::int64_t* pollBytes = nullptr;  // the client's count for the running Poll
     // File bodies.
     int fd = -1;
     std::filesystem::path partPath;
+    FileRemover* remover = nullptr;
     std::string fileError;
     // Picture bodies, decoded after the transfer.
     std::future<std::shared_ptr<engine::Texture>> decoding;
@@ -79,24 +149,28 @@ struct Transfer {
             fd = -1;
         }
         if (!partPath.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(partPath, ignored);
+            remover->Remove(std::move(partPath));
             partPath.clear();
         }
     }
 };
 
 struct CurlHttpClient::Impl {
+    FileRemover remover;  // outlives the transfers, which hand it their partial files
     HttpLimits limits;
     CURLM* multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> transfers;  // in the multi handle, or decoding
+    std::int64_t pollBytes = 0;
+    std::size_t resumeStart = 0;
 
     static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* context);
     static int OnProgress(void* context, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t);
 
     std::shared_ptr<HttpRequest> Start(std::unique_ptr<Transfer> transfer, const std::string& url);
     std::unique_ptr<Transfer> Prepare(const std::string& url, HttpBody body, const std::filesystem::path& target);
+    // The transfer left the multi handle: its outcome, logged when it failed.
     void Finished(Transfer& transfer, CURLcode result);
+    void Complete(Transfer& transfer, CURLcode result);
     bool FinishDecoding(Transfer& transfer);
 };
 
@@ -107,6 +181,11 @@ std::size_t CurlHttpClient::Impl::OnWrite(char* data, std::size_t size, std::siz
     if (transfer.request->IsStopRequested()) {
         return 0;
     }
+    if (*transfer.pollBytes >= kPollByteBudget) {
+        transfer.paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    *transfer.pollBytes += static_cast<std::int64_t>(bytes);
     // The cap is checked here as well as announced to libcurl, which enforces its own maximum
     // only when the size is known in advance.
     if (transfer.received + static_cast<std::int64_t>(bytes) > transfer.cap) {
@@ -146,6 +225,8 @@ std::unique_ptr<Transfer> CurlHttpClient::Impl::Prepare(const std::string& url, 
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::make_shared<HttpRequest>(url, body, target);
     transfer->cap = body == HttpBody::File ? limits.maxInstallerBytes : limits.maxDocumentBytes;
+    transfer->pollBytes = &pollBytes;
+    transfer->remover = &remover;
     transfer->easy = curl_easy_init();
     if (!transfer->easy) {
         transfer->request->Finish(HttpRequest::Outcome::NetworkError, 0, "cannot create a transfer");
@@ -179,9 +260,14 @@ std::unique_ptr<Transfer> CurlHttpClient::Impl::Prepare(const std::string& url, 
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
 
     if (body == HttpBody::File) {
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
         std::error_code error;
         std::filesystem::create_directories(target.parent_path(), error);
-        std::string part = (target.parent_path() / ("." + target.filename().string() + ".part-XXXXXX")).string();
+        // Hidden, beside the target, so the final rename stays on one file system.
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".part-XXXXXX";
+        std::string part = (target.parent_path() / name).string();
         transfer->fd = ::mkostemp(part.data(), O_CLOEXEC);
         if (transfer->fd < 0) {
             transfer->request->Finish(HttpRequest::Outcome::NetworkError, 0,
@@ -210,6 +296,14 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Impl::Start(std::unique_ptr<Transfe
 }
 
 void CurlHttpClient::Impl::Finished(Transfer& transfer, CURLcode result)
+{
+    Complete(transfer, result);
+    if (transfer.request->IsError()) {
+        engine::Log::Info("HTTP {} failed: {}", transfer.request->Url(), transfer.request->ErrorText());
+    }
+}
+
+void CurlHttpClient::Impl::Complete(Transfer& transfer, CURLcode result)
 {
     HttpRequest& request = *transfer.request;
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.responseCode);
@@ -244,8 +338,22 @@ void CurlHttpClient::Impl::Finished(Transfer& transfer, CURLcode result)
         request.Finish(HttpRequest::Outcome::Success, code, {});
         return;
     case HttpBody::File: {
+        // The old file leaves first: renaming over it would make the file system flush the whole
+        // new file at once, which stalls the frame for a large installer.
         std::error_code error;
+        std::filesystem::path old;
+        if (std::filesystem::exists(request.File(), error)) {
+            old = transfer.partPath;
+            old += ".old";
+            std::filesystem::rename(request.File(), old, error);
+        }
         std::filesystem::rename(transfer.partPath, request.File(), error);
+        if (error && !old.empty()) {
+            std::error_code ignored;
+            std::filesystem::rename(old, request.File(), ignored);
+        } else if (!old.empty()) {
+            remover.Remove(old);
+        }
         if (error) {
             const std::string text = "cannot move the download onto " + request.File().string() + ": " + error.message();
             transfer.CloseAndRemovePart();
@@ -357,6 +465,25 @@ void CurlHttpClient::Poll()
         return true;
     });
 
+    // Paused transfers resume first, each poll starting with a different one, so that the byte
+    // budget is shared fairly; resuming hands over the data a transfer was holding.
+    impl.pollBytes = 0;
+    const std::size_t count = impl.transfers.size();
+    impl.resumeStart = count == 0 ? 0 : (impl.resumeStart + 1) % count;
+    for (std::size_t i = 0; i < count; ++i) {
+        Transfer& transfer = *impl.transfers[(impl.resumeStart + i) % count];
+        if (!transfer.paused) {
+            continue;
+        }
+        transfer.paused = false;
+        // A write that fails while resuming (a size cap, a full disk) is reported here only;
+        // libcurl would otherwise finish the transfer later as if it had succeeded.
+        const CURLcode resumed = curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
+        if (resumed != CURLE_OK) {
+            curl_multi_remove_handle(impl.multi, transfer.easy);
+            impl.Finished(transfer, resumed);
+        }
+    }
     int running = 0;
     curl_multi_perform(impl.multi, &running);
     int queued = 0;
@@ -372,9 +499,6 @@ void CurlHttpClient::Poll()
         curl_multi_remove_handle(impl.multi, easy);
         if (transfer) {
             impl.Finished(*transfer, result);
-            if (transfer->request->IsError()) {
-                engine::Log::Info("HTTP {} failed: {}", transfer->request->Url(), transfer->request->ErrorText());
-            }
         }
     }
 

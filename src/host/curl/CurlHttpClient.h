@@ -1,8 +1,9 @@
 #pragma once
 // The HTTP client on libcurl's multi interface. Poll() runs curl_multi_perform, which only does
-// the work that is ready, so a frame never waits on the network. Pictures are decoded on a worker
-// thread; downloads stream to a temporary file. Certificates are verified, redirects are limited to
-// 5 and to http and https, and every body is capped while it arrives.
+// the work that is ready, so a frame never waits on the network; it also takes in at most a fixed
+// number of body bytes per call, so a fast link never makes a frame wait for the disk. Pictures
+// are decoded on a worker thread; downloads stream to a temporary file. Certificates are verified,
+// redirects are limited to 5 and to http and https, and every body is capped while it arrives.
 
 #include "host/HttpClient.h"
 
