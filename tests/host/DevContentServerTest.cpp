@@ -1,0 +1,102 @@
+// The development content server's own behaviour: what it publishes (and never the signing key),
+// and fault injection from the command line's syntax and the control paths.
+
+#include "HostTestSupport.h"
+
+#include "host/curl/CurlHttpClient.h"
+
+namespace {
+
+using contentserver::ServerFault;
+using hosttest::PollUntilDone;
+
+TEST(ServerFaultTest, ParsesEveryKindAndRefusesNonsense)
+{
+    const std::pair<const char*, const char*> good[] = {
+        {"delay:250", "delay:250"}, {"status:503", "status:503"}, {"notjson", "notjson"},  {"stall", "stall"},
+        {"stall:100", "stall:100"}, {"drip:10", "drip:10"},       {"drop", "drop"},        {"truncate", "truncate"},
+    };
+    for (const auto& [text, shown] : good) {
+        std::string error;
+        const auto fault = ServerFault::Parse(text, error);
+        ASSERT_TRUE(fault) << text << ": " << error;
+        EXPECT_EQ(fault->ToString(), shown);
+    }
+    for (const char* bad : {"delay", "status:99", "status:abc", "drip:0", "slow", "delay:-5", "delay:5x", ""}) {
+        std::string error;
+        EXPECT_FALSE(ServerFault::Parse(bad, error)) << bad;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+class DevContentServerTest : public ::testing::Test {
+protected:
+    hosttest::CatalogueServer catalogue;
+    host::curl::CurlHttpClient http;
+
+    std::shared_ptr<host::HttpRequest> Get(const std::string& path)
+    {
+        auto request = http.Get(catalogue.Address() + path, host::HttpBody::Text);
+        EXPECT_TRUE(PollUntilDone(http, *request));
+        return request;
+    }
+};
+
+TEST_F(DevContentServerTest, PublishesOnlyThePublishedFolders)
+{
+    EXPECT_TRUE(Get("/apk/game001_1.0.2.apk")->IsSuccess());
+    EXPECT_TRUE(Get("/vlx/notice/Notice.txt")->IsSuccess());
+    for (const char* path : {"/keys/development-private.pem", "/catalogue.json", "/apk/../keys/development-private.pem",
+                             "/apk/%2e%2e/keys/development-private.pem", "/img/apkicons/..%2F..%2Fcatalogue.json",
+                             "/vlx/notice/", "/apk/.hidden"}) {
+        const auto request = Get(path);
+        EXPECT_TRUE(request->IsHttpError()) << path;
+        EXPECT_EQ(request->Text().find("PRIVATE KEY"), std::string::npos) << path;
+    }
+}
+
+TEST_F(DevContentServerTest, FaultsAreSetListedAndClearedThroughTheControlPaths)
+{
+    const std::string netcheck = "/vlx/core/VLX.Netcheck.php";
+    auto set = http.PostForm(catalogue.Address() + "/_dev/faults", {{"path", netcheck}, {"fault", "status:502"}});
+    auto prefix = http.PostForm(catalogue.Address() + "/_dev/faults", {{"path", "/img/*"}, {"fault", "notjson"}});
+    auto bad = http.PostForm(catalogue.Address() + "/_dev/faults", {{"path", netcheck}, {"fault", "slow"}});
+    for (const auto& request : {set, prefix, bad}) {
+        ASSERT_TRUE(PollUntilDone(http, *request));
+    }
+    EXPECT_TRUE(set->IsSuccess());
+    EXPECT_TRUE(bad->IsHttpError());
+    EXPECT_EQ(Get("/_dev/faults")->Text(), "/img/* notjson\n" + netcheck + " status:502\n");
+    EXPECT_EQ(Get(netcheck)->ResponseCode(), 502);
+    EXPECT_EQ(Get("/img/apkicons/SNIPER_RANGE.png")->Text().rfind("<html>", 0), 0u);
+
+    auto clear = http.PostForm(catalogue.Address() + "/_dev/faults", {{"path", netcheck}, {"fault", "none"}});
+    ASSERT_TRUE(PollUntilDone(http, *clear));
+    EXPECT_EQ(Get(netcheck)->Text(), "web check ok");
+    EXPECT_EQ(Get("/_dev/records/NOBODY")->ResponseCode(), 404);
+
+    // Device requests that lack their form fields are refused, so a client that forgets one shows.
+    auto missing = http.PostForm(catalogue.Address() + "/vlx/device/VLX.BaseCheck.php", {{"mb_os", "0"}});
+    ASSERT_TRUE(PollUntilDone(http, *missing));
+    EXPECT_EQ(missing->ResponseCode(), 400);
+    EXPECT_NE(missing->Text().find("mb_pcbserial"), std::string::npos);
+}
+
+TEST(DevContentServerStartTest, ABadCatalogueIsRefusedWithItsReason)
+{
+    hosttest::TempDir empty;
+    contentserver::DevContentServer server;
+    contentserver::DevContentServer::Options options;
+    options.catalogue = empty.Path();
+    std::string error;
+    EXPECT_FALSE(server.Start(options, error));
+    EXPECT_NE(error.find("catalogue.json"), std::string::npos) << error;
+
+    hosttest::WriteFile(empty.Path() / "catalogue.json",
+                        R"({"launcher": {"ver": "1.0.0", "file": "apk/launcher.apk"},
+                            "contents": [{"name": "g", "fullname": "G", "ver": "1", "file": "apk/missing.apk"}]})");
+    EXPECT_FALSE(server.Start(options, error));
+    EXPECT_NE(error.find("apk/missing.apk"), std::string::npos) << error;
+}
+
+}  // namespace
