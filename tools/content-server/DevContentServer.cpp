@@ -257,9 +257,11 @@ void DevContentServer::Impl::Serve(const httplib::Request& req, httplib::Respons
     const bool control = req.path.rfind("/_dev/", 0) == 0;
     const std::optional<ServerFault> fault = control ? std::nullopt : FaultFor(req.path);
     Answer answer = control ? Control(req, fields) : Handle(req, fields);
+    const bool injectedStatus = fault && fault->kind == ServerFault::Kind::Status;
+    const int status = injectedStatus ? static_cast<int>(fault->value) : answer.status;
     {
         std::lock_guard lock(mutex);
-        seen.push_back({req.method, req.path, fields, answer.status});
+        seen.push_back({req.method, req.path, fields, status});
         if (seen.size() > kSeenLimit) {
             seen.pop_front();
         }
@@ -268,7 +270,7 @@ void DevContentServer::Impl::Serve(const httplib::Request& req, httplib::Respons
     if (const auto serial = fields.find("mb_pcbserial"); serial != fields.end()) {
         who = " [" + serial->second + "]";
     }
-    engine::Log::Info("{} {}{} -> {}{}", req.method, req.path, who, answer.status,
+    engine::Log::Info("{} {}{} -> {}{}", req.method, req.path, who, status,
                       fault ? " (fault " + fault->ToString() + ")" : std::string());
     if (fault && fault->kind == ServerFault::Kind::Drop) {
         DropConnection(req);
