@@ -1,7 +1,7 @@
 #pragma once
 // Application-wide services without a scene object: quitting (which also shuts the device down),
-// the screen type code to inch conversion, and the device plugin the app hands in at start
-// (nullptr on the desktop, where there is no plugin).
+// the screen type code to inch conversion, and the outside world the app hands in at start: the
+// device plugin (nullptr on the desktop, where there is no plugin) and the content server.
 
 #include "host/SerialPortList.h"
 
@@ -11,6 +11,7 @@ namespace engine {
 class Camera;
 }
 namespace host {
+class ContentServer;
 class DevicePlugin;
 }
 
@@ -33,4 +34,12 @@ public:
     // the serial ports the deployment settings allow, for the device link.
     static void SetDevicePlugin(host::DevicePlugin* plugin, host::SerialPortList ports = host::SerialPortList());
     static host::DevicePlugin* GetDevicePlugin();
+
+    // The maker's content server as the app configured it (base address, serial number, the
+    // HTTP client behind it); nullptr until the app sets it, and in tests that need no server.
+    static void SetContentServer(host::ContentServer* server) { s_contentServer = server; }
+    static host::ContentServer* GetContentServer() { return s_contentServer; }
+
+private:
+    static inline host::ContentServer* s_contentServer = nullptr;
 };

@@ -1,0 +1,223 @@
+// vlx-launcher: reads the deployment settings, picks the front end (a window, or headless with
+// the fixed clock), hands the outside world to the launcher and runs the frame loop.
+
+#include "app/InputScript.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "host/ContentServer.h"
+#include "host/DeploymentSettings.h"
+#include "host/LinuxDevicePlugin.h"
+#include "host/SerialPortList.h"
+#include "host/curl/CurlHttpClient.h"
+#include "host/sdl/HeadlessFrontend.h"
+#include "host/sdl/WindowFrontend.h"
+#include "shell/AppManager.h"
+#include "shell/GAME_STATE.h"
+#include "shell/LauncherComponents.h"
+#include "shell/LauncherMainScript.h"
+#include "storage/LibAES256.h"
+#include "storage/ZRFileManager.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+struct Options {
+    std::string settingsFile;
+    bool headless = false;
+    double seconds = 0;
+    std::string scriptFile;
+    std::string screenshotFile;
+    std::vector<std::string> resourceDirs;
+    bool windowed = false;
+};
+
+const char* StateName(GAME_STATE state)
+{
+    switch (state) {
+    case GAME_STATE::PORTOPEN: return "PORTOPEN";
+    case GAME_STATE::BOOT: return "BOOT";
+    case GAME_STATE::WARNING: return "WARNING";
+    case GAME_STATE::COMMANDPOST: return "COMMANDPOST";
+    case GAME_STATE::ANNOUNCEMENT: return "ANNOUNCEMENT";
+    case GAME_STATE::SETTING: return "SETTING";
+    case GAME_STATE::END: return "END";
+    case GAME_STATE::WAITING: return "WAITING";
+    case GAME_STATE::RUNAPP: return "RUNAPP";
+    case GAME_STATE::SENSORCHECK: return "SENSORCHECK";
+    case GAME_STATE::NOTICE: return "NOTICE";
+    case GAME_STATE::NONE: return "NONE";
+    case GAME_STATE::MASTERCOMMAND: return "MASTERCOMMAND";
+    case GAME_STATE::PACKAGEMANAGER: return "PACKAGEMANAGER";
+    }
+    return "UNKNOWN";
+}
+
+std::optional<host::DeploymentSettings> ReadSettings(const Options& options)
+{
+    if (options.settingsFile.empty()) {
+        return host::DeploymentSettings::EmbeddedDefault();
+    }
+    std::string error;
+    auto settings = host::DeploymentSettings::LoadFile(options.settingsFile, error);
+    if (!settings) {
+        std::cerr << "vlx-launcher: " << error << "\n";
+    }
+    return settings;
+}
+
+std::vector<std::filesystem::path> ResourceRoots(const Options& options)
+{
+    std::vector<std::filesystem::path> roots(options.resourceDirs.begin(), options.resourceDirs.end());
+    // The build's generated resources (the encrypted default documents) first, then the sources.
+    roots.emplace_back(std::filesystem::path(VLX_BINARY_DIR) / "resources");
+    roots.emplace_back(std::filesystem::path(VLX_SOURCE_DIR) / "resources");
+    return roots;
+}
+
+void ApplyScriptLine(const engine::World& world, const InputScriptLine& line, std::vector<std::string>& screenshots)
+{
+    LauncherMainScript* main = world.FindObjectOfType<LauncherMainScript>();
+    switch (line.kind) {
+    case InputScriptLine::Kind::Tap:
+        if (main) {
+            main->OnTouchesEnded(line.x, line.y);
+        }
+        break;
+    case InputScriptLine::Kind::Key:
+        if (main) {
+            main->OnKeypadBegan(line.text);
+        }
+        break;
+    case InputScriptLine::Kind::Screenshot:
+        // Taken once this frame is done, so it shows the frame's result.
+        screenshots.push_back(line.text);
+        break;
+    }
+}
+
+int Run(const Options& options)
+{
+    std::optional<host::DeploymentSettings> settings = ReadSettings(options);
+    if (!settings) {
+        return 2;
+    }
+    if (!settings->logFile.empty()) {
+        engine::Log::SetFile(settings->logFile.string());
+    }
+    std::optional<InputScript> script;
+    if (!options.scriptFile.empty()) {
+        std::string error;
+        script = InputScript::Load(options.scriptFile, error);
+        if (!script) {
+            std::cerr << "vlx-launcher: " << error << "\n";
+            return 2;
+        }
+    }
+
+    // Stored files: the cipher's key and the storage root come from the deployment settings.
+    if (!LibAES256::SetKey(settings->aesKeyHex, settings->aesIvHex)) {
+        std::cerr << "vlx-launcher: the AES key or IV of the settings is not valid hex\n";
+        return 2;
+    }
+    ZRFileManager::SetStorageRoot(settings->sharedRoot);
+
+    // The outside world: the device plugin on the device, none on the desktop; the content server.
+    std::unique_ptr<host::LinuxDevicePlugin> plugin;
+    if (settings->platform == host::DeploymentSettings::Platform::Device) {
+        plugin = host::LinuxDevicePlugin::Create(*settings);
+    }
+    AppManager::SetDevicePlugin(plugin.get(), host::SerialPortList::FromSettings(*settings));
+    host::curl::CurlHttpClient http(host::HttpLimits::FromSettings(*settings));
+    host::ContentServer server(http, settings->serverBaseAddress, "0", settings->serialNumber);
+    AppManager::SetContentServer(&server);
+
+    std::unique_ptr<engine::Frontend> frontend;
+    std::unique_ptr<engine::FrameClock> clock;
+    if (options.headless) {
+        frontend = std::make_unique<host::sdl::HeadlessFrontend>();
+        clock = std::make_unique<engine::FixedClock>();
+    } else {
+        const bool fullscreen = settings->platform == host::DeploymentSettings::Platform::Device && !options.windowed;
+        auto window = std::make_unique<host::sdl::WindowFrontend>(host::sdl::WindowOptions{fullscreen, "vlx-launcher"});
+        if (!window->IsOpen()) {
+            std::cerr << "vlx-launcher: no window could be opened; use --headless where there is no display\n";
+            return 1;
+        }
+        frontend = std::move(window);
+        clock = std::make_unique<engine::RealClock>();
+    }
+
+    engine::World world(std::move(clock), engine::Resources(ResourceRoots(options)), frontend.get());
+    if (plugin) {
+        plugin->SetFocusHandler([&world](bool focused) { world.NotifyFocus(focused); });
+    }
+    std::vector<std::string> screenshots;
+    world.AddFrameHook([&] {
+        if (plugin) {
+            plugin->Poll();
+        }
+        http.Poll();
+        if (script) {
+            for (const InputScriptLine& line : script->TakeDue(world.Time())) {
+                ApplyScriptLine(world, line, screenshots);
+            }
+        }
+    });
+
+    RegisterLauncherComponents();
+    if (!world.LoadScene("Scene/Main")) {
+        std::cerr << "vlx-launcher: the scene Scene/Main could not be loaded\n";
+        return 1;
+    }
+
+    GAME_STATE printed = LauncherMainScript::eGAME_STATE;
+    bool printedAny = false;
+    while (!world.QuitRequested() && (options.seconds <= 0 || world.Time() < options.seconds - 1e-7)) {
+        world.Frame();
+        for (const std::string& file : screenshots) {
+            world.SaveScreenshot(file);
+        }
+        screenshots.clear();
+        if (!printedAny || LauncherMainScript::eGAME_STATE != printed) {
+            printed = LauncherMainScript::eGAME_STATE;
+            printedAny = true;
+            std::printf("state %s\n", StateName(printed));
+            std::fflush(stdout);
+        }
+    }
+    if (!options.screenshotFile.empty() && !world.SaveScreenshot(options.screenshotFile)) {
+        std::cerr << "vlx-launcher: could not write the screenshot " << options.screenshotFile << "\n";
+    }
+    world.NotifyQuit();
+    AppManager::SetContentServer(nullptr);
+    AppManager::SetDevicePlugin(nullptr);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    CLI::App app{"vlx-launcher: the launcher of the shooting-training device"};
+    app.add_option("--settings", options.settingsFile, "deployment settings (TOML); the development default otherwise")
+        ->check(CLI::ExistingFile);
+    app.add_flag("--headless", options.headless, "no window and no sound card; runs the fixed 1/60 s clock");
+    app.add_option("--seconds", options.seconds, "stop after this much launcher time (headless default 30)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--script", options.scriptFile, "timed inputs: \"<s> tap <x> <y>\", \"<s> key <keys>\", \"<s> screenshot <file>\"")
+        ->check(CLI::ExistingFile);
+    app.add_option("--screenshot", options.screenshotFile, "write the last frame as a PNG file");
+    app.add_option("--resources", options.resourceDirs, "extra resource folders, searched first");
+    app.add_flag("--windowed", options.windowed, "a window even on the device");
+    CLI11_PARSE(app, argc, argv);
+    if (options.headless && options.seconds <= 0) {
+        options.seconds = 30;
+    }
+    return Run(options);
+}
