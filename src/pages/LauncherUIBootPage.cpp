@@ -10,7 +10,9 @@
 #include "engine/Log.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "host/ContentServer.h"
 #include "pages/PageBinder.h"
+#include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
 #include "solver/Warning.h"
@@ -99,6 +101,21 @@ void LauncherUIBootPage::VerSetActive(bool isActive)
     if (verText) {
         verText->Object().SetActive(isActive);
     }
+}
+
+engine::Routine LauncherUIBootPage::CoNetCheck()
+{
+    host::ContentServer* server = AppManager::GetContentServer();
+    if (!server) {
+        bIsInternet = false;
+        co_return;
+    }
+    // The reply body is not read: any answer without an error status counts.
+    const std::shared_ptr<host::HttpRequest> request = server->Netcheck();
+    while (!request->IsDone()) {
+        co_await engine::NextFrame{};
+    }
+    bIsInternet = request->IsSuccess();
 }
 
 void LauncherUIBootPage::CheckSensorType()

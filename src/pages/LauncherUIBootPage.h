@@ -2,10 +2,9 @@
 // The opening screen: the title picture for the configured screen size, the launcher version and
 // a progress line that fills while the opening music plays; about 14 seconds after it is shown
 // it reports 1 and the main loop moves on to the warning pages. Behind it the sensor board is
-// asked for its identification, and for the whole run a short popup shows whenever the board
+// asked for its identification, the content server is checked once (bIsInternet, consulted
+// before every server action), and for the whole run a short popup shows whenever the board
 // reports a bad temperature.
-//
-// The server check (bIsInternet) comes with the package manager, which holds the server address.
 
 #include "engine/Routine.h"
 #include "engine/Singleton.h"
@@ -38,6 +37,9 @@ public:
     void SetActive(bool isActive);
     void SetVerText();
     void VerSetActive(bool isActive);
+    // The server check: bIsInternet becomes whether the content server answered without a
+    // network or HTTP error. Runs once per start; others await it to check again.
+    engine::Routine CoNetCheck();
     // Sends the sensor type query "S\n" to the sensor board.
     void CheckSensorType();
     // Makes SetJsonData the device link's JSON listener; Close removes it.
@@ -50,6 +52,7 @@ public:
     int Proc() const { return m_nRet; }
 
     int m_nRet = 0;
+    bool bIsInternet = false;
 
 private:
     engine::Routine CoProgress();

@@ -56,7 +56,7 @@ void LauncherMainScript::Awake()
 }
 
 // The start-up sequence. The package manager joins it after the UART ports (it reads the
-// installed package list) and at the end (freeing memory through the plugin).
+// installed package list), and in PORTOPEN with its check of the install records.
 void LauncherMainScript::Start()
 {
     engine::World& world = GetWorld();
@@ -146,8 +146,9 @@ engine::Routine LauncherMainScript::Step()
 {
     switch (eGAME_STATE) {
     case GAME_STATE::PORTOPEN:
-        WithInstance<LauncherUIBootPage>([](auto& p) {
+        WithInstance<LauncherUIBootPage>([this](auto& p) {
             p.SetActive(true);
+            StartRoutine(p.CoNetCheck());
             p.SetVerText();
         });
         co_await engine::WaitSeconds{1};

@@ -8,6 +8,7 @@
 #include "shell/AudioPlayer.h"
 #include "shell/FadeController.h"
 #include "shell/InputDisplay.h"
+#include "shell/LauncherMainScript.h"
 #include "shell/PrefabBulletAnim.h"
 #include "storage/Config.h"
 
@@ -17,7 +18,12 @@ namespace {
 
 class FeedbackTest : public ::testing::Test {
 protected:
-    FeedbackTest() : launcher(LauncherFixture::TestScene()) { launcher.Step(1); }
+    // The main loop is kept idle so that it opens no page meanwhile.
+    FeedbackTest()
+    {
+        launcher.Step(1);
+        LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
+    }
 
     engine::GameObject* Layer() { return InputDisplay::Instance()->Layer(); }
     engine::GameObject* NewestMark() { return Layer()->Child(Layer()->ChildCount() - 1); }

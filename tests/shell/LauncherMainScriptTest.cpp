@@ -29,12 +29,12 @@ namespace {
 
 using engine::Key;
 
-// A spot on the screen where no control of the test scene lies.
-constexpr engine::Vector2 kEmptySpot{540, 400};
+// A tap on any page leaves a mark, on a control or not; this one is on the screen.
+constexpr engine::Vector2 kTapSpot{540, 400};
 
 LauncherFixture::Options SecondRun(RecordingDevicePlugin* plugin = nullptr)
 {
-    LauncherFixture::Options options = LauncherFixture::TestScene();
+    LauncherFixture::Options options;
     options.existingSettings = true;
     options.plugin = plugin;
     return options;
@@ -247,7 +247,7 @@ TEST_F(PluginMainLoopTest, EndQuitsOnceAndShutsTheDeviceDown)
     EXPECT_EQ(plugin.powerOffs, 1);
 
     const std::size_t marks = InputDisplay::Instance()->Layer()->ChildCount();
-    Script().OnTouchesEnded(kEmptySpot.x, kEmptySpot.y);
+    Script().OnTouchesEnded(kTapSpot.x, kTapSpot.y);
     Script().OnKeypadBegan("SLR");
     EXPECT_EQ(InputDisplay::Instance()->Layer()->ChildCount(), marks) << "no page reacts any more";
 }
@@ -315,21 +315,21 @@ TEST_P(GateTest, TapsAndKeysReachPagesOnlyOnceTheGateIsOpen)
     engine::GameObject* layer = InputDisplay::Instance()->Layer();
 
     launcher.RunFor(gate.openAfter - 0.1);
-    script.OnTouchesEnded(kEmptySpot.x, kEmptySpot.y);
+    script.OnTouchesEnded(kTapSpot.x, kTapSpot.y);
     script.OnKeypadBegan("SLR");
     EXPECT_EQ(layer->ChildCount(), 0U);
     EXPECT_EQ(commandPost->m_nRet, 0);
 
     launcher.RunFor(0.2);
     EXPECT_EQ(plugin.fullScreenChecks, gate.fullScreenChecks);
-    script.OnTouchesEnded(kEmptySpot.x, kEmptySpot.y);
+    script.OnTouchesEnded(kTapSpot.x, kTapSpot.y);
     EXPECT_EQ(layer->ChildCount(), 1U);
 
     // While the progress page is shown every tap and key is dropped.
     LauncherUIUpdatePage::Instance()->StartShow();
     launcher.Step(1);
     ASSERT_EQ(layer->ChildCount(), 0U) << "showing the progress page clears the marks";
-    script.OnTouchesEnded(kEmptySpot.x, kEmptySpot.y);
+    script.OnTouchesEnded(kTapSpot.x, kTapSpot.y);
     script.OnKeypadBegan("SLR");
     EXPECT_EQ(layer->ChildCount(), 0U);
     EXPECT_EQ(commandPost->m_nRet, 0);
@@ -360,7 +360,7 @@ TEST_P(RoutingTest, TapGoesToThePageOfTheState)
     Enter(route.state);
     InputDisplay::Instance()->Clear();
     launcher.World().FlushDestroyed();
-    Script().OnTouchesEnded(kEmptySpot.x, kEmptySpot.y);
+    Script().OnTouchesEnded(kTapSpot.x, kTapSpot.y);
     EXPECT_EQ(Marks(), route.routed ? 1U : 0U);
 }
 
@@ -432,11 +432,12 @@ TEST_F(MainLoopTest, MouseMovesTheCursorAndClicksTap)
     OpenGate();
     Enter(GAME_STATE::COMMANDPOST);
     LauncherUICommandPost::Instance()->StartShow();
-    launcher.QueueClick({100, 1820});  // the settings button
+    const engine::Vector2 settingsButton = launcher.ScreenPointOf("Canvas/CommandPostUIPanel/Setting Image");
+    launcher.QueueClick(settingsButton);
     launcher.Step(1);
     engine::GameObject* cursor = launcher.World().FindByName("Cursor");
     EXPECT_TRUE(cursor->ActiveSelf());
-    EXPECT_EQ(cursor->WorldPosition(), (engine::Vector2{-440, 860}));
+    EXPECT_EQ(cursor->WorldPosition(), launcher.World().FindPath("Canvas/CommandPostUIPanel/Setting Image")->WorldPosition());
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
     launcher.Step(1);
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::SETTING) << "the release is the tap";

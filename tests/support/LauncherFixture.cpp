@@ -1,6 +1,8 @@
 #include "support/LauncherFixture.h"
 
+#include "engine/Camera.h"
 #include "engine/FrameClock.h"
+#include "engine/GameObject.h"
 #include "engine/Resources.h"
 #include "engine/SingletonRegistry.h"
 #include "engine/World.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -31,6 +34,29 @@ std::filesystem::path MakeStorageDir()
     return pattern;
 }
 
+// Decoding the scene's pictures takes most of a fixture's set-up, so the resources (their caches
+// of decoded pictures, templates and clips) are shared by the fixtures of one process that use
+// the same folders.
+struct SharedResources {
+    std::vector<std::filesystem::path> roots;
+    std::optional<engine::Resources> warm;
+};
+
+SharedResources& Shared()
+{
+    static SharedResources shared;
+    return shared;
+}
+
+engine::Resources ResourcesFor(const std::vector<std::filesystem::path>& roots)
+{
+    SharedResources& shared = Shared();
+    if (shared.warm && shared.roots == roots) {
+        return *shared.warm;
+    }
+    return engine::Resources(roots);
+}
+
 // Every process-wide piece of launcher state, so that each fixture starts like a fresh process.
 void ResetProcessState()
 {
@@ -40,14 +66,6 @@ void ResetProcessState()
 }
 
 }  // namespace
-
-LauncherFixture::Options LauncherFixture::TestScene()
-{
-    Options options;
-    options.scene = "Scene/LauncherTest";
-    options.extraResourceRoots = {std::filesystem::path(VLX_SOURCE_DIR) / "tests" / "support" / "data"};
-    return options;
-}
 
 LauncherFixture::LauncherFixture() : LauncherFixture(Options{}) {}
 
@@ -69,8 +87,8 @@ LauncherFixture::LauncherFixture(Options options)
                                              std::filesystem::path(VLX_SOURCE_DIR) / "resources"};
     roots.insert(roots.end(), options.extraResourceRoots.begin(), options.extraResourceRoots.end());
     m_frontend = std::make_unique<host::sdl::HeadlessFrontend>();
-    m_world = std::make_unique<engine::World>(std::make_unique<engine::FixedClock>(1.0 / 60.0),
-                                              engine::Resources(std::move(roots)), m_frontend.get());
+    m_world = std::make_unique<engine::World>(std::make_unique<engine::FixedClock>(1.0 / 60.0), ResourcesFor(roots),
+                                              m_frontend.get());
     m_world->AddFrameHook([this] {
         if (!m_input.empty()) {
             auto input = std::move(m_input.front());
@@ -83,6 +101,10 @@ LauncherFixture::LauncherFixture(Options options)
         engine::SingletonA<Config>::ResetInstance();
     }
     m_sceneLoaded = m_world->LoadScene(options.scene);
+    if (m_sceneLoaded) {
+        Shared().roots = roots;
+        Shared().warm = m_world->GetResources();
+    }
 }
 
 LauncherFixture::~LauncherFixture()
@@ -104,6 +126,19 @@ host::sdl::RecordingAudio& LauncherFixture::Audio()
 LauncherMainScript* LauncherFixture::MainScript() const
 {
     return m_world->FindObjectOfType<LauncherMainScript>();
+}
+
+engine::Vector2 LauncherFixture::ScreenPointOf(std::string_view path) const
+{
+    const engine::GameObject* object = m_world->FindPath(path);
+    const engine::Camera* camera = m_world->MainCamera();
+    if (!object || !camera) {
+        ADD_FAILURE() << "no object " << path << " or no main camera";
+        return {};
+    }
+    const engine::Vector2 world = object->WorldPosition();
+    const engine::Vector3 screen = camera->WorldToScreenPoint({world.x, world.y, 0});
+    return {screen.x, screen.y};
 }
 
 void LauncherFixture::Step(int frames)

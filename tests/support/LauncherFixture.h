@@ -4,7 +4,8 @@
 // folders (the build's, then the source tree's, then any extra ones a test brings). Storage is a
 // private temporary folder with the development key, the serial-port scan sees no system port,
 // and every singleton is fresh. Step and RunFor advance frames; input for coming frames is
-// queued; the log of the whole run is captured.
+// queued; the log of the whole run is captured. Fixtures of one process share the decoded
+// pictures, templates and clips of their resource folders.
 
 #include "engine/Input.h"
 #include "engine/Log.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -41,9 +43,8 @@ public:
         host::DevicePlugin* plugin = nullptr;
     };
 
-    // The small scene of tests/support/data (every object the pages look up, the hit-mark
-    // template), for tests that must not depend on the art of the real scene.
-    static Options TestScene();
+    // A screen pixel that the main camera maps to the object's position (a path from a root).
+    engine::Vector2 ScreenPointOf(std::string_view path) const;
 
     LauncherFixture();
     explicit LauncherFixture(Options options);
