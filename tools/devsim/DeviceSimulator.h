@@ -33,7 +33,7 @@ public:
         std::filesystem::path profileDir;               // sensor profiles, "<name>.json"
         int firmware = 424;
         std::string keyText = "KESTRION-N";
-        int screenType = 0;           // the launcher's setting `type`
+        int screenType = 4;           // the launcher's setting `type` (a new device is 27-inch)
         std::string subtype = "N";    // the launcher's setting `subtype`
         double temperature = 22.0;
         bool swap = false;            // the sensor pairs are wired swapped (the setting `SB`)
