@@ -43,30 +43,63 @@ std::int64_t Count(const Json& document, const char* key)
     return it != document.end() && it->is_number() ? it->get<std::int64_t>() : 0;
 }
 
-void Apply(Json& document, Change& change)
+Json& LogArray(Json& document)
 {
-    switch (change.kind) {
-    case Change::Kind::Replace:
-        document = std::move(change.document);
-        return;
-    case Change::Kind::Detection:
-        document["detection"] = Count(document, "detection") + 1;
-        return;
-    case Change::Kind::Error:
-        document["error"] = Count(document, "error") + 1;
-        return;
-    case Change::Kind::Log: {
-        Json& log = document["log"];
-        if (!log.is_array()) {
-            log = Json::array();
-        }
-        if (log.size() >= ZRLogManager::kMaxLogEntries) {
-            log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - ZRLogManager::kMaxLogEntries + 1));
-        }
-        log.push_back(std::move(change.text));
-        return;
+    Json& log = document["log"];
+    if (!log.is_array()) {
+        log = Json::array();
     }
+    return log;
+}
+
+// Applies a batch of changes. Counting and appending commute, so between two replacements of the
+// whole document the counts are added up and the messages appended in one go: the oldest entries
+// that they push beyond the cap are dropped in one erase, and a batch costs one pass over the log
+// rather than one per shot.
+void Apply(Json& document, std::vector<Change>& changes)
+{
+    constexpr std::size_t cap = ZRLogManager::kMaxLogEntries;
+    std::int64_t detections = 0;
+    std::int64_t errors = 0;
+    std::vector<std::string*> messages;
+    const auto flush = [&] {
+        if (detections > 0) {
+            document["detection"] = Count(document, "detection") + detections;
+        }
+        if (errors > 0) {
+            document["error"] = Count(document, "error") + errors;
+        }
+        if (!messages.empty()) {
+            Json& log = LogArray(document);
+            const std::size_t run = messages.size();
+            const std::size_t keep = run >= cap ? 0 : std::min(log.size(), cap - run);
+            log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - keep));
+            for (std::size_t k = run > cap ? run - cap : 0; k < run; ++k) {
+                log.push_back(std::move(*messages[k]));
+            }
+        }
+        detections = 0;
+        errors = 0;
+        messages.clear();
+    };
+    for (Change& change : changes) {
+        switch (change.kind) {
+        case Change::Kind::Replace:
+            flush();
+            document = std::move(change.document);
+            break;
+        case Change::Kind::Detection:
+            ++detections;
+            break;
+        case Change::Kind::Error:
+            ++errors;
+            break;
+        case Change::Kind::Log:
+            messages.push_back(&change.text);
+            break;
+        }
     }
+    flush();
 }
 
 struct Writer {
@@ -129,9 +162,7 @@ void BackgroundSave()
             w.busy = true;
             lock.unlock();
 
-            for (Change& change : changes) {
-                Apply(w.document, change);
-            }
+            Apply(w.document, changes);
             changes.clear();
             if (save) {
                 const std::filesystem::path file = ZRFileManager::LogFilePath();
