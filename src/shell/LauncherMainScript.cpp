@@ -39,6 +39,44 @@ void WithInstance(F&& f)
     }
 }
 
+// The page that gets taps and keys in the current state. Nothing reaches the boot page, and while
+// the notice popup is open only the popup gets input.
+template <typename Deliver>
+void RouteByState(Deliver&& deliver)
+{
+    switch (LauncherMainScript::eGAME_STATE) {
+    case GAME_STATE::WARNING:
+        WithInstance<LauncherUIWarningPage>(deliver);
+        break;
+    case GAME_STATE::COMMANDPOST:
+        WithInstance<LauncherUICommandPost>(deliver);
+        break;
+    case GAME_STATE::ANNOUNCEMENT:
+        WithInstance<LauncherUIAnnouncementPage>(deliver);
+        break;
+    case GAME_STATE::SETTING:
+        // Only while the settings frame shows the game setting page.
+        if (const LauncherUISettingPage* frame = LauncherUISettingPage::Instance(); frame && frame->_nPage == 0) {
+            WithInstance<GameSettingPage>(deliver);
+        }
+        break;
+    case GAME_STATE::SENSORCHECK:
+        WithInstance<LauncherUISensorPage>(deliver);
+        break;
+    case GAME_STATE::NOTICE:
+        WithInstance<LauncherUINoticePage>(deliver);
+        break;
+    case GAME_STATE::MASTERCOMMAND:
+        WithInstance<LauncherUIMasterCommand>(deliver);
+        break;
+    case GAME_STATE::PACKAGEMANAGER:
+        WithInstance<LauncherUIPackageManagerPage>(deliver);
+        break;
+    default:
+        break;
+    }
+}
+
 template <typename Page>
 int RetOf()
 {
@@ -428,83 +466,14 @@ bool LauncherMainScript::InputAccepted() const
 void LauncherMainScript::OnTouchesEnded(float x, float y)
 {
     if (InputAccepted()) {
-        RouteTap(x, y);
+        RouteByState([x, y](auto& page) { page.UIOnClick(x, y); });
     }
 }
 
 void LauncherMainScript::OnKeypadBegan(const std::string& keys)
 {
     if (InputAccepted()) {
-        RouteKeys(keys);
-    }
-}
-
-// Nothing reaches the boot page, and while the notice popup is open only the popup gets input.
-void LauncherMainScript::RouteTap(float x, float y)
-{
-    switch (eGAME_STATE) {
-    case GAME_STATE::WARNING:
-        WithInstance<LauncherUIWarningPage>([&](auto& p) { p.UIOnClick(x, y); });
-        break;
-    case GAME_STATE::COMMANDPOST:
-        WithInstance<LauncherUICommandPost>([&](auto& p) { p.UIOnClick(x, y); });
-        break;
-    case GAME_STATE::ANNOUNCEMENT:
-        WithInstance<LauncherUIAnnouncementPage>([&](auto& p) { p.UIOnClick(x, y); });
-        break;
-    case GAME_STATE::SETTING:
-        if (const LauncherUISettingPage* frame = LauncherUISettingPage::Instance(); frame && frame->_nPage == 0) {
-            WithInstance<GameSettingPage>([&](auto& p) { p.UIOnClick(x, y); });
-        }
-        break;
-    case GAME_STATE::SENSORCHECK:
-        WithInstance<LauncherUISensorPage>([&](auto& p) { p.UIOnClick(x, y); });
-        break;
-    case GAME_STATE::NOTICE:
-        WithInstance<LauncherUINoticePage>([&](auto& p) { p.UIOnClick(x, y); });
-        break;
-    case GAME_STATE::MASTERCOMMAND:
-        WithInstance<LauncherUIMasterCommand>([&](auto& p) { p.UIOnClick(x, y); });
-        break;
-    case GAME_STATE::PACKAGEMANAGER:
-        WithInstance<LauncherUIPackageManagerPage>([&](auto& p) { p.UIOnClick(x, y); });
-        break;
-    default:
-        break;
-    }
-}
-
-void LauncherMainScript::RouteKeys(const std::string& keys)
-{
-    switch (eGAME_STATE) {
-    case GAME_STATE::WARNING:
-        WithInstance<LauncherUIWarningPage>([&](auto& p) { p.OnKeypadBegan(keys); });
-        break;
-    case GAME_STATE::COMMANDPOST:
-        WithInstance<LauncherUICommandPost>([&](auto& p) { p.OnKeypadBegan(keys); });
-        break;
-    case GAME_STATE::ANNOUNCEMENT:
-        WithInstance<LauncherUIAnnouncementPage>([&](auto& p) { p.OnKeypadBegan(keys); });
-        break;
-    case GAME_STATE::SETTING:
-        if (const LauncherUISettingPage* frame = LauncherUISettingPage::Instance(); frame && frame->_nPage == 0) {
-            WithInstance<GameSettingPage>([&](auto& p) { p.OnKeypadBegan(keys); });
-        }
-        break;
-    case GAME_STATE::SENSORCHECK:
-        WithInstance<LauncherUISensorPage>([&](auto& p) { p.OnKeypadBegan(keys); });
-        break;
-    case GAME_STATE::NOTICE:
-        WithInstance<LauncherUINoticePage>([&](auto& p) { p.OnKeypadBegan(keys); });
-        break;
-    case GAME_STATE::MASTERCOMMAND:
-        WithInstance<LauncherUIMasterCommand>([&](auto& p) { p.OnKeypadBegan(keys); });
-        break;
-    case GAME_STATE::PACKAGEMANAGER:
-        WithInstance<LauncherUIPackageManagerPage>([&](auto& p) { p.OnKeypadBegan(keys); });
-        break;
-    default:
-        break;
+        RouteByState([&keys](auto& page) { page.OnKeypadBegan(keys); });
     }
 }
 

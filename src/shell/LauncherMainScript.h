@@ -74,8 +74,6 @@ private:
     engine::Routine Step();
 
     bool InputAccepted() const;
-    void RouteTap(float x, float y);
-    void RouteKeys(const std::string& keys);
     void InitPages();
     void ClosePages();
     void UpdateCursor(double deltaTime);
