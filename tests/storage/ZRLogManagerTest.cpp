@@ -171,13 +171,15 @@ TEST_F(ZRLogManagerTest, KillingTheProcessDuringASaveLeavesAReadableFile)
         // While the child saves, every read of the file finds a whole document; then the kill.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60 + 20 * round);
         int reads = 0;
-        while (std::chrono::steady_clock::now() < until) {
-            ASSERT_TRUE(LogFile().is_object()) << "read " << reads << " of round " << round;
+        bool whole = true;
+        while (whole && std::chrono::steady_clock::now() < until) {
+            whole = LogFile().is_object();
             ++reads;
         }
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ASSERT_TRUE(whole) << "read " << reads << " of round " << round;
         ASSERT_TRUE(WIFSIGNALED(status));
         const Json file = LogFile();
         ASSERT_TRUE(file.is_object()) << "round " << round;
