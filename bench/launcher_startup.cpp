@@ -15,7 +15,7 @@ void BM_StartToFirstFrame(benchmark::State& state)
     const std::filesystem::path work = std::filesystem::temp_directory_path() / "vlx-startup-bench";
     std::filesystem::create_directories(work);
     const std::string command = "cd " + work.string() + " && SDL_AUDIODRIVER=dummy " VLX_BINARY_DIR
-                                "/src/vlx-launcher --headless --seconds 0.0167 --screenshot first.png"
+                                "/vlx-launcher --headless --seconds 0.0167 --screenshot first.png"
                                 " >/dev/null 2>&1";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {

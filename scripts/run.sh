@@ -25,9 +25,11 @@ if [ -x "$bin/tools/content-server/vlx-content-server" ]; then
 fi
 if [ -x "$bin/tools/devsim/vlx-devsim" ]; then
   # The simulator reads commands from this pipe: echo "shot 540 960" > var/devsim/commands
+  # (docs/device-simulator.md). Holding the pipe open here keeps it from ending at the first echo.
   mkdir -p var/devsim
   rm -f var/devsim/commands && mkfifo var/devsim/commands
-  (tail -f var/devsim/commands | "$bin/tools/devsim/vlx-devsim" --link-dir var/devsim) >var/devsim.log 2>&1 &
+  exec 3<>var/devsim/commands
+  "$bin/tools/devsim/vlx-devsim" --link-dir var/devsim <var/devsim/commands >var/devsim.log 2>&1 &
   children+=($!)
   sleep 0.5
 fi
