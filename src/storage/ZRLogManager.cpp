@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,12 +184,15 @@ void BackgroundSave()
     }
 }
 
-void Post(Change change, bool save)
+// Hands a change (or none) to the save thread, starting the thread when it is not running.
+void Post(std::optional<Change> change, bool save)
 {
     Writer& w = GetWriter();
     {
         std::lock_guard lock(w.mutex);
-        w.pending.push_back(std::move(change));
+        if (change) {
+            w.pending.push_back(std::move(*change));
+        }
         w.saveRequested = w.saveRequested || save;
         if (!w.thread.joinable()) {
             w.stop = false;
@@ -220,7 +224,7 @@ void ZRLogManager::LoadLog()
         Json document = NewDocument();
         main.detection = 0;
         main.error = 0;
-        Post({Change::Kind::Replace, {}, std::move(document)}, true);
+        Post(Change {Change::Kind::Replace, {}, std::move(document)}, true);
         engine::Log::Info("load log file");
         return;
     }
@@ -228,14 +232,14 @@ void ZRLogManager::LoadLog()
     if (!document.is_object()) {
         main.detection = 0;
         main.error = 0;
-        Post({Change::Kind::Replace, {}, NewDocument()}, true);
+        Post(Change {Change::Kind::Replace, {}, NewDocument()}, true);
         engine::Log::Info("The log file {} is not a JSON object", file.string());
         engine::Log::Info("error log file");
         return;
     }
     main.detection = Count(document, "detection");
     main.error = Count(document, "error");
-    Post({Change::Kind::Replace, {}, std::move(document)}, false);
+    Post(Change {Change::Kind::Replace, {}, std::move(document)}, false);
     engine::Log::Info("load log file");
 }
 
@@ -243,20 +247,20 @@ void ZRLogManager::AddDetection()
 {
     EnsureLoaded();
     ++Main().detection;
-    Post({Change::Kind::Detection, {}, {}}, true);
+    Post(Change {Change::Kind::Detection, {}, {}}, true);
 }
 
 void ZRLogManager::AddError()
 {
     EnsureLoaded();
     ++Main().error;
-    Post({Change::Kind::Error, {}, {}}, true);
+    Post(Change {Change::Kind::Error, {}, {}}, true);
 }
 
 void ZRLogManager::AddLog(std::string_view msg)
 {
     EnsureLoaded();
-    Post({Change::Kind::Log, std::string(msg), {}}, true);
+    Post(Change {Change::Kind::Log, std::string(msg), {}}, true);
 }
 
 std::int32_t ZRLogManager::GetDetection()
@@ -271,15 +275,10 @@ std::int32_t ZRLogManager::GetError()
 
 void ZRLogManager::SaveLog()
 {
-    Writer& w = GetWriter();
-    {
-        std::lock_guard lock(w.mutex);
-        if (!w.thread.joinable()) {
-            return;  // nothing loaded or changed yet: there is no state to write
-        }
-        w.saveRequested = true;
+    // Before the first load there is no state that could be written.
+    if (Main().loaded) {
+        Post(std::nullopt, true);
     }
-    w.wake.notify_one();
 }
 
 void ZRLogManager::Flush()

@@ -151,6 +151,12 @@ TEST_F(ZRLogManagerTest, ReleaseWritesWhatIsPendingAndStopsTheThread)
     log.Clear();
     ZRLogManager::Release();
     EXPECT_FALSE(log.Contains("Release thread abort"));
+
+    // A save asked for later starts the thread again, with the state it had.
+    std::filesystem::remove(ZRFileManager::LogFilePath());
+    ZRLogManager::SaveLog();
+    ZRLogManager::Flush();
+    EXPECT_EQ(LogFile()["error"], 1);
 }
 
 TEST_F(ZRLogManagerTest, KillingTheProcessDuringASaveLeavesAReadableFile)
