@@ -146,17 +146,32 @@ struct WaitSeconds {
 };
 
 // Resume on the first frame (from the next one on) at which the condition holds.
-struct WaitUntil {
-    std::function<bool()> condition;
+//
+// GCC 12 mishandles temporaries with non-trivial destructors in a co_await expression: it can
+// copy them bitwise and destroy both copies. So this awaiter keeps its condition on the heap and
+// hands it to the scheduler in await_suspend (it is trivially destructible itself), and a
+// condition that captures values with destructors (a shared_ptr, a string) must be made a named
+// local first: `auto done = WaitUntil(...); co_await done;`. Conditions that capture only
+// references or `this` can be written inline.
+class [[nodiscard]] WaitUntil {
+public:
+    explicit WaitUntil(std::function<bool()> condition) : m_condition(new std::function<bool()>(std::move(condition))) {}
+    WaitUntil(const WaitUntil&) = delete;
+    WaitUntil& operator=(const WaitUntil&) = delete;
+
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h)
+    void await_suspend(Routine::Handle h) const
     {
         RoutineWait wait;
         wait.kind = RoutineWait::Kind::Until;
-        wait.until = std::move(condition);
+        wait.until = std::move(*m_condition);
+        delete m_condition;
         detail::Park(h, std::move(wait));
     }
     void await_resume() const noexcept {}
+
+private:
+    std::function<bool()>* m_condition;
 };
 
 // Resume once another started routine has ended (or was stopped).

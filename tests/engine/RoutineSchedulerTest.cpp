@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,37 @@ TEST(RoutineSchedulerTest, AnExceptionEndsOnlyItsRoutine)
     }
     EXPECT_FALSE(scheduler.IsRunning(bad));
     EXPECT_EQ(log.back(), "okend");
+}
+
+}  // namespace
+
+namespace {
+
+// Conditions the way pages write them: one holding a shared request (named first, as the
+// awaiter's comment asks), one capturing locals by reference.
+engine::Routine WaitsOnARequest(std::shared_ptr<bool> done, int& seen)
+{
+    auto finished = engine::WaitUntil([done] { return *done; });
+    co_await finished;
+    int count = 0;
+    co_await engine::WaitUntil([&count] { return ++count >= 3; });
+    seen = count;
+}
+
+TEST(RoutineSchedulerTest, WaitUntilKeepsCapturedValuesAliveExactlyOnce)
+{
+    engine::RoutineScheduler scheduler;
+    auto done = std::make_shared<bool>(false);
+    int seen = 0;
+    scheduler.Start(nullptr, WaitsOnARequest(done, seen));
+    EXPECT_EQ(done.use_count(), 3);  // ours, the routine's parameter, the condition's copy
+    scheduler.Tick(kStep);
+    *done = true;
+    for (int i = 0; i < 5; ++i) {
+        scheduler.Tick(kStep);
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(done.use_count(), 1);
 }
 
 }  // namespace
