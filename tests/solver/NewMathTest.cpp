@@ -30,6 +30,10 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// GCC sees free() of what operator new returned once both are inlined, and warns; here they are
+// a matched pair by construction.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept
 {
     std::free(p);
@@ -39,6 +43,7 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
