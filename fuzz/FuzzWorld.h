@@ -15,6 +15,7 @@
 #include "solver/Warning.h"
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
+#include "storage/ZRLogManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -100,6 +101,12 @@ private:
             std::abort();
         }
         ZRFileManager::SetStorageRoot(pattern);
+        // The log's save thread has to stop at exit before its state and the cipher library are
+        // torn down, as the launcher stops it at quit: the cipher is set up first, so that this
+        // handler, registered later, runs before the cipher library's own.
+        (void)LibAES256::Encrypt("warm up");
+        ZRLogManager::LoadLog();
+        std::atexit([] { ZRLogManager::Release(); });
         engine::Resources resources({std::filesystem::path(VLX_BINARY_DIR) / "resources",
                                      std::filesystem::path(VLX_SOURCE_DIR) / "resources"});
         m_world = std::make_unique<engine::World>(std::make_unique<engine::FixedClock>(), std::move(resources));

@@ -63,9 +63,15 @@ bool ZRSerial::Open(const std::string& strPortName, int baudRate, host::SerialPo
     record->strRePortName = strPortName;
     std::string error;
     if (!record->serialPort.Open(record->strRePortName, {baudRate, parity, dataBits, stopBits}, error)) {
-        engine::Log::Error("serial: {}", error);
+        // The port scan retries every second: a port that stays missing is reported once.
+        std::string& last = m_lastOpenError[strPortName];
+        if (last != error) {
+            engine::Log::Error("serial: {}", error);
+            last = error;
+        }
         return false;
     }
+    m_lastOpenError.erase(strPortName);
     record->baudRate = baudRate;
     record->parity = parity;
     record->dataBits = dataBits;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +67,7 @@ private:
     std::mutex m_callbackLock;
     RecvCallback CallbackRecv;
     FailCallback CallbackFail;
+    std::map<std::string, std::string> m_lastOpenError;  // main thread, by port name
     std::atomic<bool> m_bRunThread {false};
     int m_wakeFd = -1;
     std::thread m_thread;

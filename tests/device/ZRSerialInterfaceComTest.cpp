@@ -124,6 +124,19 @@ TEST_F(ComLinkTest, SilentPortIsClosedAfterThreeSecondsAndTriedAgain)
     EXPECT_FALSE(Link().bIsConnectSensor);
 }
 
+TEST_F(ComLinkTest, AMissingPortIsRetriedAndReportedOnce)
+{
+    engine::LogCapture log;
+    Start({"/nonexistent/ttyUSB7"});
+    world->World().RunFor(5);
+    std::size_t reports = 0;
+    for (const engine::LogLine& line : log.Lines()) {
+        reports += line.text.find("cannot open /nonexistent/ttyUSB7") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(reports, 1u);
+    EXPECT_EQ(Link().Serial()->Count(), 0);
+}
+
 TEST_F(ComLinkTest, PortAnsweringSomethingElseIsClosed)
 {
     ScriptedDevice modem {"OK\r\n", ""};
