@@ -30,6 +30,8 @@ void LauncherUIBootPage::StartA()
     image = bind.Get<engine::Image>(bind.Child(m_goBootPanel, "Inch Image"));
     imageLine = bind.Get<engine::Image>(bind.Child(m_goBootPanel, "Line Image"));
     m_goMessagePanel = bind.Find("Popup Message Panel");
+    // Its wording comes from the scene.
+    m_messageText = bind.Get<engine::Text>(bind.Child(m_goMessagePanel, "Message Text"));
     if (m_goBootPanel) {
         m_goBootPanel->SetLocalPosition({0, 0, 0});
     }

@@ -64,5 +64,6 @@ private:
     engine::Image* imageLine = nullptr;
     std::array<std::shared_ptr<engine::Texture>, 5> sprites;
     engine::GameObject* m_goMessagePanel = nullptr;
+    engine::Text* m_messageText = nullptr;
     engine::RoutineHandle m_coProgress;
 };

@@ -1,6 +1,7 @@
 #include "pages/LauncherUINoticePage.h"
 
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Text.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/PageBinder.h"
@@ -180,6 +181,13 @@ void LauncherUINoticePage::AnswerAndClose(int code)
     Close();
 }
 
+// The launcher update belongs to the package manager; until it is part of the launcher the
+// answer is logged and nothing else happens, so no update is ever reported that did not run.
+void LauncherUINoticePage::UpdateStart()
+{
+    engine::Log::Error("LauncherUINoticePage: the launcher update is not available (no package manager)");
+}
+
 int LauncherUINoticePage::UIOnClick(float x, float y)
 {
     const auto hits = PageInput::HitObjects(x, y);
@@ -197,6 +205,11 @@ int LauncherUINoticePage::UIOnClick(float x, float y)
         if (PageInput::NameContains(hit, "Close") || PageInput::NameContains(hit, "Back")) {
             PageInput::PlayButton();
             AnswerAndClose(kAnswerNo);
+            return 1;
+        }
+        if (bIsLongTextBox && PageInput::NameContains(hit, "Update")) {
+            PageInput::PlayButton();
+            UpdateStart();  // the popup stays open under the progress page
             return 1;
         }
         if (!bIsLongTextBox && PageInput::NameContains(hit, "Ok")) {
@@ -217,8 +230,12 @@ void LauncherUINoticePage::OnKeypadBegan(const std::string& keys)
         PageInput::PlayButton();
         if (nSelectType == 0 || nSelectIndex == 1) {
             AnswerAndClose(kAnswerNo);
-        } else if (!bIsLongTextBox) {
-            Answer(kAnswerYes);  // the popup stays open: the callback closes or reuses it
+            return;
+        }
+        // The popup stays open: the callback closes or reuses it, or the update covers it.
+        Answer(kAnswerYes);
+        if (bIsLongTextBox) {
+            UpdateStart();
         }
         return;
     }

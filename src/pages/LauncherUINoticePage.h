@@ -2,10 +2,7 @@
 // The launcher's one modal dialog: a short message or a long scrollable text with one button or
 // two. While it is open the state is NOTICE and only the popup gets input; closing it puts back
 // the state it was opened from. The answer goes to the opener's callback: 10 = no, close or
-// back; 11 = yes, OK or update.
-//
-// Built so far: opening, texts, the one- and two-button layouts, answering and closing. The
-// long panel's "Update" answer (the launcher update) comes with the package manager.
+// back; 11 = yes, OK or update. The long panel's "Update" answer starts the launcher update.
 
 #include "engine/Math.h"
 #include "engine/Routine.h"
@@ -56,6 +53,7 @@ private:
     void UpdateSelectImages();
     void Answer(int code);
     void AnswerAndClose(int code);
+    void UpdateStart();
     engine::Routine CoReShowShort();
 
     engine::GameObject* m_goNoticePanel = nullptr;

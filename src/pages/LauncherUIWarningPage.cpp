@@ -1,9 +1,28 @@
 #include "pages/LauncherUIWarningPage.h"
 
 #include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/World.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
+
+namespace {
+
+void Show(engine::GameObject* object, bool shown)
+{
+    if (object) {
+        object->SetActive(shown);
+    }
+}
+
+bool Shown(const engine::GameObject* object)
+{
+    return object && object->ActiveSelf();
+}
+
+}  // namespace
 
 void LauncherUIWarningPage::StartA()
 {
@@ -15,7 +34,12 @@ void LauncherUIWarningPage::StartA()
     selectAgree = bind.Child(m_goAgreeButton, "Agree Select Image");
     leftBtn = bind.Child(warningBtn, "Left_Btn");
     rightBtn = bind.Child(warningBtn, "Right_Btn");
+    leftSelectImg = bind.ChildAt(leftBtn, 0);
+    rightSelectImg = bind.ChildAt(rightBtn, 0);
     m_goBootPackageCheck = bind.Child(m_goWarningPanel, "Boot Check Image");
+    engine::GameObject* loading = bind.Child(m_goBootPackageCheck, "Loading Image");
+    m_goLodingImage = bind.Get<engine::Image>(loading) ? loading : nullptr;
+    // The pages are found by name, Warning_0 upwards, as many as the root has children.
     m_agoWarningObjects.clear();
     if (m_goWarningRootObject) {
         for (std::size_t i = 0; i < m_goWarningRootObject->ChildCount(); ++i) {
@@ -25,45 +49,114 @@ void LauncherUIWarningPage::StartA()
     if (m_goWarningPanel) {
         m_goWarningPanel->SetLocalPosition({0, 0, 0});
     }
-    if (!m_agoWarningObjects.empty() && m_agoWarningObjects.back()) {
-        m_agoWarningObjects.back()->SetActive(false);
+    if (!m_agoWarningObjects.empty()) {
+        Show(m_agoWarningObjects.back(), false);
     }
     isAgree = false;
-    if (selectAgree) {
-        selectAgree->SetActive(false);
-    }
+    firstOpenLastPage = true;
+    Show(selectAgree, false);
 }
 
 void LauncherUIWarningPage::StartShow()
 {
     m_nRet = 0;
-    if (m_goWarningPanel) {
-        m_goWarningPanel->SetActive(true);
-    }
-    if (m_goWarningRootObject) {
-        m_goWarningRootObject->SetActive(true);
-    }
+    Show(m_goWarningPanel, true);
+    Show(m_goWarningRootObject, true);
     m_nLoadingPageIndex = 0;
     for (engine::GameObject* page : m_agoWarningObjects) {
-        if (page) {
-            page->SetActive(false);
-        }
+        Show(page, false);
     }
-    if (!m_agoWarningObjects.empty() && m_agoWarningObjects.front()) {
-        m_agoWarningObjects.front()->SetActive(true);
+    if (!m_agoWarningObjects.empty()) {
+        Show(m_agoWarningObjects.front(), true);
     }
+    StopRoutine(m_coFirstRotation);
+    m_coFirstRotation = StartRoutine(CoFirstRotation());
 }
 
 void LauncherUIWarningPage::Close()
 {
     InputDisplay::Instance()->Clear();
     CancelInvoke();
-    if (m_goWarningRootObject) {
-        m_goWarningRootObject->SetActive(false);
+    StopRoutine(m_coFirstRotation);
+    Show(m_goWarningRootObject, false);
+    Show(m_goWarningPanel, false);
+}
+
+void LauncherUIWarningPage::SelectObjIdx(int index)
+{
+    if (index < 0 || index > 2 || isAgree) {
+        return;
     }
-    if (m_goWarningPanel) {
-        m_goWarningPanel->SetActive(false);
+    selectObjIdx = index;
+    Show(leftSelectImg, index == 0);
+    Show(rightSelectImg, index == 1);
+    Show(selectAgree, index == 2);
+}
+
+void LauncherUIWarningPage::PackageCheck(bool start)
+{
+    bIsCheckRun = start;
+    if (start) {
+        StopRoutine(coLoadingProgess);
+        coLoadingProgess = StartRoutine(CoLoadingProgress());
+    } else if (!coLoadingProgess) {
+        Show(m_goBootPackageCheck, false);
     }
+    // A running loading routine sees bIsCheckRun cleared in its next frame and hides the overlay.
+}
+
+engine::Routine LauncherUIWarningPage::CoLoadingProgress()
+{
+    Show(m_goBootPackageCheck, true);
+    while (bIsCheckRun) {
+        if (m_goLodingImage) {
+            const float turn = kLoadingDegreesPerSecond * static_cast<float>(GetWorld().DeltaTime());
+            m_goLodingImage->SetLocalRotation(m_goLodingImage->LocalRotation() + turn);
+        }
+        co_await engine::NextFrame{};
+    }
+    Show(m_goBootPackageCheck, false);
+}
+
+// With N pages the last one is reached after 2 x (N - 1) seconds; one page alone never turns.
+engine::Routine LauncherUIWarningPage::CoFirstRotation()
+{
+    for (std::size_t turn = 1; turn < m_agoWarningObjects.size(); ++turn) {
+        co_await engine::WaitSeconds{kTurnSeconds};
+        OnRight();
+    }
+}
+
+void LauncherUIWarningPage::RunWarningPage(bool next)
+{
+    const int count = static_cast<int>(m_agoWarningObjects.size());
+    if (count == 0) {
+        return;
+    }
+    Show(m_agoWarningObjects[static_cast<std::size_t>(m_nLoadingPageIndex)], false);
+    m_nLoadingPageIndex = next ? (m_nLoadingPageIndex + 1) % count : (m_nLoadingPageIndex + count - 1) % count;
+    Show(m_agoWarningObjects[static_cast<std::size_t>(m_nLoadingPageIndex)], true);
+    if (m_nLoadingPageIndex == count - 1 && firstOpenLastPage) {
+        firstOpenLastPage = false;
+        Show(leftBtn, true);
+        Show(rightBtn, true);
+        Show(m_goAgreeButton, true);
+        SelectObjIdx(2);
+    }
+}
+
+void LauncherUIWarningPage::OnRight()
+{
+    CancelInvoke();
+    AudioPlayer::Instance()->Play("Etc", "Next");
+    RunWarningPage(true);
+}
+
+void LauncherUIWarningPage::OnLeft()
+{
+    CancelInvoke();
+    AudioPlayer::Instance()->Play("Etc", "Next");
+    RunWarningPage(false);
 }
 
 void LauncherUIWarningPage::OnAgree()
@@ -98,18 +191,46 @@ int LauncherUIWarningPage::UIOnClick(float x, float y)
     }
     if (PageInput::NameContains(hit, "Agree")) {
         OnAgree();
-        return 1;
+    } else if (PageInput::NameContains(hit, "Left_Btn")) {
+        OnLeft();
+    } else if (PageInput::NameContains(hit, "Right_Btn")) {
+        OnRight();
+    } else {
+        return 0;
     }
-    return 0;
+    return 1;
 }
 
 void LauncherUIWarningPage::OnKeypadBegan(const std::string& keys)
 {
-    if (isAgree || !m_goWarningPanel || !m_goWarningPanel->ActiveInHierarchy() || BusyOverlayShown() || !leftBtn ||
-        !leftBtn->ActiveSelf()) {
+    // Until the buttons appear on the last page the keys have nothing to act on.
+    if (isAgree || !m_goWarningPanel || !m_goWarningPanel->ActiveInHierarchy() || BusyOverlayShown() ||
+        !Shown(leftBtn)) {
         return;
     }
-    if (keys == "S" && selectObjIdx == 2) {
-        OnAgree();
+    if (keys == "S") {
+        switch (selectObjIdx) {
+        case 0:
+            OnLeft();
+            break;
+        case 1:
+            OnRight();
+            break;
+        case 2:
+            OnAgree();
+            break;
+        default:
+            break;
+        }
+    } else if (keys == "L") {
+        if (Shown(leftBtn)) {
+            SelectObjIdx(selectObjIdx - 1);
+            PageInput::PlayMove();
+        }
+    } else if (keys == "R") {
+        if (Shown(rightBtn)) {
+            SelectObjIdx(selectObjIdx + 1);
+            PageInput::PlayMove();
+        }
     }
 }
