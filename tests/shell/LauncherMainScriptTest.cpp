@@ -180,6 +180,12 @@ TEST_P(StateMachineTest, PageCodeMovesTheStateAndSwitchesPages)
     }
 }
 
+// Rows print by name in test output.
+void PrintTo(const Transition& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, StateMachineTest, ::testing::ValuesIn(Transitions()),
                          [](const auto& row) { return std::string(row.param.name); });
 
@@ -338,6 +344,12 @@ TEST_P(GateTest, TapsAndKeysReachPagesOnlyOnceTheGateIsOpen)
     EXPECT_EQ(commandPost->m_nRet, 2);
 }
 
+// Rows print by name in test output.
+void PrintTo(const GateCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, GateTest,
                          ::testing::Values(GateCase{"SecondRun", true, 3.0, 0}, GateCase{"FirstRun", false, 5.0, 1}),
                          [](const auto& row) { return std::string(row.param.name); });
@@ -388,6 +400,12 @@ const std::vector<Route>& Routes()
         {"NotTheStatesPage", G::ANNOUNCEMENT, [] { LauncherUICommandPost::Instance()->StartShow(); }, false},
     };
     return rows;
+}
+
+// Rows print by name in test output.
+void PrintTo(const Route& row, std::ostream* out)
+{
+    *out << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RoutingTest, ::testing::ValuesIn(Routes()),
