@@ -155,6 +155,11 @@ struct RoundTrip {
     int subType;
 };
 
+void PrintTo(const RoundTrip& row, std::ostream* out)
+{
+    *out << row.profile;
+}
+
 class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(RoundTripTest, SolverFindsTheForwardModelsPoint)
