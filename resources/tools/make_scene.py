@@ -613,7 +613,7 @@ def scene():
         notice_panel(),
         update_panel(),
         temperature_popup(),
-        obj("Ver Text", (330, -TOP + 28), (400, 44), [text("", 26, MUTED, "MiddleRight")]),
+        obj("Ver Text", (306, -TOP + 34), (400, 44), [text("", 26, MUTED, "MiddleRight")]),
         obj("InputDisplay", (0, 0), (W, H)),
         obj("Cursor", (0, 0), (64, 64), [image("Common/Cursor")], active=False),
     ])

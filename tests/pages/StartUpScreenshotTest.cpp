@@ -1,0 +1,79 @@
+// Pictures of the start-up pages from the real renderer: the boot page with and without its
+// temperature popup, a warning page with its
+// buttons, and the notice popup's three layouts. They go to the folder named by
+// VLX_SCREENSHOT_DIR when it is set (docs/screenshots is made this way), else to the run's
+// temporary storage, and each must come out as a PNG.
+
+#include "support/LauncherFixture.h"
+
+#include "device/ZRSerialInterface.h"
+#include "engine/World.h"
+#include "host/sdl/HeadlessFrontend.h"
+#include "pages/LauncherUINoticePage.h"
+#include "shell/LauncherMainScript.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+bool IsPng(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char magic[8] = {};
+    in.read(magic, sizeof(magic));
+    return in && std::string(magic, 8) == "\x89PNG\r\n\x1a\n";
+}
+
+TEST(StartUpScreenshotTest, BootWarningAndNoticeLayouts)
+{
+    LauncherFixture launcher;
+    const char* wanted = std::getenv("VLX_SCREENSHOT_DIR");
+    const std::filesystem::path folder = wanted ? std::filesystem::path(wanted) : launcher.StorageDir() / "screenshots";
+    std::filesystem::create_directories(folder);
+    const auto shoot = [&](const char* name) {
+        const std::filesystem::path file = folder / name;
+        EXPECT_TRUE(launcher.Frontend().SaveScreenshot(launcher.World(), file)) << name;
+        EXPECT_TRUE(IsPng(file)) << name;
+    };
+
+    launcher.RunFor(8.0);
+    shoot("boot-page.png");
+    // A shot at 0 degrees from the sensor board raises the temperature popup over the page.
+    ZRSerialInterface* link = ZRSerialInterface::Instance();
+    link->OnRecv(R"({"DEV":424})", static_cast<int>(ENUM_SERIAL_TYPE::Sensor));
+    link->OnRecv(R"({"C1":120,"C2":240,"C3":530,"C4":410,"T":0})", static_cast<int>(ENUM_SERIAL_TYPE::Sensor));
+    launcher.Step(2);
+    shoot("boot-temperature-popup.png");
+    launcher.RunFor(8.3 + 6.1);  // the warnings, turned through to the last page
+    ASSERT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::WARNING);
+    shoot("warning-last-page.png");
+
+    LauncherUINoticePage* notice = LauncherUINoticePage::Instance();
+    notice->SetLastState(GAME_STATE::WARNING);
+    notice->ErrorMessage(0, std::nullopt);
+    launcher.Step(3);
+    shoot("notice-short-one-button.png");
+
+    notice->StartShow(false);
+    notice->SetNoticeText("RESET ALL SETTINGS?\n모든 설정을 초기화하시겠습니까?");
+    notice->SetNoticeButton(1);
+    launcher.Step(3);
+    shoot("notice-short-two-buttons.png");
+
+    notice->StartShow(true);
+    std::string list = "UPDATES AVAILABLE    업데이트 목록\n\n";
+    for (int i = 1; i <= 30; ++i) {
+        list += fmt::format("GAME {:03}    사격 훈련 {}    VER 1.{}.0\n", i, i, i % 10);
+    }
+    notice->SetNoticeText(list);
+    notice->SetNoticeButton(1);
+    notice->OnKeypadBegan("D");
+    notice->OnKeypadBegan("D");
+    launcher.Step(3);
+    shoot("notice-long-scrolled.png");
+}
+
+}  // namespace
