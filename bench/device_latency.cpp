@@ -65,7 +65,7 @@ void BM_ShotLatency(benchmark::State& state)
         }
         const Clock::time_point written = Clock::now();
         while (world.Link().PendingCount() == 0) {
-            std::this_thread::yield();  // keeps the queue locks free for the reading thread
+            std::this_thread::yield();  // lets the reading thread run if it shares this core
         }
         const Clock::time_point queued = Clock::now();
         world.World().Frame();
