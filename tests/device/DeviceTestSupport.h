@@ -16,7 +16,6 @@
 #include "storage/Config.h"
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
-#include "storage/ZRJsonParser.h"
 #include "storage/ZRLogManager.h"
 
 #include <gtest/gtest.h>
