@@ -100,3 +100,21 @@ TEST(DevContentServerStartTest, ABadCatalogueIsRefusedWithItsReason)
 }
 
 }  // namespace
+
+namespace {
+
+// Tests stop servers they have just started; the stop must never wait for a listen loop that
+// had not begun yet.
+TEST(DevContentServerStartTest, StopRightAfterStartReturns)
+{
+    for (int i = 0; i < 20; ++i) {
+        contentserver::DevContentServer server;
+        contentserver::DevContentServer::Options options;
+        options.catalogue = hosttest::SourceCatalogue();
+        std::string error;
+        ASSERT_TRUE(server.Start(options, error)) << error;
+        server.Stop();
+    }
+}
+
+}  // namespace

@@ -111,6 +111,7 @@ void DropConnection(const httplib::Request& req)
 struct DevContentServer::Impl {
     httplib::Server server;
     std::thread thread;
+    std::atomic<bool> listenEnded{false};
     std::optional<Catalogue> catalogue;
     Options options;
     int port = 0;
@@ -380,7 +381,16 @@ bool DevContentServer::Start(const Options& options, std::string& error)
         error = "cannot listen on " + options.bindAddress + ":" + std::to_string(options.port);
         return false;
     }
-    impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
+    impl.listenEnded = false;
+    impl.thread = std::thread([&impl] {
+        impl.server.listen_after_bind();
+        impl.listenEnded = true;
+    });
+    // httplib's stop() does nothing until the listen loop runs, so a Stop() right after Start()
+    // would leave the loop running and the join waiting for ever: return only once it runs.
+    while (!impl.server.is_running() && !impl.listenEnded) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return true;
 }
 
