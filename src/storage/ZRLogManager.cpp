@@ -6,9 +6,11 @@
 #include "storage/ZRJsonParser.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -117,8 +119,8 @@ struct Writer {
     // Save thread only.
     Json document;
 
-    // The launcher stops the thread with Release at quit. Without that, a save still running at
-    // exit is abandoned like any thread at process end; the file it was replacing stays whole.
+    // The launcher stops the thread with Release at quit; a program that exits without it is
+    // covered by the exit handler that StartThread registers, so this never finds a thread.
     ~Writer()
     {
         if (thread.joinable()) {
@@ -126,6 +128,7 @@ struct Writer {
         }
     }
 };
+
 
 Writer& GetWriter()
 {
@@ -184,6 +187,25 @@ void BackgroundSave()
     }
 }
 
+void ReleaseAtExit()
+{
+    ZRLogManager::Release();
+}
+
+// A program that ends without Release (a tool, a test) must not leave the thread running into the
+// teardown of the statics it uses: Release runs from an exit handler registered after the cipher
+// library's own, so it runs first and the pending save completes.
+void StartThread(Writer& w)
+{
+    static const bool registered = [] {
+        OPENSSL_init_crypto(0, nullptr);
+        return std::atexit(ReleaseAtExit) == 0;
+    }();
+    (void)registered;
+    w.stop = false;
+    w.thread = std::thread(BackgroundSave);
+}
+
 // Hands a change (or none) to the save thread, starting the thread when it is not running.
 void Post(std::optional<Change> change, bool save)
 {
@@ -195,8 +217,7 @@ void Post(std::optional<Change> change, bool save)
         }
         w.saveRequested = w.saveRequested || save;
         if (!w.thread.joinable()) {
-            w.stop = false;
-            w.thread = std::thread(BackgroundSave);
+            StartThread(w);
         }
     }
     w.wake.notify_one();
