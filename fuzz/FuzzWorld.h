@@ -16,6 +16,7 @@
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
 #include "storage/ZRLogManager.h"
+#include "support/RecordingDevicePlugin.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,48 +27,10 @@
 
 namespace fuzzdevice {
 
-class QuietUart final : public host::DeviceUart {
+// A plugin whose lines open nothing (SDK level 23 chooses their device files, as on a device).
+class QuietPlugin final : public RecordingDevicePlugin {
 public:
-    int GetSDKVer() override { return 23; }
-    void Initialize(const std::string&) override {}
-    void Connect() override {}
-    void Disconnect() override {}
-    void Send(const std::string&) override {}
-    void SetHandlers(host::UartHandlers handlers) override { m_handlers = std::move(handlers); }
-
-private:
-    host::UartHandlers m_handlers;
-};
-
-class QuietPackages final : public host::DevicePackageList {
-public:
-    bool Initialize() override { return true; }
-    std::vector<int> GetList(const std::string&) override { return {}; }
-    std::string GetAPPInfo(int) override { return "{}"; }
-    std::string InstallAPK(const std::string&) override { return {}; }
-    std::string MoveData(const std::string&) override { return {}; }
-    void DeleteApk(const std::string&) override {}
-    bool WriteExternalStorage(const std::string&) override { return true; }
-    bool RunApp(const std::string&) override { return false; }
-    void CleanRam() override {}
-    void SetHandlers(host::PackageHandlers) override {}
-};
-
-class QuietPlugin final : public host::DevicePlugin {
-public:
-    host::DeviceUart& InternalUart() override { return m_internal; }
-    host::DeviceUart& UsbUart() override { return m_usb; }
-    host::DevicePackageList& Packages() override { return m_packages; }
-    void FullScreenModeCheckCilck() override {}
-    void Shutdown() override {}
-    void PowerOff() override {}
-    void SetFocusHandler(std::function<void(bool)>) override {}
-    void Poll() override {}
-
-private:
-    QuietUart m_internal;
-    QuietUart m_usb;
-    QuietPackages m_packages;
+    QuietPlugin() : RecordingDevicePlugin(23) {}
 };
 
 class FuzzWorld {

@@ -274,7 +274,7 @@ private:
 
     host::LinuxDeviceUart m_internal;
     host::LinuxDeviceUart m_usb;
-    devicetest::FakePackages m_packages;
+    RecordingDevicePlugin::PackageList m_packages;
 };
 
 TEST(PluginRoadTest, NoisyFragmentedLinesThroughTheLinuxPluginAndBack)

@@ -17,6 +17,7 @@
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
 #include "storage/ZRLogManager.h"
+#include "support/RecordingDevicePlugin.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -109,63 +110,13 @@ private:
     std::string m_slavePath;
 };
 
-// One recorded plugin UART: what the transport called, and the handlers to call back.
-class FakeUart final : public host::DeviceUart {
+// The device tests' plugin: a recording plugin whose lines report SDK level 23 (a device file
+// is chosen for them).
+class FakePlugin final : public RecordingDevicePlugin {
 public:
-    int sdk = 23;
-    std::vector<std::string> initialized;
-    std::vector<std::string> sent;
-    int connects = 0;
-    int disconnects = 0;
-    host::UartHandlers handlers;
-
-    int GetSDKVer() override { return sdk; }
-    void Initialize(const std::string& deviceFile) override { initialized.push_back(deviceFile); }
-    void Connect() override { ++connects; }
-    void Disconnect() override { ++disconnects; }
-    void Send(const std::string& text) override { sent.push_back(text); }
-    void SetHandlers(host::UartHandlers h) override { handlers = std::move(h); }
-    // The plugin delivering text one character per call, as a line does.
-    void DeliverChars(const std::string& text) const
-    {
-        for (char ch : text) {
-            handlers.MsgReadData(std::string(1, ch));
-        }
-    }
+    FakePlugin() : RecordingDevicePlugin(23) {}
 };
-
-class FakePackages final : public host::DevicePackageList {
-public:
-    bool Initialize() override { return true; }
-    std::vector<int> GetList(const std::string&) override { return {}; }
-    std::string GetAPPInfo(int) override { return "{}"; }
-    std::string InstallAPK(const std::string&) override { return {}; }
-    std::string MoveData(const std::string&) override { return {}; }
-    void DeleteApk(const std::string&) override {}
-    bool WriteExternalStorage(const std::string&) override { return true; }
-    bool RunApp(const std::string&) override { return false; }
-    void CleanRam() override {}
-    void SetHandlers(host::PackageHandlers) override {}
-};
-
-class FakePlugin final : public host::DevicePlugin {
-public:
-    FakeUart internalUart;
-    FakeUart usbUart;
-    FakePackages packages;
-    int fullScreenChecks = 0;
-    int shutdowns = 0;
-    int powerOffs = 0;
-
-    host::DeviceUart& InternalUart() override { return internalUart; }
-    host::DeviceUart& UsbUart() override { return usbUart; }
-    host::DevicePackageList& Packages() override { return packages; }
-    void FullScreenModeCheckCilck() override { ++fullScreenChecks; }
-    void Shutdown() override { ++shutdowns; }
-    void PowerOff() override { ++powerOffs; }
-    void SetFocusHandler(std::function<void(bool)>) override {}
-    void Poll() override {}
-};
+using FakeUart = RecordingDevicePlugin::Uart;
 
 // A world on the fixed clock with a fresh storage root, the packaged documents and fresh device
 // singletons; the device link is set up with the given plugin (nullptr: COM ports) and ports.

@@ -43,13 +43,13 @@ TEST_F(PluginUartTest, DeviceFileFollowsTheSdkLevel)
         {26, {}, {}},
     };
     for (const Case& c : cases) {
-        plugin.internalUart = FakeUart {};
-        plugin.usbUart = FakeUart {};
-        plugin.internalUart.sdk = plugin.usbUart.sdk = c.sdk;
+        plugin.internal = FakeUart {};
+        plugin.usb = FakeUart {};
+        plugin.internal.sdk = plugin.usb.sdk = c.sdk;
         Internal().ComPortInit();
         Usb().ComPortInit();
-        EXPECT_EQ(plugin.internalUart.initialized, c.internal) << c.sdk;
-        EXPECT_EQ(plugin.usbUart.initialized, c.usb) << c.sdk;
+        EXPECT_EQ(plugin.internal.initialized, c.internal) << c.sdk;
+        EXPECT_EQ(plugin.usb.initialized, c.usb) << c.sdk;
         EXPECT_EQ(Internal()._nAndroidSDK, c.sdk);
     }
 }
@@ -57,29 +57,29 @@ TEST_F(PluginUartTest, DeviceFileFollowsTheSdkLevel)
 TEST_F(PluginUartTest, FramesCutFromSingleCharacters)
 {
     // An identification sent one character at a time is one message and marks the line.
-    plugin.usbUart.DeliverChars(R"(xx{"DEV":424}yy)");
+    plugin.usb.DeliverChars(R"(xx{"DEV":424}yy)");
     EXPECT_EQ(Usb()._nSerialTpye, static_cast<int>(ENUM_SERIAL_TYPE::Sensor));
     EXPECT_TRUE(world.Link().bIsConnectSensor);
     EXPECT_EQ(ZRSerialMsgSensor::nDevVer.load(), 424);
     EXPECT_TRUE(Usb().framer.stringBuilder.empty());
 
     // Text outside frames is dropped; a frame opened twice keeps both braces.
-    plugin.internalUart.DeliverChars("noise{ARCADE}");
+    plugin.internal.DeliverChars("noise{ARCADE}");
     EXPECT_EQ(Internal()._nSerialTpye, static_cast<int>(ENUM_SERIAL_TYPE::Keypad));
-    plugin.internalUart.DeliverChars("..{S{M}..{U}");
+    plugin.internal.DeliverChars("..{S{M}..{U}");
     // A whole text is one message and keeps the kind learnt on the line.
-    plugin.internalUart.handlers.MsgReadData("{LR}");
+    plugin.internal.handlers.MsgReadData("{LR}");
     world.World().RunFrames(4);
     EXPECT_EQ(keys, (std::vector<std::string> {"SM", "U", "LR"}));
 }
 
 TEST_F(PluginUartTest, OversizedFrameIsDroppedAndFramingResumesAtTheNextBrace)
 {
-    plugin.internalUart.DeliverChars("{ARCADE}");
+    plugin.internal.DeliverChars("{ARCADE}");
     engine::LogCapture log;
-    plugin.internalUart.DeliverChars("{" + std::string(PluginUart<NativeInternaluart>::kMaxFrameBytes + 10, 'U') + "}");
-    plugin.internalUart.DeliverChars("{D}");
-    plugin.internalUart.handlers.MsgReadData(std::string(PluginUart<NativeInternaluart>::kMaxFrameBytes + 1, 'S'));
+    plugin.internal.DeliverChars("{" + std::string(PluginUart<NativeInternaluart>::kMaxFrameBytes + 10, 'U') + "}");
+    plugin.internal.DeliverChars("{D}");
+    plugin.internal.handlers.MsgReadData(std::string(PluginUart<NativeInternaluart>::kMaxFrameBytes + 1, 'S'));
     world.World().RunFrames(3);
     EXPECT_EQ(keys, (std::vector<std::string> {"D"}));
     EXPECT_TRUE(log.ContainsError("frame longer than 4096 bytes"));
@@ -87,59 +87,59 @@ TEST_F(PluginUartTest, OversizedFrameIsDroppedAndFramingResumesAtTheNextBrace)
 
 TEST_F(PluginUartTest, ConnectAsksForIdentificationOnceAfterAQuarterSecond)
 {
-    plugin.usbUart.handlers.MsgDeviceConnect("true");
+    plugin.usb.handlers.MsgDeviceConnect("true");
     Run(0.1);
-    plugin.usbUart.handlers.MsgDeviceConnect("TRUE");
+    plugin.usb.handlers.MsgDeviceConnect("TRUE");
     Run(0.2);
-    EXPECT_TRUE(plugin.usbUart.sent.empty());
+    EXPECT_TRUE(plugin.usb.sent.empty());
     Run(0.1);
-    EXPECT_EQ(plugin.usbUart.sent, (std::vector<std::string> {"Q\n", "{Q}\n"}));
+    EXPECT_EQ(plugin.usb.sent, (std::vector<std::string> {"Q\n", "{Q}\n"}));
     Run(1.0);
-    EXPECT_EQ(plugin.usbUart.sent.size(), 2u);
+    EXPECT_EQ(plugin.usb.sent.size(), 2u);
 }
 
 TEST_F(PluginUartTest, LostLineReconnectsEveryTwoSeconds)
 {
-    plugin.usbUart.DeliverChars(R"({"DEV":424})");
+    plugin.usb.DeliverChars(R"({"DEV":424})");
     ASSERT_EQ(Usb()._nSerialTpye, 1);
-    plugin.usbUart.handlers.MsgDeviceConnect("false");
+    plugin.usb.handlers.MsgDeviceConnect("false");
     EXPECT_EQ(Usb()._nSerialTpye, 0);
     Run(1.9);
-    EXPECT_EQ(plugin.usbUart.connects, 0);
+    EXPECT_EQ(plugin.usb.connects, 0);
     Run(0.2);
-    EXPECT_EQ(plugin.usbUart.connects, 1);
+    EXPECT_EQ(plugin.usb.connects, 1);
 
     // A line error clears the flag of the device found on it and drops the partial frame.
-    plugin.usbUart.DeliverChars(R"({"DEV":424})");
+    plugin.usb.DeliverChars(R"({"DEV":424})");
     ASSERT_TRUE(world.Link().bIsConnectSensor);
-    plugin.usbUart.handlers.MsgDeviceConnect("true");
-    plugin.usbUart.DeliverChars(R"({"C1":12,"C2)");
-    plugin.usbUart.handlers.MsgSerlalError("I/O error");
+    plugin.usb.handlers.MsgDeviceConnect("true");
+    plugin.usb.DeliverChars(R"({"C1":12,"C2)");
+    plugin.usb.handlers.MsgSerlalError("I/O error");
     EXPECT_FALSE(world.Link().bIsConnectSensor);
-    EXPECT_EQ(plugin.usbUart.disconnects, 1);
+    EXPECT_EQ(plugin.usb.disconnects, 1);
     EXPECT_EQ(Usb()._nSerialTpye, 0);
     EXPECT_FALSE(Usb().framer._buffer_check);
     EXPECT_TRUE(Usb().framer.stringBuilder.empty());
     Run(1.0);
-    EXPECT_TRUE(plugin.usbUart.sent.empty());  // the pending identification was cancelled
+    EXPECT_TRUE(plugin.usb.sent.empty());  // the pending identification was cancelled
     Run(1.1);
-    EXPECT_EQ(plugin.usbUart.connects, 2);
-    plugin.usbUart.DeliverChars(R"({"DEV":425})");
+    EXPECT_EQ(plugin.usb.connects, 2);
+    plugin.usb.DeliverChars(R"({"DEV":425})");
     EXPECT_EQ(ZRSerialMsgSensor::nDevVer.load(), 425);
 
     // An explicit disconnect cancels a pending reconnect.
-    plugin.usbUart.handlers.MsgDeviceConnect("false");
+    plugin.usb.handlers.MsgDeviceConnect("false");
     Usb().Disconnect();
     Run(3.0);
-    EXPECT_EQ(plugin.usbUart.connects, 2);
+    EXPECT_EQ(plugin.usb.connects, 2);
 }
 
 TEST_F(PluginUartTest, CommandsAndQuitGoToTheRightPluginClass)
 {
     Internal().SendData("S\n");
     Usb().SendData("S\n");
-    EXPECT_EQ(plugin.internalUart.sent, (std::vector<std::string> {"S\n"}));
-    EXPECT_EQ(plugin.usbUart.sent, (std::vector<std::string> {"S\n"}));
+    EXPECT_EQ(plugin.internal.sent, (std::vector<std::string> {"S\n"}));
+    EXPECT_EQ(plugin.usb.sent, (std::vector<std::string> {"S\n"}));
     Internal().AppQuit();
     Usb().AppQuit();
     Internal().FullScreenCheck();
@@ -148,8 +148,8 @@ TEST_F(PluginUartTest, CommandsAndQuitGoToTheRightPluginClass)
     EXPECT_EQ(plugin.fullScreenChecks, 1);
 
     engine::LogCapture log;
-    plugin.internalUart.handlers.MsgDeviceConnect("false");
-    plugin.usbUart.handlers.MsgDeviceConnect("true");
+    plugin.internal.handlers.MsgDeviceConnect("false");
+    plugin.usb.handlers.MsgDeviceConnect("true");
     EXPECT_TRUE(log.Contains("internal uart : false"));
     EXPECT_TRUE(log.Contains("USB uart : true"));
 }

@@ -1,24 +1,34 @@
 #pragma once
-// A device plugin for tests that records the calls the launcher makes (power, memory clean-up,
-// line connects and texts sent) and answers like a device with no content installed and no
-// serial line opened (SDK level 0, so the transports open no device file).
+// A device plugin for tests, benchmarks and fuzz targets that records the calls the launcher
+// makes (power, memory clean-up, line connects and texts sent) and answers like a device with no
+// content installed. Its lines open nothing; a test plays the board by calling the handlers the
+// transports registered (DeliverChars does it one character per call, as a real line does). The
+// SDK level, which selects the device file, is 0 unless a test sets another.
 
 #include "host/DevicePlugin.h"
 
 #include <string>
 #include <vector>
 
-class RecordingDevicePlugin final : public host::DevicePlugin {
+class RecordingDevicePlugin : public host::DevicePlugin {
 public:
     class Uart final : public host::DeviceUart {
     public:
-        int GetSDKVer() override { return 0; }
+        int GetSDKVer() override { return sdk; }
         void Initialize(const std::string& deviceFile) override { initialized.push_back(deviceFile); }
         void Connect() override { ++connects; }
         void Disconnect() override { ++disconnects; }
         void Send(const std::string& text) override { sent.push_back(text); }
         void SetHandlers(host::UartHandlers newHandlers) override { handlers = std::move(newHandlers); }
 
+        void DeliverChars(const std::string& text) const
+        {
+            for (char ch : text) {
+                handlers.MsgReadData(std::string(1, ch));
+            }
+        }
+
+        int sdk = 0;
         std::vector<std::string> initialized;
         std::vector<std::string> sent;
         host::UartHandlers handlers;
@@ -41,6 +51,14 @@ public:
 
         int cleanRams = 0;
     };
+
+    RecordingDevicePlugin() = default;
+    // Both lines report this SDK level.
+    explicit RecordingDevicePlugin(int sdkLevel)
+    {
+        internal.sdk = sdkLevel;
+        usb.sdk = sdkLevel;
+    }
 
     host::DeviceUart& InternalUart() override { return internal; }
     host::DeviceUart& UsbUart() override { return usb; }
