@@ -37,6 +37,6 @@ fi
 if [ -n "${DISPLAY:-}" ]; then
   "$bin/vlx-launcher" "$@"
 else
-  echo "no display: running headless (60 s of launcher time, screenshot in var/last-frame.png)"
+  echo "no display: running headless (60 s of launcher time unless --seconds says otherwise; screenshot in var/last-frame.png)"
   "$bin/vlx-launcher" --headless --seconds 60 --screenshot var/last-frame.png "$@"
 fi

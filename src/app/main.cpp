@@ -208,11 +208,14 @@ int main(int argc, char** argv)
     app.add_option("--settings", options.settingsFile, "deployment settings (TOML); the development default otherwise")
         ->check(CLI::ExistingFile);
     app.add_flag("--headless", options.headless, "no window and no sound card; runs the fixed 1/60 s clock");
+    // The last --seconds and --screenshot win, so a wrapper's defaults can be overridden.
     app.add_option("--seconds", options.seconds, "stop after this much launcher time (headless default 30)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::NonNegativeNumber)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--script", options.scriptFile, "timed inputs: \"<s> tap <x> <y>\", \"<s> key <keys>\", \"<s> screenshot <file>\"")
         ->check(CLI::ExistingFile);
-    app.add_option("--screenshot", options.screenshotFile, "write the last frame as a PNG file");
+    app.add_option("--screenshot", options.screenshotFile, "write the last frame as a PNG file")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--resources", options.resourceDirs, "extra resource folders, searched first");
     app.add_flag("--windowed", options.windowed, "a window even on the device");
     CLI11_PARSE(app, argc, argv);
