@@ -101,7 +101,9 @@ TEST_F(ComLinkTest, FindsBothDevicesAndNeverOpensCom1)
     sensor.pty.Write(R"({"C1":120,"C2":240,"C3":530,"C4":410,"T":24})");
     ASSERT_TRUE(RunUntil([&] { return !keys.empty() && !touches.empty(); }, {}));
     EXPECT_EQ(keys, (std::vector<std::string> {"SM"}));
-    EXPECT_EQ(ZRLogManager::GetDetection(), 1);  // firmware 423: the launcher counts
+    // Firmware 423: the launcher counts. The reading thread hands the count to the main thread,
+    // which applies it in the frame after the shot was queued, so the shot may come first.
+    EXPECT_TRUE(RunUntil([&] { return ZRLogManager::GetDetection() == 1; }, {}));
     Link().SendData(1, "S\n");
     Link().SendData(2, "{Q}\n");
     Link().SendData(0, "X\n");
