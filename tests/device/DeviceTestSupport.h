@@ -18,6 +18,7 @@
 #include "storage/ZRFileManager.h"
 #include "storage/ZRLogManager.h"
 #include "support/RecordingDevicePlugin.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -37,25 +38,7 @@
 
 namespace devicetest {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlx-device-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using ::TempDir;
 
 // A pseudo-terminal pair: the test plays the device on the master side; the launcher opens the
 // slave, optionally through a symbolic link.

@@ -5,6 +5,7 @@
 
 #include "DevContentServer.h"
 #include "host/HttpClient.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,7 @@
 
 namespace hosttest {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlx-host-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using ::TempDir;
 
 inline std::filesystem::path SourceCatalogue()
 {
