@@ -7,6 +7,7 @@
 #include "engine/SceneLoader.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
 
@@ -196,7 +197,8 @@ TEST(SceneTest, TimedCallsRunWhenDueAndCanBeCancelled)
 
 TEST(SceneTest, LoadsAndInstantiatesTemplatesFromFiles)
 {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "vlx-scene-test";
+    const TempDir folder;
+    const std::filesystem::path& root = folder.Path();
     std::filesystem::create_directories(root / "Prefab");
     std::filesystem::create_directories(root / "Scene");
     std::ofstream(root / "Prefab" / "Mark.json") << R"({"name": "Mark", "scale": 2, "size": [10, 20],
@@ -226,7 +228,6 @@ TEST(SceneTest, LoadsAndInstantiatesTemplatesFromFiles)
     EXPECT_EQ(copy->Parent(), world->FindPath("Canvas"));
     EXPECT_EQ(world->Instantiate("Prefab/Missing", nullptr), nullptr);
     EXPECT_FALSE(world->LoadScene("Scene/Missing"));
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

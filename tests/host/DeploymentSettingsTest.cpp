@@ -1,4 +1,5 @@
 #include "host/DeploymentSettings.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,8 @@ TEST(DeploymentSettingsTest, BadInputIsRefusedWithAClearMessage)
 
 TEST(DeploymentSettingsTest, KeyFileHoldsKeyAndIv)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "vlx-settings-test";
-    std::filesystem::create_directories(dir);
+    const TempDir folder;
+    const std::filesystem::path& dir = folder.Path();
     std::ofstream(dir / "key") << kKey << "\n" << kIv << "\n";
     std::filesystem::permissions(dir / "key", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::ofstream(dir / "s.toml") << "[storage]\naes_key_file = \"key\"\n";
@@ -74,7 +75,6 @@ TEST(DeploymentSettingsTest, KeyFileHoldsKeyAndIv)
     EXPECT_EQ(s->aesIvHex, kIv);
     EXPECT_FALSE(DeploymentSettings::LoadFile(dir / "missing.toml", error));
     EXPECT_NE(error.find("missing.toml"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "host/sdl/OffscreenRenderer.h"
 #include "host/sdl/SceneRenderer.h"
 #include "host/sdl/TextTextureCache.h"
+#include "support/TempDir.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -466,8 +467,8 @@ TEST(HeadlessFrontendTest, ScreenshotIsAFullSizePngAndABadPathFails)
     engine::World world(std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend);
     GameObject* box = world.CreateObject("Box");
     box->AddComponent<engine::Image>()->color = {1, 0, 0, 1};
-    const auto file = std::filesystem::temp_directory_path() / "vlx_headless_screenshot.png";
-    std::filesystem::remove(file);
+    const TempDir folder;
+    const auto file = folder.Path() / "vlx_headless_screenshot.png";
     ASSERT_TRUE(world.SaveScreenshot(file));
     const auto loaded = engine::Texture::LoadFile(file);
     ASSERT_TRUE(loaded);

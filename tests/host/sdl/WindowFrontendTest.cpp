@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "host/sdl/JoystickSet.h"
 #include "host/sdl/WindowFrontend.h"
+#include "support/TempDir.h"
 
 #include <SDL.h>
 
@@ -217,7 +218,8 @@ TEST_F(WindowFrontendTest, DrawsFramesAndSavesFullSizeScreenshots)
     engine::World world(std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend);
     world.CreateObject("Box")->AddComponent<engine::Image>()->color = {0, 0, 1, 1};
     world.RunFrames(2);
-    const auto file = std::filesystem::temp_directory_path() / "vlx_window_screenshot.png";
+    const TempDir folder;
+    const auto file = folder.Path() / "vlx_window_screenshot.png";
     ASSERT_TRUE(world.SaveScreenshot(file));
     const auto shot = engine::Texture::LoadFile(file);
     ASSERT_TRUE(shot);
