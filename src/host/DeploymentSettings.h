@@ -52,7 +52,7 @@ struct DeploymentSettings {
     // Where relative paths were resolved from.
     std::filesystem::path baseDir;
 
-    // The device file to open for one of the spec's device paths ("/dev/ttyS1", ...).
+    // The file to open for one of the device's serial line files ("/dev/ttyS1", ...).
     std::string MapDeviceFile(const std::string& devicePath) const;
 
     // Reads a settings file. On failure returns nullopt and sets error to a text that names the
