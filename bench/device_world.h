@@ -8,6 +8,7 @@
 #include "device/Nativeuart.h"
 #include "device/ZRSerialInterface.h"
 #include "engine/Log.h"
+#include "engine/SingletonRegistry.h"
 #include "engine/World.h"
 #include "host/DeploymentSettings.h"
 #include "host/DevicePlugin.h"
@@ -50,7 +51,7 @@ public:
         }
         m_storage = pattern;
         ZRFileManager::SetStorageRoot(m_storage);
-        Reset();
+        engine::SingletonRegistry::ResetAll();
         engine::Resources resources({std::filesystem::path(VLX_BINARY_DIR) / "resources",
                                      std::filesystem::path(VLX_SOURCE_DIR) / "resources"});
         m_world = std::make_unique<engine::World>(std::make_unique<engine::FixedClock>(), std::move(resources));
@@ -63,7 +64,7 @@ public:
     {
         ZRLogManager::Release();
         m_world.reset();
-        Reset();
+        engine::SingletonRegistry::ResetAll();
         std::error_code ignored;
         std::filesystem::remove_all(m_storage, ignored);
     }
@@ -89,16 +90,6 @@ public:
     }
 
 private:
-    static void Reset()
-    {
-        ZRSerialInterface::ResetSingleton();
-        Nativeuart::ResetSingleton();
-        NativeInternaluart::ResetSingleton();
-        NewMath::ResetSingleton();
-        Config::ResetInstance();
-        Warning::ResetInstance();
-    }
-
     std::filesystem::path m_storage;
     std::unique_ptr<engine::World> m_world;
 };

@@ -178,7 +178,7 @@ const TextMetrics& World::Metrics() const
 
 Camera* World::MainCamera() const
 {
-    for (Camera* camera : FindObjectsOfType<Camera>()) {
+    for (Camera* camera : m_cameras) {
         if (camera->isMain) {
             return camera;
         }
@@ -188,7 +188,7 @@ Camera* World::MainCamera() const
 
 Camera* World::FindCamera(std::string_view name) const
 {
-    for (Camera* camera : FindObjectsOfType<Camera>()) {
+    for (Camera* camera : m_cameras) {
         if (camera->Object().Name() == name) {
             return camera;
         }
@@ -199,6 +199,9 @@ Camera* World::FindCamera(std::string_view name) const
 void World::RegisterComponent(Component* component)
 {
     m_components.push_back(component);
+    if (auto* camera = dynamic_cast<Camera*>(component)) {
+        m_cameras.push_back(camera);
+    }
     if (m_buildDepth > 0) {
         m_waking.push_back(component);
     } else {
@@ -209,6 +212,7 @@ void World::RegisterComponent(Component* component)
 void World::UnregisterComponent(Component* component)
 {
     std::replace(m_components.begin(), m_components.end(), component, static_cast<Component*>(nullptr));
+    std::erase(m_cameras, component);
     std::erase(m_waking, component);
     if (!m_dying) {
         m_routines.StopAll(component);

@@ -130,6 +130,9 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> m_roots;
     std::vector<Component*> m_components;
+    // Kept as they come and go, so the renderer and every hit test find the camera without a
+    // walk over the scene.
+    std::vector<Camera*> m_cameras;
     std::vector<Component*> m_waking;
     std::vector<GameObject*> m_destroyQueue;
     std::vector<std::function<void()>> m_frameHooks;

@@ -8,6 +8,7 @@
 #include "device/Nativeuart.h"
 #include "device/ZRSerialInterface.h"
 #include "device/ZRSerialMsgSensor.h"
+#include "engine/SingletonRegistry.h"
 #include "engine/World.h"
 #include "host/DeploymentSettings.h"
 #include "host/DevicePlugin.h"
@@ -110,7 +111,7 @@ public:
         const host::DeploymentSettings settings = host::DeploymentSettings::EmbeddedDefault();
         LibAES256::SetKey(settings.aesKeyHex, settings.aesIvHex);
         ZRFileManager::SetStorageRoot(m_storage.Path());
-        ResetSingletons();
+        engine::SingletonRegistry::ResetAll();
         engine::Resources resources({std::filesystem::path(VLX_BINARY_DIR) / "resources",
                                      std::filesystem::path(VLX_SOURCE_DIR) / "resources"});
         m_world = std::make_unique<engine::World>(std::make_unique<engine::FixedClock>(), std::move(resources));
@@ -126,7 +127,7 @@ public:
         // Written out and its thread stopped before the storage root changes.
         ZRLogManager::Release();
         m_world.reset();
-        ResetSingletons();
+        engine::SingletonRegistry::ResetAll();
         DeviceLinkSetup::Init(nullptr, host::SerialPortList());
     }
     DeviceWorld(const DeviceWorld&) = delete;
@@ -164,16 +165,6 @@ public:
     }
 
 private:
-    static void ResetSingletons()
-    {
-        ZRSerialInterface::ResetSingleton();
-        Nativeuart::ResetSingleton();
-        NativeInternaluart::ResetSingleton();
-        NewMath::ResetSingleton();
-        Config::ResetInstance();
-        Warning::ResetInstance();
-    }
-
     TempDir m_storage;
     std::unique_ptr<engine::World> m_world;
 };
