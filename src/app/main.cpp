@@ -7,6 +7,7 @@
 #include "host/ContentServer.h"
 #include "host/DeploymentSettings.h"
 #include "host/LinuxDevicePlugin.h"
+#include "host/ProcessRunner.h"
 #include "host/SerialPortList.h"
 #include "host/curl/CurlHttpClient.h"
 #include "host/sdl/HeadlessFrontend.h"
@@ -132,6 +133,9 @@ int Run(const Options& options)
         plugin = host::LinuxDevicePlugin::Create(*settings);
     }
     AppManager::SetDevicePlugin(plugin.get(), host::SerialPortList::FromSettings(*settings));
+    // The desktop starts contents from its games folder itself.
+    host::ProcessRunner desktopRunner;
+    AppManager::SetDesktop(plugin ? nullptr : &desktopRunner, settings->gamesDir);
     host::curl::CurlHttpClient http(host::HttpLimits::FromSettings(*settings));
     host::ContentServer server(http, settings->serverBaseAddress, "0", settings->serialNumber);
     AppManager::SetContentServer(&server);
@@ -155,11 +159,15 @@ int Run(const Options& options)
     engine::World world(std::move(clock), engine::Resources(ResourceRoots(options)), frontend.get());
     if (plugin) {
         plugin->SetFocusHandler([&world](bool focused) { world.NotifyFocus(focused); });
+    } else {
+        desktopRunner.SetFocusHandler([&world](bool focused) { world.NotifyFocus(focused); });
     }
     std::vector<std::string> screenshots;
     world.AddFrameHook([&] {
         if (plugin) {
             plugin->Poll();
+        } else {
+            desktopRunner.Poll();
         }
         http.Poll();
         if (script) {
@@ -195,6 +203,7 @@ int Run(const Options& options)
     }
     world.NotifyQuit();
     AppManager::SetContentServer(nullptr);
+    AppManager::SetDesktop(nullptr, {});
     AppManager::SetDevicePlugin(nullptr);
     return 0;
 }

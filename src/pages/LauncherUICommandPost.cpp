@@ -4,22 +4,88 @@
 #include "engine/Image.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "packages/PackageManager.h"
+#include "pages/LauncherUIBootPage.h"
+#include "pages/LauncherUIUpdatePage.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PrefabPackageItem.h"
 #include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace {
+
+void Show(engine::GameObject* object, bool show)
+{
+    if (object) {
+        object->SetActive(show);
+    }
+}
+
+constexpr engine::Color kSelectColor = engine::Color::FromRgba8(0xBF, 0xFF, 0x55, 0xFF);
+// Row 0 sits at the top of the 9-row view; row i is kRowStep lower per index.
+constexpr float kFirstRowY = LauncherUICommandPost::kRowStep * (LauncherUICommandPost::kVisibleRows - 1) / 2.0f;
+
+// The first visible row for a focused row when the focus moves down (the view pages by 8).
+int PageTopFor(int index)
+{
+    return LauncherUICommandPost::kPageRows * ((index - LauncherUICommandPost::kVisibleRows) /
+                                               LauncherUICommandPost::kPageRows) +
+           LauncherUICommandPost::kPageRows;
+}
+
+}  // namespace
 
 void LauncherUICommandPost::StartA()
 {
     PageBinder bind("LauncherUICommandPost");
+    engine::Resources& resources = GetWorld().GetResources();
+    bookmarkImages = {resources.LoadImage("Image/Bookmark/Bookmark_On_Icon"),
+                      resources.LoadImage("Image/Bookmark/Bookmark_Off_Icon")};
+    backgroundImages = {resources.LoadImage("Image/ItemBackground/Gudie1"),
+                        resources.LoadImage("Image/ItemBackground/Gudie2")};
     m_goCommandPostPanel = bind.Find("CommandPostUIPanel");
+    m_goPackageRoot = bind.Child(m_goCommandPostPanel, "Tab Background Image/Item View/Viewport/Thumbnail Root");
+    m_goEmptyListText = bind.Child(m_goCommandPostPanel, "Tab Background Image/Item View/Viewport/Empty List Text");
+    const std::array<const char*, 3> tabs{"Recent Tab Image", "Favorites Tab Image", "A-Z Tab Image"};
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        m_goTabBackgroundImages[i] = bind.Child(m_goCommandPostPanel, std::string("Tab Background Image/") + tabs[i]);
+        m_gosTabOn[i] = bind.Child(m_goTabBackgroundImages[i], "On");
+        m_gosTabOff[i] = bind.Child(m_goTabBackgroundImages[i], "Off");
+    }
+    m_gosArrowButtons = {bind.Child(m_goCommandPostPanel, "Up Arrow Background"),
+                         bind.Child(m_goCommandPostPanel, "Down Arrow Background")};
     m_imgSetting = bind.Get<engine::Image>(bind.Child(m_goCommandPostPanel, "Setting Image"));
     m_goPackageCheck = bind.Find("Package Run Check Image");
     m_goLodingImage = bind.Child(m_goPackageCheck, "Loding Image");
     m_goRunText = bind.Get<engine::Text>(bind.Child(m_goPackageCheck, "Run Text"));
+    txt_Content = bind.Get<engine::Text>(bind.Child(m_goCommandPostPanel, "NOTICE_Banner/MASK_Content/TXT_Content"));
+    selectAnnouncement = bind.Child(m_goCommandPostPanel, "NOTICE_Banner/Notice_SelectImg");
+    loading_Back_Img = bind.Child(m_goCommandPostPanel, "NOTICE_Banner/MASK_Content/Loading_BackIMG");
+    loading_Img_Obj = bind.Child(loading_Back_Img, "Loading Image");
+
+    Show(m_goCommandPostPanel, m_goCommandPostPanel && m_goCommandPostPanel->ActiveSelf());
     if (m_goCommandPostPanel) {
         m_goCommandPostPanel->SetLocalPosition({0, 0, 0});
     }
+    Show(m_goTabBackgroundImages[0], false);
+    Show(m_goTabBackgroundImages[2], false);
+    TabMarksPlain();
+    HighlightTab(1);
+    firstInCP = true;
+    co_Notice_Internet_Check_List.clear();
+    if (txt_Content) {
+        start_Txt_Content_Pos = txt_Content->Object().LocalPosition();
+    }
+    loading_TimeOut_Num = 15.0f;
+    txt_Content_Spd = 0.3f;
+    padding_Txt_Content = 37;
+    b_Internet_Check = false;
+    notice_Flag = false;
+    prefabPackageItems.clear();
     if (m_goPackageCheck) {
         m_goPackageCheck->SetLocalPosition({0, 0, 0});
         m_goPackageCheck->SetActive(false);
@@ -32,27 +98,263 @@ void LauncherUICommandPost::StartShow()
     audio->Stop("BGM", "Opening_BGM");
     audio->Play("BGM", "CommandPost_BGM", true);
     m_nRet = 0;
+    nSelectTabIndex = 1;
     SetActive(true);
+    nSelectItemIndex = 0;
+    NextItem(false);
+    // The list may still be on its way from the boot check; the overlay stays until it arrives.
+    if (const PackageManager* manager = PackageManager::Instance(); manager && manager->BootListPending()) {
+        bIsListWaitOverlay = true;
+        PackageCheck(true, strIsRunContent);
+    }
+    const LauncherUIBootPage* boot = LauncherUIBootPage::Instance();
+    if (!(boot && boot->bIsInternet)) {
+        FirstInCPSelectFocus();
+    }
 }
 
 void LauncherUICommandPost::SetActive(bool isActive)
 {
-    if (m_goCommandPostPanel) {
-        m_goCommandPostPanel->SetActive(isActive);
+    Show(m_goCommandPostPanel, isActive);
+    if (isActive) {
+        StartBanner();
     }
 }
 
 void LauncherUICommandPost::Close()
 {
+    StopTicker();
     InputDisplay::Instance()->Clear();
     CancelInvoke();
     SetActive(false);
     m_nRet = 0;
 }
 
+void LauncherUICommandPost::FirstInCPSelectFocus()
+{
+    if (!firstInCP) {
+        return;
+    }
+    firstInCP = false;
+    nSelectIndex = 0;
+    nSelectItemIndex = 0;
+    ShowBannerSelect(true);
+    TabMarksPlain();
+    UnselectAllItems();
+    SetListPosition(0);
+    UpdateArrows();
+}
+
+void LauncherUICommandPost::ChangePackage(const std::vector<PackageInformation>& list)
+{
+    packages = list;
+    for (PrefabPackageItem* item : prefabPackageItems) {
+        item->ResetItem();
+    }
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+        if (i >= prefabPackageItems.size()) {
+            engine::GameObject* row = GetWorld().Instantiate("Prefab/UserPackageGame", m_goPackageRoot);
+            if (!row) {
+                break;
+            }
+            row->SetName(fmt::format("UserPackageGame {:03d}", i));
+            auto* item = row->AddComponent<PrefabPackageItem>();
+            item->SetSprite(bookmarkImages, backgroundImages);
+            item->ResetItem();
+            prefabPackageItems.push_back(item);
+        }
+        PrefabPackageItem* item = prefabPackageItems[i];
+        const int index = static_cast<int>(i);
+        item->SetItem(index, packages[i]);
+        item->UnSelectItem();
+        item->SetBackground(index % 2);
+        item->Object().SetLocalPosition({0, kFirstRowY - kRowStep * static_cast<float>(index), 0});
+    }
+    if (m_goPackageRoot) {
+        const float rows = static_cast<float>(std::max<std::size_t>(packages.size(), kVisibleRows));
+        m_goPackageRoot->SetSize({m_goPackageRoot->Size().x, rows * kRowStep});
+    }
+    Show(m_goEmptyListText, packages.empty());
+    nSelectItemIndex = 0;
+    SetListPosition(0);
+    SelectItem();
+    UpdateArrows();
+    if (bIsListWaitOverlay) {
+        bIsListWaitOverlay = false;
+        PackageCheck(false, std::nullopt);
+    }
+}
+
+PrefabPackageItem* LauncherUICommandPost::ItemAt(int index) const
+{
+    return ItemExists(index) ? prefabPackageItems[static_cast<std::size_t>(index)] : nullptr;
+}
+
+// Only rows of the list shown count: reused rows beyond it are hidden and never act.
+bool LauncherUICommandPost::ItemExists(int index) const
+{
+    return index >= 0 && index < static_cast<int>(packages.size()) &&
+           index < static_cast<int>(prefabPackageItems.size()) &&
+           prefabPackageItems[static_cast<std::size_t>(index)]->IsShown();
+}
+
+void LauncherUICommandPost::UnselectAllItems()
+{
+    for (PrefabPackageItem* item : prefabPackageItems) {
+        if (item->IsShown()) {
+            item->UnSelectItem();
+        }
+    }
+}
+
+// Exactly one selection shows: the focus frame only while the list has the keypad focus.
+void LauncherUICommandPost::SelectItem()
+{
+    UnselectAllItems();
+    if (nSelectIndex != 1) {
+        return;
+    }
+    if (PrefabPackageItem* item = ItemAt(nSelectItemIndex)) {
+        item->SelectItem();
+    }
+}
+
+void LauncherUICommandPost::SetListPosition(float y)
+{
+    if (m_goPackageRoot) {
+        m_goPackageRoot->SetLocalPosition({0, y, 0});
+    }
+}
+
+void LauncherUICommandPost::NextItem(bool up)
+{
+    const int i = nSelectItemIndex;
+    const int n = static_cast<int>(packages.size());
+    if (!up) {
+        if (i >= kVisibleRows) {
+            SetListPosition(kRowStep * static_cast<float>(PageTopFor(i)));
+        }
+    } else {
+        const bool lastPage = n >= 17 && i >= 17 + kPageRows * ((n - 17) / kPageRows);
+        if (!lastPage) {
+            SetListPosition(i <= kVisibleRows - 1 ? 0.0f : kRowStep * static_cast<float>(PageTopFor(i)));
+        }
+    }
+    SelectItem();
+}
+
+void LauncherUICommandPost::UpdateArrows()
+{
+    StopRoutine(coCheckPosition);
+    coCheckPosition = StartRoutine(CoCheckPosition());
+}
+
+// One frame later, so that it sees the list where the frame's moves left it. The scroll range is
+// what the rows below the view add.
+engine::Routine LauncherUICommandPost::CoCheckPosition()
+{
+    co_await engine::NextFrame{};
+    if (!m_goPackageRoot) {
+        co_return;
+    }
+    const float y = m_goPackageRoot->LocalPosition().y;
+    const float h = std::max(0.0f, static_cast<float>(packages.size()) * kRowStep - kRowStep * kVisibleRows);
+    if (y <= 10) {
+        Show(m_gosArrowButtons[0], false);
+        Show(m_gosArrowButtons[1], packages.size() >= 10);
+    } else if (y >= h - 10) {
+        Show(m_gosArrowButtons[1], false);
+        Show(m_gosArrowButtons[0], true);
+    } else {
+        Show(m_gosArrowButtons[0], true);
+        Show(m_gosArrowButtons[1], true);
+    }
+}
+
+void LauncherUICommandPost::SelectSetting(bool on)
+{
+    StopRoutine(clockwise);
+    clockwise = {};
+    if (!m_imgSetting) {
+        return;
+    }
+    engine::GameObject& button = m_imgSetting->Object();
+    if (on) {
+        m_imgSetting->color = kSelectColor;
+        clockwise = StartRoutine(CoSettingClockwise());
+        return;
+    }
+    m_imgSetting->color = engine::Color::White();
+    button.SetLocalRotation(0);
+    button.SetLocalScale({1, 1, 1});
+}
+
+engine::Routine LauncherUICommandPost::CoSettingClockwise()
+{
+    engine::GameObject& button = m_imgSetting->Object();
+    button.SetLocalScale({1.5f, 1.5f, 1});
+    for (;;) {
+        button.SetLocalRotation(button.LocalRotation() +
+                                kSettingTurnDegreesPerSecond * static_cast<float>(GetWorld().DeltaTime()));
+        co_await engine::NextFrame{};
+    }
+}
+
+void LauncherUICommandPost::ShowBannerSelect(bool show)
+{
+    Show(selectAnnouncement, show);
+}
+
+void LauncherUICommandPost::TabMarksPlain()
+{
+    for (std::size_t i = 0; i < m_gosTabOn.size(); ++i) {
+        Show(m_gosTabOn[i], false);
+        Show(m_gosTabOff[i], true);
+    }
+}
+
+void LauncherUICommandPost::HighlightTab(int tab)
+{
+    TabMarksPlain();
+    Show(m_gosTabOn[static_cast<std::size_t>(tab)], true);
+    Show(m_gosTabOff[static_cast<std::size_t>(tab)], false);
+}
+
+void LauncherUICommandPost::ShowTabBackground(int tab)
+{
+    for (std::size_t i = 0; i < m_goTabBackgroundImages.size(); ++i) {
+        Show(m_goTabBackgroundImages[i], static_cast<int>(i) == tab);
+    }
+}
+
+void LauncherUICommandPost::StartTabChange(int tab, bool resort)
+{
+    StopRoutine(coChangeTab);
+    coChangeTab = StartRoutine(ChangeTab(tab, resort));
+}
+
+engine::Routine LauncherUICommandPost::ChangeTab(int tab, bool resort)
+{
+    co_await engine::NextFrame{};
+    ShowTabBackground(tab);
+    HighlightTab(tab);
+    UpdateArrows();
+    co_await engine::NextFrame{};
+    if (resort) {
+        if (PackageManager* manager = PackageManager::Instance()) {
+            manager->SortPackageList(tab);
+        }
+    }
+}
+
 bool LauncherUICommandPost::BusyOverlayShown() const
 {
     return m_goPackageCheck && m_goPackageCheck->ActiveInHierarchy();
+}
+
+bool LauncherUICommandPost::AcceptsInput() const
+{
+    return m_goCommandPostPanel && m_goCommandPostPanel->ActiveInHierarchy() && !BusyOverlayShown();
 }
 
 void LauncherUICommandPost::PackageCheck(bool start, std::optional<std::string> text)
@@ -67,7 +369,7 @@ void LauncherUICommandPost::PackageCheck(bool start, std::optional<std::string> 
         return;
     }
     // A running overlay routine hides the overlay itself in its next frame.
-    if (!coLoadingProgess && m_goPackageCheck) {
+    if (!IsRoutineRunning(coLoadingProgess) && m_goPackageCheck) {
         m_goPackageCheck->SetActive(false);
     }
 }
@@ -81,14 +383,13 @@ void LauncherUICommandPost::DelayPackageCheck(int v, std::optional<std::string> 
 engine::Routine LauncherUICommandPost::CoCheckTimer(bool start, std::optional<std::string> text)
 {
     co_await engine::WaitSeconds{kDelayedCheckSeconds};
+    coCheckTimer = {};
     PackageCheck(start, std::move(text));
 }
 
 engine::Routine LauncherUICommandPost::CoLoadingProgress()
 {
-    if (m_goPackageCheck) {
-        m_goPackageCheck->SetActive(true);
-    }
+    Show(m_goPackageCheck, true);
     while (bIsCheckRun) {
         if (m_goLodingImage) {
             m_goLodingImage->SetLocalRotation(m_goLodingImage->LocalRotation() +
@@ -96,14 +397,21 @@ engine::Routine LauncherUICommandPost::CoLoadingProgress()
         }
         co_await engine::NextFrame{};
     }
-    if (m_goPackageCheck) {
-        m_goPackageCheck->SetActive(false);
+    Show(m_goPackageCheck, false);
+    coLoadingProgess = {};
+    StartBanner();
+}
+
+void LauncherUICommandPost::RunFocusedItem()
+{
+    if (PrefabPackageItem* item = ItemAt(nSelectItemIndex)) {
+        item->RunItem();
     }
 }
 
 int LauncherUICommandPost::UIOnClick(float x, float y)
 {
-    if (!m_goCommandPostPanel || !m_goCommandPostPanel->ActiveInHierarchy() || BusyOverlayShown()) {
+    if (!AcceptsInput()) {
         return 0;
     }
     if (!PageInput::OnScreen(x, y)) {
@@ -111,16 +419,81 @@ int LauncherUICommandPost::UIOnClick(float x, float y)
         return 0;
     }
     const auto hits = PageInput::HitObjects(x, y);
-    InputDisplay::Instance()->Display(x, y);
+    InputDisplay* marks = InputDisplay::Instance();
+    marks->Display(x, y);
+    const auto blocked = [&hits] {
+        for (const engine::GameObject* hit : hits) {
+            for (const char* blocker : {"Tab", "Setting", "Dummy Image", "Arrow"}) {
+                if (PageInput::NameContains(hit, blocker)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
     for (engine::GameObject* hit : hits) {
-        if (PageInput::NameContains(hit, "Setting Image")) {
+        if (PageInput::NameContains(hit, "Tab")) {
+            const std::string& name = hit->Name();
+            const auto first = name.find(' ');
+            const int tab = first == std::string::npos ? -1 : std::atoi(name.c_str() + first + 1);
+            if (tab < 0 || tab > 2) {
+                continue;
+            }
             PageInput::PlayButton();
+            StartRoutine(marks->HideObjcet(0.2));
+            nSelectTabIndex = tab;
+            nSelectItemIndex = 0;
+            StartTabChange(tab, true);
+            return 1;
+        }
+        if (PageInput::NameContains(hit, "UserPackageGame")) {
+            if (blocked()) {
+                continue;
+            }
+            auto* item = hit->GetComponent<PrefabPackageItem>();
+            if (!item || !ItemExists(item->index_)) {
+                continue;
+            }
+            SelectSetting(false);
+            ShowBannerSelect(false);
+            HighlightTab(nSelectTabIndex);
+            PageInput::PlayButton();
+            nSelectIndex = 1;
+            nSelectItemIndex = item->index_;
+            SelectItem();
+            item->RunItem();
+            UpdateArrows();
+            StopTicker();
+            return 1;
+        }
+        if (PageInput::NameContains(hit, "Setting Image")) {
+            nSelectIndex = -1;
+            SelectSetting(false);
+            UnselectAllItems();
+            ShowBannerSelect(false);
+            PageInput::PlayButton();
+            TabMarksPlain();
             m_nRet = 1;
             return 1;
         }
         if (PageInput::NameContains(hit, "NOTICE_Banner")) {
+            nSelectIndex = 0;
             PageInput::PlayButton();
+            ShowBannerSelect(true);
+            SelectSetting(false);
+            UnselectAllItems();
             m_nRet = 3;
+            return 1;
+        }
+        if (PageInput::NameContains(hit, "Down Arrow") || PageInput::NameContains(hit, "Up Arrow")) {
+            const float direction = PageInput::NameContains(hit, "Down Arrow") ? 1.0f : -1.0f;
+            PageInput::PlayMove();
+            if (m_goPackageRoot) {
+                const engine::Vector3 at = m_goPackageRoot->LocalPosition();
+                SetListPosition(at.y + direction * kRowStep * kArrowSteps);
+            }
+            UpdateArrows();
+            StartRoutine(marks->HideObjcet(0.2));
             return 1;
         }
     }
@@ -130,11 +503,117 @@ int LauncherUICommandPost::UIOnClick(float x, float y)
 
 void LauncherUICommandPost::OnKeypadBegan(const std::string& keys)
 {
-    if (!m_goCommandPostPanel || !m_goCommandPostPanel->ActiveInHierarchy() || BusyOverlayShown()) {
+    if (!AcceptsInput()) {
         return;
     }
-    if (keys == "SLR") {
+    if (keys == "S") {
+        PageInput::PlayButton();
+        if (nSelectIndex == 1) {
+            if (ItemExists(nSelectItemIndex)) {
+                StopTicker();
+                StopBannerChecks();
+                RunFocusedItem();
+            }
+        } else {
+            m_nRet = nSelectIndex == 0 ? 3 : 1;
+        }
+    } else if (keys == "D") {
+        PageInput::PlayMove();
+        KeyDown();
+        UpdateArrows();
+    } else if (keys == "U") {
+        PageInput::PlayMove();
+        KeyUp();
+        UpdateArrows();
+    } else if (keys == "L" || keys == "R") {
+        PageInput::PlayMove();
+        nSelectIndex = 1;
+        nSelectTabIndex = (nSelectTabIndex + (keys == "R" ? 1 : 2)) % 3;
+        SelectSetting(false);
+        ShowBannerSelect(false);
+        nSelectItemIndex = 0;
+        StartTabChange(nSelectTabIndex, true);
+    } else if (keys == "M") {
+        if (nSelectIndex == 1) {
+            PageInput::PlayButton();
+            if (PrefabPackageItem* item = ItemAt(nSelectItemIndex)) {
+                item->BookMakrCheck(!item->bookmark, true);
+            }
+        }
+    } else if (keys == "SLR") {
         PageInput::PlayButton();
         m_nRet = 2;
     }
+}
+
+void LauncherUICommandPost::KeyDown()
+{
+    switch (nSelectIndex) {
+    case -1:
+        nSelectIndex = 0;
+        SelectSetting(false);
+        TabMarksPlain();
+        ShowBannerSelect(true);
+        break;
+    case 0:
+        nSelectIndex = 1;
+        ShowBannerSelect(false);
+        HighlightTab(nSelectTabIndex);
+        nSelectItemIndex = 0;
+        SetListPosition(0);
+        SelectItem();
+        break;
+    default:
+        if (nSelectItemIndex + 1 < static_cast<int>(packages.size())) {
+            ++nSelectItemIndex;
+            NextItem(false);
+            break;
+        }
+        // From the last item (or an empty list) on to the settings button.
+        nSelectIndex = -1;
+        SelectSetting(true);
+        TabMarksPlain();
+        UnselectAllItems();
+        SetListPosition(0);
+        break;
+    }
+}
+
+void LauncherUICommandPost::KeyUp()
+{
+    switch (nSelectIndex) {
+    case 0:
+        nSelectIndex = -1;
+        ShowBannerSelect(false);
+        SelectSetting(true);
+        TabMarksPlain();
+        break;
+    case -1:
+        nSelectIndex = 1;
+        SelectSetting(false);
+        HighlightTab(nSelectTabIndex);
+        // The last item, in view; an empty list keeps its focus on index 0.
+        nSelectItemIndex = std::max(0, static_cast<int>(packages.size()) - 1);
+        NextItem(false);
+        break;
+    default:
+        if (nSelectItemIndex > 0) {
+            --nSelectItemIndex;
+            NextItem(true);
+            break;
+        }
+        nSelectIndex = 0;
+        nSelectItemIndex = 0;
+        ShowBannerSelect(true);
+        TabMarksPlain();
+        UnselectAllItems();
+        SetListPosition(0);
+        break;
+    }
+}
+
+const std::string& LauncherUICommandPost::TickerText() const
+{
+    static const std::string none;
+    return txt_Content ? txt_Content->text : none;
 }

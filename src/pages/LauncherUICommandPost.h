@@ -1,37 +1,58 @@
 #pragma once
-// The main menu: the installed contents under three tabs, the settings button, the notice
-// banner, and a busy overlay that blocks input while a content starts or the package list is
-// checked. It reports 1 (settings), 2 (quit), 3 (announcements) or 10 (master command page).
+// The main menu: the installed contents as a list under three tabs (0 Recent, 1 Favorites, 2 A-Z),
+// the settings button, the notice banner with its ticker, and a busy overlay that blocks input
+// while a content starts or the package list is checked. The package manager hands the sorted
+// list over through ChangePackage; the page reports 1 (settings), 2 (quit), 3 (announcements) or
+// 10 (the master command page is open).
 //
-// Built so far: the page contract with its guards, the hit mark and sounds, the settings and
-// banner controls, "SLR", the busy overlay and its delayed release. The item list, tabs, keypad
-// focus, the banner's ticker and the update check come with the page's own work.
+// Keypad focus moves through three areas in a cycle: the settings button (-1), the banner (0) and
+// the list (1). The list shows 9 rows and pages by 8 as the focus moves.
 
+#include "engine/Math.h"
 #include "engine/Routine.h"
 #include "engine/Singleton.h"
+#include "engine/Texture.h"
+#include "packages/PackageInformation.h"
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Image;
 class Text;
 }  // namespace engine
+namespace host {
+class HttpRequest;
+}
+class PrefabPackageItem;
 
 class LauncherUICommandPost : public engine::Singleton<LauncherUICommandPost> {
 public:
     static constexpr float kLoadingTurnDegreesPerSecond = -300.0f;
     static constexpr double kDelayedCheckSeconds = 3.0;
+    static constexpr float kSettingTurnDegreesPerSecond = -50.0f;  // clockwise
+    static constexpr int kVisibleRows = 9;
+    static constexpr int kPageRows = 8;
+    static constexpr float kRowStep = 165.0f;
+    static constexpr int kArrowSteps = 7;
+    static constexpr double kBannerCheckInterval = 2.0;
+    // The ticker's speed is given in scene units; one scene unit is a tenth of the screen height.
+    static constexpr float kSceneUnit = 192.0f;
 
     void StartA();
     void StartShow();
     void SetActive(bool isActive);
     void Close();
+    void ChangePackage(const std::vector<PackageInformation>& packages);
     // Shows (true) or releases (false) the busy overlay.
     void PackageCheck(bool start, std::optional<std::string> text);
     // PackageCheck(v != 0, text) 3 seconds from now, replacing a pending one.
     void DelayPackageCheck(int v, std::optional<std::string> text);
     void MasterSlaveShow(bool show) { m_nRet = show ? 10 : 0; }
+    void FirstInCPSelectFocus();
     bool BusyOverlayShown() const;
     int UIOnClick(float x, float y);
     void OnKeypadBegan(const std::string& keys);
@@ -39,17 +60,89 @@ public:
 
     int m_nRet = 0;
     bool bIsCheckRun = false;
+    int nSelectItemIndex = 0;
+    int nSelectIndex = 1;
+    int nSelectTabIndex = 1;
+    bool firstInCP = true;
+    bool b_Internet_Check = false;
+    bool notice_Flag = false;
+    const engine::Vector3 vector3Move{0, kRowStep, 0};
+    const std::string str_Network_Disconnect =
+        "INTERNET CONNECTION IS REQUIRED.          인터넷 연결이 필요합니다.";
+    float loading_TimeOut_Num = 15.0f;
+    float txt_Content_Spd = 0.3f;
+    int padding_Txt_Content = 37;
+
+    // Read by tests and the package manager page: the list shown and its rows.
+    const std::vector<PackageInformation>& Packages() const { return packages; }
+    const std::vector<PrefabPackageItem*>& Items() const { return prefabPackageItems; }
+    engine::GameObject* PackageRoot() const { return m_goPackageRoot; }
+    const std::string& TickerText() const;
 
 private:
+    bool AcceptsInput() const;
+    PrefabPackageItem* ItemAt(int index) const;
+    bool ItemExists(int index) const;
+    void RunFocusedItem();
+    void SelectItem();
+    void UnselectAllItems();
+    void SelectSetting(bool on);
+    void ShowBannerSelect(bool show);
+    void TabMarksPlain();
+    void HighlightTab(int tab);
+    void ShowTabBackground(int tab);
+    void SetListPosition(float y);
+    void NextItem(bool up);
+    void UpdateArrows();
+    void StartTabChange(int tab, bool resort);
+    void StartBanner();
+    void StopBannerChecks();
+    void StartTicker(const std::string& text);
+    void StopTicker();
+    void KeyDown();
+    void KeyUp();
+
     engine::Routine CoLoadingProgress();
     engine::Routine CoCheckTimer(bool start, std::optional<std::string> text);
+    engine::Routine CoCheckPosition();
+    engine::Routine ChangeTab(int tab, bool resort);
+    engine::Routine CoSettingClockwise();
+    engine::Routine CoNoticeBanner();
+    engine::Routine CoNoticeInternetCheck();
+    engine::Routine CoNoticeFetch();
+    engine::Routine CoTicker();
 
+    std::array<std::shared_ptr<engine::Texture>, 2> bookmarkImages;
+    std::array<std::shared_ptr<engine::Texture>, 2> backgroundImages;
     engine::GameObject* m_goCommandPostPanel = nullptr;
+    engine::GameObject* m_goPackageRoot = nullptr;
+    engine::GameObject* m_goEmptyListText = nullptr;
+    std::array<engine::GameObject*, 3> m_goTabBackgroundImages{};
+    std::array<engine::GameObject*, 3> m_gosTabOn{};
+    std::array<engine::GameObject*, 3> m_gosTabOff{};
+    std::array<engine::GameObject*, 2> m_gosArrowButtons{};
+    std::vector<PrefabPackageItem*> prefabPackageItems;
+    std::vector<PackageInformation> packages;
     engine::Image* m_imgSetting = nullptr;
     engine::GameObject* m_goPackageCheck = nullptr;
     engine::GameObject* m_goLodingImage = nullptr;
     engine::Text* m_goRunText = nullptr;
+    engine::Text* txt_Content = nullptr;
+    engine::GameObject* selectAnnouncement = nullptr;
+    engine::GameObject* loading_Back_Img = nullptr;
+    engine::GameObject* loading_Img_Obj = nullptr;
+    engine::Vector3 start_Txt_Content_Pos;
+    float width_Txt_Content = 0;
+    float posX_Destination_Txt_Content = 0;
     std::string strIsRunContent;
+    // The overlay is up only until the boot check's list arrives.
+    bool bIsListWaitOverlay = false;
+    std::vector<engine::RoutineHandle> co_Notice_Internet_Check_List;
     engine::RoutineHandle coLoadingProgess;
     engine::RoutineHandle coCheckTimer;
+    engine::RoutineHandle clockwise;
+    engine::RoutineHandle coNoticeBanner;
+    engine::RoutineHandle coTicker;
+    engine::RoutineHandle coCheckPosition;
+    engine::RoutineHandle coChangeTab;
 };

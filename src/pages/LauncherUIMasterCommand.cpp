@@ -1,10 +1,28 @@
 #include "pages/LauncherUIMasterCommand.h"
 
 #include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "packages/PackageManager.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
 #include "shell/InputDisplay.h"
+
+namespace {
+
+// Sizes a picture to its own size within the box the layout gives it.
+void FitNative(engine::Image* image, const engine::Vector2& box)
+{
+    if (!image || !image->sprite || image->sprite->Width() <= 0 || image->sprite->Height() <= 0) {
+        return;
+    }
+    const float width = static_cast<float>(image->sprite->Width());
+    const float height = static_cast<float>(image->sprite->Height());
+    const float fit = std::min({1.0f, box.x / width, box.y / height});
+    image->Object().SetSize({width * fit, height * fit});
+}
+
+}  // namespace
 
 void LauncherUIMasterCommand::StartA()
 {
@@ -13,6 +31,14 @@ void LauncherUIMasterCommand::StartA()
     m_goSelectImages[0] = bind.Child(m_goMasterCommandPanel, "NetGame Object/Mater Image/Mater Select Image");
     m_goSelectImages[1] = bind.Child(m_goMasterCommandPanel, "NetGame Object/Slave Image/Slave Select Image");
     m_goSelectImages[2] = bind.Child(m_goMasterCommandPanel, "Network Back Btn Image/Network Back Select Image");
+    images[0] = bind.Get<engine::Image>(bind.Child(m_goMasterCommandPanel, "Title GameObject/Title Image"));
+    images[1] = bind.Get<engine::Image>(bind.Child(m_goMasterCommandPanel, "NetGame Object/Mater Image"));
+    images[2] = bind.Get<engine::Image>(bind.Child(m_goMasterCommandPanel, "NetGame Object/Slave Image"));
+    for (engine::Image* button : {images[1], images[2]}) {
+        if (button) {
+            button->Object().SetActive(false);
+        }
+    }
     if (m_goMasterCommandPanel) {
         m_goMasterCommandPanel->SetLocalPosition({0, 0, 0});
     }
@@ -20,6 +46,30 @@ void LauncherUIMasterCommand::StartA()
         if (select) {
             select->SetActive(false);
         }
+    }
+}
+
+// The variant buttons keep the packaged master and slave pictures; only their presence follows
+// what is installed. A title without a banner picture shows no banner.
+void LauncherUIMasterCommand::SetImages(const std::string& key)
+{
+    PackageManager* manager = PackageManager::Instance();
+    masterPackage = manager->GetPackage(key, 0);
+    slavePackage = manager->GetPackage(key, 1);
+    bIsMaster = masterPackage.has_value();
+    bIsSalve = slavePackage.has_value();
+    if (images[1]) {
+        images[1]->Object().SetActive(bIsMaster);
+    }
+    if (images[2]) {
+        images[2]->Object().SetActive(bIsSalve);
+    }
+    if (images[0]) {
+        const std::optional<NetPackageInformation> net = manager->GetNetPackage(key);
+        images[0]->sprite = net ? net->titlesprite : nullptr;
+        images[0]->Object().SetActive(images[0]->sprite != nullptr);
+        FitNative(images[0], images[0]->Object().Parent() ? images[0]->Object().Parent()->Size()
+                                                          : images[0]->Object().Size());
     }
 }
 
@@ -32,11 +82,10 @@ void LauncherUIMasterCommand::ShowSelectImage()
     }
 }
 
-// With no variant filled in, the focus starts on the back button.
 void LauncherUIMasterCommand::StartShow()
 {
     m_nRet = 0;
-    nSelectIndex = kFocusBack;
+    nSelectIndex = bIsMaster ? kFocusMaster : bIsSalve ? kFocusSlave : kFocusBack;
     ShowSelectImage();
     SetActive(true);
 }
@@ -55,6 +104,10 @@ void LauncherUIMasterCommand::Close()
     if (LauncherUICommandPost* commandPost = LauncherUICommandPost::Instance()) {
         commandPost->MasterSlaveShow(false);
     }
+    masterPackage.reset();
+    slavePackage.reset();
+    bIsMaster = false;
+    bIsSalve = false;
     m_nRet = 0;
 }
 
@@ -63,6 +116,14 @@ bool LauncherUIMasterCommand::AcceptsInput() const
     const LauncherUICommandPost* commandPost = LauncherUICommandPost::Instance();
     return m_goMasterCommandPanel && m_goMasterCommandPanel->ActiveInHierarchy() &&
            !(commandPost && commandPost->BusyOverlayShown());
+}
+
+void LauncherUIMasterCommand::RunVariant(int focus)
+{
+    const std::optional<PackageInformation>& variant = focus == kFocusMaster ? masterPackage : slavePackage;
+    if (variant) {
+        PackageManager::Instance()->RunItem(variant->name, variant->package);
+    }
 }
 
 int LauncherUIMasterCommand::UIOnClick(float x, float y)
@@ -77,6 +138,14 @@ int LauncherUIMasterCommand::UIOnClick(float x, float y)
         return 0;
     }
     for (engine::GameObject* hit : hits) {
+        const bool master = PageInput::NameContains(hit, "Mater Image");
+        if (master || PageInput::NameContains(hit, "Slave Image")) {
+            PageInput::PlayButton();
+            nSelectIndex = master ? kFocusMaster : kFocusSlave;
+            ShowSelectImage();
+            RunVariant(nSelectIndex);
+            return 1;
+        }
         if (PageInput::NameContains(hit, "Network Back Btn Image")) {
             PageInput::PlayButton();
             nSelectIndex = kFocusBack;
@@ -97,6 +166,39 @@ void LauncherUIMasterCommand::OnKeypadBegan(const std::string& keys)
         PageInput::PlayButton();
         if (nSelectIndex == kFocusBack) {
             m_nRet = 2;
+        } else {
+            RunVariant(nSelectIndex);
         }
+        return;
     }
+    if (keys == "D") {
+        PageInput::PlayMove();
+        switch (nSelectIndex) {
+        case kFocusMaster:
+            nSelectIndex = bIsSalve ? kFocusSlave : kFocusBack;
+            break;
+        case kFocusSlave:
+            nSelectIndex = kFocusBack;
+            break;
+        default:
+            nSelectIndex = bIsMaster ? kFocusMaster : bIsSalve ? kFocusSlave : kFocusBack;
+            break;
+        }
+    } else if (keys == "U") {
+        PageInput::PlayMove();
+        switch (nSelectIndex) {
+        case kFocusBack:
+            nSelectIndex = bIsSalve ? kFocusSlave : bIsMaster ? kFocusMaster : kFocusBack;
+            break;
+        case kFocusSlave:
+            nSelectIndex = bIsMaster ? kFocusMaster : kFocusBack;
+            break;
+        default:
+            nSelectIndex = kFocusBack;
+            break;
+        }
+    } else {
+        return;
+    }
+    ShowSelectImage();
 }

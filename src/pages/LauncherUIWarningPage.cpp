@@ -99,7 +99,7 @@ void LauncherUIWarningPage::PackageCheck(bool start)
     if (start) {
         StopRoutine(coLoadingProgess);
         coLoadingProgess = StartRoutine(CoLoadingProgress());
-    } else if (!coLoadingProgess) {
+    } else if (!IsRoutineRunning(coLoadingProgess)) {
         Show(m_goBootPackageCheck, false);
     }
     // A running loading routine sees bIsCheckRun cleared in its next frame and hides the overlay.

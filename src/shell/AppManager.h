@@ -1,10 +1,12 @@
 #pragma once
 // Application-wide services without a scene object: quitting (which also shuts the device down),
 // the screen type code to inch conversion, and the outside world the app hands in at start: the
-// device plugin (nullptr on the desktop, where there is no plugin) and the content server.
+// device plugin (nullptr on the desktop, where there is no plugin), the content server, and the
+// desktop's process runner and games folder.
 
 #include "host/SerialPortList.h"
 
+#include <filesystem>
 #include <string>
 
 namespace engine {
@@ -13,6 +15,7 @@ class Camera;
 namespace host {
 class ContentServer;
 class DevicePlugin;
+class ProcessRunner;
 }
 
 class AppManager {
@@ -40,6 +43,18 @@ public:
     static void SetContentServer(host::ContentServer* server) { s_contentServer = server; }
     static host::ContentServer* GetContentServer() { return s_contentServer; }
 
+    // The desktop's contents: the runner that starts their programs (and reports the focus while
+    // one runs) and the games folder they lie in. Unused on the device, where the plugin runs them.
+    static void SetDesktop(host::ProcessRunner* runner, std::filesystem::path gamesDir)
+    {
+        s_processRunner = runner;
+        s_gamesDir = std::move(gamesDir);
+    }
+    static host::ProcessRunner* GetProcessRunner() { return s_processRunner; }
+    static const std::filesystem::path& GetGamesDir() { return s_gamesDir; }
+
 private:
     static inline host::ContentServer* s_contentServer = nullptr;
+    static inline host::ProcessRunner* s_processRunner = nullptr;
+    static inline std::filesystem::path s_gamesDir;
 };

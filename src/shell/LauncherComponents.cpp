@@ -12,6 +12,8 @@
 #include "pages/LauncherUISettingPage.h"
 #include "pages/LauncherUIUpdatePage.h"
 #include "pages/LauncherUIWarningPage.h"
+#include "pages/PrefabPackageItem.h"
+#include "packages/PackageManager.h"
 #include "shell/FadeController.h"
 #include "shell/LauncherMainScript.h"
 #include "shell/PrefabBulletAnim.h"
@@ -35,4 +37,6 @@ void RegisterLauncherComponents()
     ComponentRegistry::Register<ZRTime>("ZRTime");
     ComponentRegistry::Register<PrefabBulletAnim>("PrefabBulletAnim");
     ComponentRegistry::Register<FadeController>("FadeController");
+    ComponentRegistry::Register<PrefabPackageItem>("PrefabPackageItem");
+    ComponentRegistry::Register<PackageManager>("PackageManager");
 }

@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "host/DevicePlugin.h"
+#include "packages/PackageManager.h"
 #include "pages/GameSettingPage.h"
 #include "pages/LauncherUIAnnouncementPage.h"
 #include "pages/LauncherUIBootPage.h"
@@ -93,8 +94,8 @@ void LauncherMainScript::Awake()
     strOS = "0";
 }
 
-// The start-up sequence. The package manager joins it after the UART ports (it reads the
-// installed package list), and in PORTOPEN with its check of the install records.
+// The start-up sequence. The package manager joins it after the UART ports: it reads the
+// installed package list and starts the boot check, whose list reaches the command post.
 void LauncherMainScript::Start()
 {
     engine::World& world = GetWorld();
@@ -124,6 +125,7 @@ void LauncherMainScript::Start()
     }
     WithInstance<Nativeuart>([](auto& t) { t.ComPortInit(); });
     WithInstance<NativeInternaluart>([](auto& t) { t.ComPortInit(); });
+    StartPackageManager();
     ClosePages();
 
     if (ZRSerialInterface* link = ZRSerialInterface::Instance()) {
@@ -139,6 +141,34 @@ void LauncherMainScript::Start()
     world.GetResources().UnloadUnused();
     bIsRunLauncher = true;
     DropCaches();
+}
+
+// The package manager sits below the pages and the device link; what it tells them goes
+// through these hooks.
+void LauncherMainScript::StartPackageManager()
+{
+    PackageManager* manager = PackageManager::Instance();
+    manager->SetOutside({AppManager::GetDevicePlugin(), AppManager::GetContentServer(), AppManager::GetProcessRunner(),
+                         AppManager::GetGamesDir()});
+    PackageManager::Hooks hooks;
+    hooks.ChangePackage = [](const std::vector<PackageInformation>& list) {
+        WithInstance<LauncherUICommandPost>([&list](auto& p) { p.ChangePackage(list); });
+    };
+    hooks.BootPackageCheck = [](bool start) { WithInstance<LauncherUIWarningPage>([start](auto& p) { p.PackageCheck(start); }); };
+    hooks.RunPackageCheck = [](bool start) {
+        WithInstance<LauncherUICommandPost>([start](auto& p) { p.PackageCheck(start, std::nullopt); });
+    };
+    hooks.DisconnectLines = [] {
+        WithInstance<NativeInternaluart>([](auto& t) { t.Disconnect(); });
+        WithInstance<Nativeuart>([](auto& t) { t.Disconnect(); });
+    };
+    hooks.ConnectLines = [] {
+        WithInstance<NativeInternaluart>([](auto& t) { t.Connect(); });
+        WithInstance<Nativeuart>([](auto& t) { t.Connect(); });
+    };
+    hooks.SetDeviceLinkActive = [](bool active) { WithInstance<ZRSerialInterface>([active](auto& l) { l.SetActive(active); }); };
+    manager->SetHooks(std::move(hooks));
+    manager->StartA();
 }
 
 void LauncherMainScript::InitPages()
@@ -325,6 +355,11 @@ void LauncherMainScript::Update()
     }
     cleanTime += static_cast<float>(deltaTime);
 
+    // While a content has the screen its players' input is its own: nothing is polled for the
+    // launcher's pages.
+    if (!bHasFocus) {
+        return;
+    }
     if (input.GetMouseButtonUp(0)) {
         const engine::Vector2 pointer = input.MousePosition();
         OnTouchesEnded(pointer.x, pointer.y);
@@ -456,7 +491,7 @@ void LauncherMainScript::OnTouchesEndedPort(float x, float y)
 
 bool LauncherMainScript::InputAccepted() const
 {
-    if (!bIsInstallBootCheck) {
+    if (!bIsInstallBootCheck || !bHasFocus) {
         return false;
     }
     const LauncherUIUpdatePage* progress = LauncherUIUpdatePage::Instance();
@@ -482,14 +517,16 @@ void LauncherMainScript::OnApplicationFocus(bool focused)
     if (!bIsRunLauncher) {
         return;
     }
+    bHasFocus = focused;
+    PackageManager* manager = PackageManager::Instance();
     if (!focused) {
         // A content took the screen: it gets both serial lines, the internal one first.
-        WithInstance<NativeInternaluart>([](auto& t) { t.Disconnect(); });
-        WithInstance<Nativeuart>([](auto& t) { t.Disconnect(); });
+        manager->SerialDisconnect();
+        manager->OnFocusLost();
         return;
     }
-    WithInstance<NativeInternaluart>([](auto& t) { t.Connect(); });
-    WithInstance<Nativeuart>([](auto& t) { t.Connect(); });
+    manager->SerialConnect();
+    manager->OnFocusRegained();
     InputDisplay::Instance()->Clear();
     WithInstance<LauncherUICommandPost>([](auto& p) { p.DelayPackageCheck(0, std::nullopt); });
     if (eGAME_STATE == GAME_STATE::MASTERCOMMAND) {
@@ -506,7 +543,7 @@ void LauncherMainScript::OnApplicationQuit()
 
 void LauncherMainScript::DropCaches()
 {
-    if (host::DevicePlugin* plugin = AppManager::GetDevicePlugin()) {
-        plugin->Packages().CleanRam();
+    if (PackageManager* manager = PackageManager::Instance()) {
+        manager->AndroidDropCaches();
     }
 }

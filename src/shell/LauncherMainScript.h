@@ -42,6 +42,8 @@ public:
     bool bIsJoystickConnected = false;
     bool bIsUsingJoystick = false;
     engine::GameObject* cursorObj = nullptr;
+    // The launcher has the screen; false while a content runs.
+    bool bHasFocus = true;
     float cursorVisibleTime = 0;
 
     // The creation step.
@@ -75,6 +77,7 @@ private:
 
     bool InputAccepted() const;
     void InitPages();
+    void StartPackageManager();
     void ClosePages();
     void UpdateCursor(double deltaTime);
     std::string PollJoystick(const engine::Input& input, double deltaTime);

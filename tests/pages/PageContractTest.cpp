@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "packages/PackageManager.h"
 #include "pages/GameSettingPage.h"
 #include "pages/LauncherUIAnnouncementPage.h"
 #include "pages/LauncherUIBootPage.h"
@@ -179,6 +180,10 @@ protected:
     {
         launcher.Step(1);
         LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
+        // The package manager's boot check hands its (empty) list over within a few frames.
+        for (int frame = 0; frame < 60 && PackageManager::Instance()->BootListPending(); ++frame) {
+            launcher.Step(1);
+        }
         launcher.ClearSounds();
     }
 
@@ -599,11 +604,16 @@ TEST(BootNetworkCheckTest, OnlineOnlyWhenTheServerAnswersWithoutAnError)
         {
             LauncherFixture launcher;
             launcher.Step(2);  // PORTOPEN starts the check
-            ASSERT_EQ(http.Requests().size(), 1U) << c.name;
-            EXPECT_EQ(http.Requests()[0]->Url(), "http://vlx.test/vlx/core/VLX.Netcheck.php");
+            std::vector<std::shared_ptr<host::HttpRequest>> checks;
+            for (const auto& request : http.Requests()) {
+                if (request->Url() == "http://vlx.test/vlx/core/VLX.Netcheck.php") {
+                    checks.push_back(request);
+                }
+            }
+            ASSERT_EQ(checks.size(), 1U) << c.name;
             launcher.RunFor(0.5);
             EXPECT_FALSE(LauncherUIBootPage::Instance()->bIsInternet) << "false until the answer";
-            http.Requests()[0]->Finish(c.outcome, c.status, {});
+            checks[0]->Finish(c.outcome, c.status, {});
             launcher.Step(1);
             EXPECT_EQ(LauncherUIBootPage::Instance()->bIsInternet, c.online) << c.name;
         }

@@ -5,6 +5,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "packages/PackageManager.h"
 #include "pages/LauncherUINoticePage.h"
 #include "pages/LauncherUIWarningPage.h"
 #include "shell/InputDisplay.h"
@@ -148,7 +149,12 @@ TEST_F(StartUpPagesTest, WarningBootCheckOverlay)
     LauncherUIWarningPage* warning = LauncherUIWarningPage::Instance();
     engine::GameObject* overlay = Find("Canvas/WarningPanel/Boot Check Image");
     engine::GameObject* loading = Find("Canvas/WarningPanel/Boot Check Image/Loading Image");
-    // Before any check ran, the end of one hides the overlay at once.
+    // With no check running (the package manager's boot check is over), the end of one hides the
+    // overlay at once.
+    for (int frame = 0; frame < 60 && PackageManager::Instance()->BootCheckRunning(); ++frame) {
+        launcher.Step(1);
+    }
+    launcher.Step(1);
     overlay->SetActive(true);
     warning->PackageCheck(false);
     EXPECT_FALSE(overlay->ActiveSelf());

@@ -214,9 +214,13 @@ TEST_F(BootNetcheckServerTest, TheDevelopmentServerAnswersAndTheLauncherIsOnline
     launcher.World().AddFrameHook([this] { http.Poll(); });
     StepUntilIdle(launcher);
     EXPECT_TRUE(LauncherUIBootPage::Instance()->bIsInternet);
-    const auto seen = catalogue.Server().SeenRequests();
-    ASSERT_EQ(seen.size(), 1U);
-    EXPECT_EQ(seen[0].path, "/vlx/core/VLX.Netcheck.php");
+    // Beside the boot check, the package manager asks for the content names of the desktop list.
+    std::vector<std::string> paths;
+    for (const auto& request : catalogue.Server().SeenRequests()) {
+        paths.push_back(request.path);
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"/vlx/core/VLX.Netcheck.php", "/vlx/device/VLX.GetPackages.php"}));
 }
 
 TEST_F(BootNetcheckServerTest, AServerThatIsDownLeavesItOfflineWithoutDelayingTheBoot)

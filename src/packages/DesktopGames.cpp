@@ -1,0 +1,74 @@
+#include "packages/DesktopGames.h"
+
+#include "engine/Log.h"
+#include "host/ContentBundle.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+std::vector<DesktopGames::Game> DesktopGames::Scan(const std::filesystem::path& gamesDir,
+                                                   const nlohmann::ordered_json& names)
+{
+    std::vector<Game> games;
+    std::error_code ec;
+    if (gamesDir.empty() || !std::filesystem::is_directory(gamesDir, ec)) {
+        return games;
+    }
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(gamesDir, ec)) {
+        if (entry.is_directory(ec)) {
+            folders.push_back(entry.path());
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const std::filesystem::path& folder : folders) {
+        Game game;
+        game.key = folder.filename().string();
+        const auto name = names.is_object() ? names.find(game.key) : names.end();
+        if (!names.is_object() || name == names.end() || !name->is_string()) {
+            continue;
+        }
+        game.name = name->get<std::string>();
+        game.program = folder / game.key;
+        const std::filesystem::path manifestFile = folder / host::ContentBundle::kManifestName;
+        if (std::filesystem::exists(manifestFile, ec)) {
+            std::ifstream in(manifestFile, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::string error;
+            const auto manifest = host::BundleManifest::FromJson(text.str(), error);
+            if (!manifest) {
+                engine::Log::Error("Package ERROR");
+                engine::Log::Error("{}: {}", manifestFile.string(), error);
+                continue;
+            }
+            game.ver = manifest->ver;
+            if (!manifest->program.empty()) {
+                game.program = folder / manifest->program;
+            }
+        }
+        if (!Contains(gamesDir, game.program)) {
+            engine::Log::Error("Package ERROR");
+            engine::Log::Error("{}: the program {} lies outside the content's folder", game.key, game.program.string());
+            continue;
+        }
+        games.push_back(std::move(game));
+    }
+    return games;
+}
+
+bool DesktopGames::Contains(const std::filesystem::path& gamesDir, const std::filesystem::path& program)
+{
+    std::error_code ec;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(gamesDir, ec);
+    if (ec || gamesDir.empty()) {
+        return false;
+    }
+    const std::filesystem::path target = std::filesystem::weakly_canonical(program, ec);
+    if (ec) {
+        return false;
+    }
+    const auto [rootEnd, targetAt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+    return rootEnd == root.end() && targetAt != target.end();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The naming rules of contents: the "(MASTER)" and "(SLAVE)" markers of network titles, the icon
+// names derived from them, and reading a text member of a stored entry.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace packagenames {
+
+inline constexpr std::string_view kMaster = "(MASTER)";
+inline constexpr std::string_view kSlave = "(SLAVE)";
+
+inline bool IsMaster(std::string_view name)
+{
+    return name.find(kMaster) != std::string_view::npos;
+}
+inline bool IsSlave(std::string_view name)
+{
+    return name.find(kSlave) != std::string_view::npos;
+}
+inline bool IsNetwork(std::string_view name)
+{
+    return IsMaster(name) || IsSlave(name);
+}
+
+// Removes every occurrence of part.
+inline std::string Without(std::string text, std::string_view part)
+{
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
+        text.erase(at, part.size());
+    }
+    return text;
+}
+
+// A network title's name: the content's name without either marker.
+inline std::string WithoutVariant(const std::string& name)
+{
+    return Without(Without(name, kMaster), kSlave);
+}
+
+// The command post icon's name: a network variant's icon is "{name} NET".
+inline std::string CommandPostIconName(const std::string& name)
+{
+    return IsNetwork(name) ? name + " NET" : name;
+}
+
+// A member as text: a text unchanged, another value as its JSON text, nothing as "".
+inline std::string TextMember(const nlohmann::ordered_json& entry, const char* key)
+{
+    const auto found = entry.find(key);
+    if (found == entry.end() || found->is_null()) {
+        return {};
+    }
+    return found->is_string() ? found->get<std::string>() : found->dump();
+}
+
+}  // namespace packagenames

@@ -1,0 +1,65 @@
+#pragma once
+// One row of the command post's list: a content's thumbnail, name, bookmark icon and "new" mark,
+// with the focus frame. Rows are created on demand and reused when the list changes; a row that
+// is not needed is reset and hidden. A network title's row stands for both of its variants.
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Texture.h"
+#include "packages/PackageInformation.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace engine {
+class Image;
+class Text;
+}  // namespace engine
+
+class PrefabPackageItem : public engine::Component {
+public:
+    using Pictures = std::array<std::shared_ptr<engine::Texture>, 2>;
+
+    static constexpr engine::Vector3 vector3Select{1.1f, 1, 1};
+    static constexpr engine::Vector3 vector3BookMarkSelect{0.9f, 1, 1};
+    static constexpr engine::Vector3 vector3NewMarkSelect{1, 1.1f, 1};
+    static constexpr engine::Vector3 vector3NewIconMovePosition{409, 14.5f, 0};
+    static constexpr engine::Vector3 vector3NewIconPosition{409, 19.25f, 0};
+    // The thumbnail keeps its own size up to the slot the row leaves for it.
+    static constexpr engine::Vector2 kThumbnailSlot{360, 140};
+
+    void SetItem(int i, const PackageInformation& packageInformation);
+    void BookMakrCheck(bool isBookmark, bool change);
+    void SelectItem();
+    void UnSelectItem();
+    void ResetItem();
+    void SetBackground(int i);
+    void SetSprite(const Pictures& bookmarks, const Pictures& backgrounds);
+    void RunItem();
+
+    const std::string& strName() const { return m_strName; }
+    const std::string& Package() const { return package; }
+    bool IsShown() const;
+    bool bookmark = false;
+    int index_ = 0;
+    int type = 0;  // 0 an ordinary content, 1 a network title
+    std::string key;
+
+    void OnDestroy() override;
+
+private:
+    void LookUp();
+
+    bool bIsUI = false;
+    engine::Image* Thumbnail = nullptr;
+    engine::Image* BookMarkIcon = nullptr;
+    engine::GameObject* NewIcon = nullptr;
+    engine::Image* Background = nullptr;
+    engine::Text* text = nullptr;
+    engine::GameObject* ActionImage = nullptr;
+    std::string package;
+    std::string m_strName;
+    Pictures bookmarkImages;
+    Pictures backgroundImages;
+};
