@@ -2,7 +2,8 @@
 # Installs what is missing, builds the launcher and starts it on its embedded development
 # defaults, with the development content server and the device simulator beside it: in a window
 # when there is a display, headless otherwise (then it runs a minute of launcher time, prints the
-# state changes and writes var/last-frame.png). Extra arguments go to the launcher.
+# state changes and writes var/last-frame.png). The first run installs the sample contents into the
+# desktop games folder (var/games). Extra arguments go to the launcher.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,8 @@ cmake --build --preset release -j "$(nproc)"
 bin=build/release
 
 mkdir -p var
+# A fresh desktop has no contents: the sample catalogue's are installed on the first run.
+scripts/install-sample-contents.sh var/games
 children=()
 cleanup() {
   for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done

@@ -646,9 +646,10 @@ def bullet_prefab():
 
 def package_item_prefab():
     return obj("UserPackageGame", (0, 0), ROW_SIZE, [image("ItemBackground/Gudie1"), collider()], [
-        obj("Thumbnail Image", (-330, 0), (260, 146), [image("ItemBackground/Thumbnail_Empty")]),
-        obj("Thumbnail Text", (25, 0), (400, 100), [text("", 40, TEXT, "MiddleLeft", bold=True)]),
-        obj("Bookmark Image", (305, 0), (76, 76), [image("Bookmark/Bookmark_Off_Icon")]),
+        obj("Thumbnail Image", (-290, 0), (360, 140), [image("ItemBackground/Thumbnail_Empty")]),
+        obj("Thumbnail Text", (115, 14), (320, 56), [text("", 36, TEXT, "MiddleLeft", bold=True, wrap=False)]),
+        obj("Version Text", (115, -32), (320, 40), [text("", 26, MUTED, "MiddleLeft", wrap=False)]),
+        obj("Bookmark Image", (318, 0), (76, 76), [image("Bookmark/Bookmark_Off_Icon")]),
         obj("New Game Image", (409, 19.25), (100, 46), [image("ItemBackground/New_Badge")], active=False),
         obj("Action Image", (0, 0), (980, 170), [image("ItemBackground/Item_Select")], active=False),
     ])

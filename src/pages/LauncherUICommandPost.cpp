@@ -71,9 +71,7 @@ void LauncherUICommandPost::StartA()
     if (m_goCommandPostPanel) {
         m_goCommandPostPanel->SetLocalPosition({0, 0, 0});
     }
-    Show(m_goTabBackgroundImages[0], false);
-    Show(m_goTabBackgroundImages[2], false);
-    TabMarksPlain();
+    ShowTabBackground(1);
     HighlightTab(1);
     firstInCP = true;
     co_Notice_Internet_Check_List.clear();
@@ -99,6 +97,8 @@ void LauncherUICommandPost::StartShow()
     audio->Play("BGM", "CommandPost_BGM", true);
     m_nRet = 0;
     nSelectTabIndex = 1;
+    ShowTabBackground(nSelectTabIndex);
+    HighlightTab(nSelectTabIndex);
     SetActive(true);
     nSelectItemIndex = 0;
     NextItem(false);

@@ -32,6 +32,7 @@ void PrefabPackageItem::LookUp()
     NewIcon = row.Find("New Game Image");
     Background = row.GetComponent<engine::Image>();
     text = ComponentOf<engine::Text>(row.Find("Thumbnail Text"));
+    versionText = ComponentOf<engine::Text>(row.Find("Version Text"));
     ActionImage = row.Find("Action Image");
     bIsUI = true;
 }
@@ -62,6 +63,9 @@ void PrefabPackageItem::SetItem(int i, const PackageInformation& packageInformat
     }
     if (text) {
         text->text = shownName;
+    }
+    if (versionText) {
+        versionText->text = packageInformation.ver.empty() ? std::string() : "VER " + packageInformation.ver;
     }
     package = packageInformation.package;
     if (NewIcon) {
@@ -181,6 +185,7 @@ void PrefabPackageItem::OnDestroy()
     NewIcon = nullptr;
     Background = nullptr;
     text = nullptr;
+    versionText = nullptr;
     ActionImage = nullptr;
     type = 0;
     key.clear();

@@ -57,6 +57,7 @@ private:
     engine::GameObject* NewIcon = nullptr;
     engine::Image* Background = nullptr;
     engine::Text* text = nullptr;
+    engine::Text* versionText = nullptr;
     engine::GameObject* ActionImage = nullptr;
     std::string package;
     std::string m_strName;

@@ -1,5 +1,6 @@
 // vlx-bundle: makes the maker's signing key pair and signed content bundles (the installer files
-// the Linux device plugin installs), and checks a bundle against a public key.
+// the Linux device plugin installs), checks a bundle against a public key, and unpacks one into a
+// folder (how a desktop's games folder gets its contents).
 
 #include "host/ContentBundle.h"
 
@@ -68,6 +69,12 @@ int main(int argc, char** argv)
     verify->add_option("bundle", bundle)->required()->check(CLI::ExistingFile);
     verify->add_option("--key", keyFile, "public key file")->required()->check(CLI::ExistingFile);
 
+    std::filesystem::path destination;
+    auto* unpack = app.add_subcommand("unpack", "check a bundle and unpack its files into a new folder");
+    unpack->add_option("bundle", bundle)->required()->check(CLI::ExistingFile);
+    unpack->add_option("--key", keyFile, "public key file")->required()->check(CLI::ExistingFile);
+    unpack->add_option("--into", destination, "the folder to make (it must not exist)")->required();
+
     CLI11_PARSE(app, argc, argv);
     std::string error;
     if (*keygen) {
@@ -88,6 +95,15 @@ int main(int argc, char** argv)
             std::cerr << "vlx-bundle: " << error << "\n";
             return 1;
         }
+        return 0;
+    }
+    if (*unpack) {
+        const auto unpacked = host::ContentBundle::Unpack(bundle, key, destination, error);
+        if (!unpacked) {
+            std::cerr << "vlx-bundle: " << bundle.string() << ": " << error << "\n";
+            return 1;
+        }
+        std::cout << unpacked->ToJson();
         return 0;
     }
     const auto checked = host::ContentBundle::Verify(bundle, key, error);
