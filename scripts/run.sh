@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the launcher and starts it on its embedded development
 # defaults, with the development content server and the device simulator beside it: in a window
-# when there is a display, headless otherwise (then it runs a minute of launcher time, prints the
+# when there is a display, headless otherwise (then it runs a minute on real time, prints the
 # state changes and writes var/last-frame.png). The first run installs the sample contents into the
 # desktop games folder (var/games). Extra arguments go to the launcher.
 set -euo pipefail
@@ -40,6 +40,6 @@ fi
 if [ -n "${DISPLAY:-}" ]; then
   "$bin/vlx-launcher" "$@"
 else
-  echo "no display: running headless (60 s of launcher time unless --seconds says otherwise; screenshot in var/last-frame.png)"
-  "$bin/vlx-launcher" --headless --seconds 60 --screenshot var/last-frame.png "$@"
+  echo "no display: running headless on real time (60 s unless --seconds says otherwise; screenshot in var/last-frame.png)"
+  "$bin/vlx-launcher" --realtime --seconds 60 --screenshot var/last-frame.png "$@"
 fi

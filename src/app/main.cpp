@@ -21,15 +21,18 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 namespace {
 
 struct Options {
     std::string settingsFile;
     bool headless = false;
+    bool realtime = false;
     double seconds = 0;
     std::string scriptFile;
     std::string screenshotFile;
@@ -185,8 +188,14 @@ int Run(const Options& options)
 
     GAME_STATE printed = LauncherMainScript::eGAME_STATE;
     bool printedAny = false;
+    const auto started = std::chrono::steady_clock::now();
     while (!world.QuitRequested() && (options.seconds <= 0 || world.Time() < options.seconds - 1e-7)) {
         world.Frame();
+        if (options.realtime) {
+            // The launcher's time never runs ahead of the wall clock, so network answers, installs
+            // and content runs take as long, measured in launcher time, as they do on a device.
+            std::this_thread::sleep_until(started + std::chrono::duration<double>(world.Time()));
+        }
         for (const std::string& file : screenshots) {
             world.SaveScreenshot(file);
         }
@@ -217,6 +226,8 @@ int main(int argc, char** argv)
     app.add_option("--settings", options.settingsFile, "deployment settings (TOML); the development default otherwise")
         ->check(CLI::ExistingFile);
     app.add_flag("--headless", options.headless, "no window and no sound card; runs the fixed 1/60 s clock");
+    app.add_flag("--realtime", options.realtime,
+                 "headless, with the fixed 1/60 s clock paced to the wall clock (for runs against real servers)");
     // The last --seconds and --screenshot win, so a wrapper's defaults can be overridden.
     app.add_option("--seconds", options.seconds, "stop after this much launcher time (headless default 30)")
         ->check(CLI::NonNegativeNumber)
@@ -228,6 +239,9 @@ int main(int argc, char** argv)
     app.add_option("--resources", options.resourceDirs, "extra resource folders, searched first");
     app.add_flag("--windowed", options.windowed, "a window even on the device");
     CLI11_PARSE(app, argc, argv);
+    if (options.realtime) {
+        options.headless = true;
+    }
     if (options.headless && options.seconds <= 0) {
         options.seconds = 30;
     }

@@ -250,15 +250,16 @@ bool PackageManager::ListComplete() const
 }
 
 // Icons arrive from disk within a few frames and from the server later. A picture that has not
-// come after kIconWaitSeconds (a server that stalls) gets the fallback, so the list is never
-// held back for ever.
+// come from the server after kIconWaitSeconds (a server that stalls) gets the fallback, so the
+// list is never held back for ever.
 engine::Routine PackageManager::CheckTexture()
 {
     m_textureCheck = true;
     co_await engine::NextFrame{};
     const double started = GetWorld().Time();
     while (!ListComplete()) {
-        if (GetWorld().Time() - started >= kIconWaitSeconds) {
+        // Files on disk always decode (or fail) on the loader's worker; only the server can stall.
+        if (GetWorld().Time() - started >= kIconWaitSeconds && m_iconLoader.PendingCount() == 0) {
             for (PackageInformation& record : m_listPackageInformation) {
                 if (!record.texture || !record.sprite) {
                     engine::Log::Error("{}: no icon after {} s, the fallback picture is shown", record.name,
@@ -280,7 +281,7 @@ engine::Routine PackageManager::CheckTexture()
                            });
     };
     while (!netComplete()) {
-        if (GetWorld().Time() - netStarted >= kIconWaitSeconds) {
+        if (GetWorld().Time() - netStarted >= kIconWaitSeconds && m_iconLoader.PendingCount() == 0) {
             for (NetPackageInformation& net : m_listNetPackageInformation) {
                 if (!net.titletexture || !net.titlesprite) {
                     engine::Log::Error("{}: no title picture after {} s", net.name, kIconWaitSeconds);
