@@ -8,11 +8,16 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 
 NameCollator::NameCollator()
 {
     UErrorCode status = U_ZERO_ERROR;
-    m_collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    // A process without a language ("C", "POSIX") would get ICU's ASCII-like POSIX tailoring
+    // (every capital before every small letter); the root order is the dictionary order then.
+    const icu::Locale& system = icu::Locale::getDefault();
+    const bool posix = std::string_view(system.getName()) == "en_US_POSIX" || *system.getLanguage() == '\0';
+    m_collator.reset(icu::Collator::createInstance(posix ? icu::Locale::getRoot() : system, status));
     if (U_FAILURE(status)) {
         // The root order still places Latin and Hangul by their alphabets.
         status = U_ZERO_ERROR;

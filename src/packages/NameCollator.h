@@ -1,7 +1,8 @@
 #pragma once
 // Orders content names the way a reader expects them in the device's language (dictionary order,
 // Korean and Latin names side by side), not by character codes. Built on ICU's collator for the
-// process's locale; sort keys are made once per name so that a list of hundreds sorts quickly.
+// process's locale (the root order when the process has no language); sort keys are made once per
+// name so that a list of hundreds sorts quickly.
 
 #include <memory>
 #include <string>

@@ -273,7 +273,8 @@ engine::Routine PackageManager::CheckTexture()
         co_await engine::NextFrame{};
     }
     co_await engine::NextFrame{};
-    const double netStarted = GetWorld().Time();
+    // The network pictures share the same deadline: the whole wait is bounded, not each part.
+    const double netStarted = started;
     const auto netComplete = [this] {
         return std::all_of(m_listNetPackageInformation.begin(), m_listNetPackageInformation.end(),
                            [](const NetPackageInformation& net) {
@@ -317,6 +318,7 @@ engine::Routine PackageManager::CommandPostPackageCheck()
         }
     }
     m_bootListPending = false;
+    ++m_handOverCount;
     if (m_hooks.ChangePackage) {
         m_hooks.ChangePackage(m_checkPackages);
     }

@@ -136,6 +136,8 @@ public:
     bool BootCheckRunning() const { return m_bootCheckRunning; }
     // The first list of the run has not reached the command post yet.
     bool BootListPending() const { return m_bootListPending; }
+    // How many lists have been handed to the command post so far.
+    std::uint64_t HandOverCount() const { return m_handOverCount; }
 
     void Update() override;
     void OnDestroy() override;
@@ -185,6 +187,7 @@ private:
     bool m_textureCheck = false;
     bool m_bootCheckRunning = false;
     bool m_bootListPending = false;
+    std::uint64_t m_handOverCount = 0;
 
     engine::RoutineHandle CoCheckTexture;
     engine::RoutineHandle CoCheckNetworkGames;

@@ -74,7 +74,8 @@ LauncherFixture::LauncherFixture(Options options)
     // Lines are captured for the test to assert; the console stays quiet.
     engine::Log::SetConsoleEnabled(false);
     ResetProcessState();
-    m_storage = MakeStorageDir();
+    m_ownStorage = options.storage.empty();
+    m_storage = m_ownStorage ? MakeStorageDir() : options.storage;
     // The build encrypts the packaged default documents with the development key.
     const host::DeploymentSettings settings = host::DeploymentSettings::EmbeddedDefault();
     EXPECT_TRUE(LibAES256::SetKey(settings.aesKeyHex, settings.aesIvHex));
@@ -113,8 +114,10 @@ LauncherFixture::~LauncherFixture()
     m_world.reset();
     ResetProcessState();
     AppManager::SetDevicePlugin(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(m_storage, ec);
+    if (m_ownStorage) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_storage, ec);
+    }
     engine::Log::SetConsoleEnabled(true);
 }
 

@@ -41,6 +41,9 @@ public:
         bool existingSettings = false;
         // The device plugin of a device run; nullptr runs as on the desktop.
         host::DevicePlugin* plugin = nullptr;
+        // A storage folder of an earlier fixture to start on (a restart of the device); it is
+        // then left in place. Empty: a new private folder, removed at the end.
+        std::filesystem::path storage;
     };
 
     // A screen pixel that the main camera maps to the object's position (a path from a root).
@@ -77,6 +80,7 @@ public:
 private:
     engine::LogCapture m_log;
     std::filesystem::path m_storage;
+    bool m_ownStorage = true;
     std::unique_ptr<host::sdl::HeadlessFrontend> m_frontend;
     std::unique_ptr<engine::World> m_world;
     std::deque<std::function<void(engine::Input&)>> m_input;

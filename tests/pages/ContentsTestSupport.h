@@ -1,0 +1,208 @@
+#pragma once
+// What the command post and package manager tests share: a device plugin whose package list a
+// test writes (names, versions, what RunApp answers), stepping the launcher until something
+// happens, and reading the stored documents back.
+
+#include "support/LauncherFixture.h"
+#include "support/RecordingDevicePlugin.h"
+
+#include "host/HostTestSupport.h"
+
+#include "engine/World.h"
+#include "host/ContentServer.h"
+#include "host/DeploymentSettings.h"
+#include "host/LinuxDevicePlugin.h"
+#include "host/curl/CurlHttpClient.h"
+#include "packages/PackageManager.h"
+#include "pages/LauncherUICommandPost.h"
+#include "shell/AppManager.h"
+#include "storage/ZRFileManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace contentstest {
+
+using Json = nlohmann::ordered_json;
+
+// A device whose installed contents are what the test says. The lines record like the recording
+// plugin's; the focus handler is kept so a test can play a content taking and giving back the screen.
+class ScriptedPackagesPlugin : public host::DevicePlugin {
+public:
+    class ScriptedList final : public host::DevicePackageList {
+    public:
+        bool Initialize() override { return true; }
+        std::vector<int> GetList(const std::string&) override
+        {
+            std::vector<int> handles;
+            for (std::size_t i = 0; i < installed.size(); ++i) {
+                handles.push_back(static_cast<int>(i));
+            }
+            return handles;
+        }
+        std::string GetAPPInfo(int index) override
+        {
+            return index >= 0 && index < static_cast<int>(installed.size()) ? installed[index].dump() : "{}";
+        }
+        std::string InstallAPK(const std::string&) override { return {}; }
+        std::string MoveData(const std::string&) override { return {}; }
+        void DeleteApk(const std::string&) override {}
+        bool WriteExternalStorage(const std::string& id) override
+        {
+            permissions.push_back(id);
+            return true;
+        }
+        bool RunApp(const std::string& id) override
+        {
+            runs.push_back(id);
+            return runAnswer;
+        }
+        void CleanRam() override {}
+        void SetHandlers(host::PackageHandlers) override {}
+
+        // Adds an installed content as the plugin's "GetAPPInfo" describes it.
+        void Add(const std::string& name, const std::string& package, const std::string& ver = "1.0.0")
+        {
+            installed.push_back(Json{{"name", name}, {"package", package}, {"ver", ver}});
+        }
+
+        std::vector<Json> installed;
+        std::vector<std::string> runs;
+        std::vector<std::string> permissions;
+        bool runAnswer = true;
+    };
+
+    host::DeviceUart& InternalUart() override { return internal; }
+    host::DeviceUart& UsbUart() override { return usb; }
+    host::DevicePackageList& Packages() override { return packages; }
+    void FullScreenModeCheckCilck() override {}
+    void Shutdown() override {}
+    void PowerOff() override {}
+    void SetFocusHandler(std::function<void(bool)> handler) override { focus = std::move(handler); }
+    void Poll() override {}
+
+    RecordingDevicePlugin::Uart internal;
+    RecordingDevicePlugin::Uart usb;
+    ScriptedList packages;
+    std::function<void(bool)> focus;
+};
+
+// The development content server on a copy of the sample catalogue, reached through the real
+// HTTP client, as the launcher's content server for as long as this lives.
+class ServerLink {
+public:
+    ServerLink() : server(http, catalogue.Address(), "0", "DEV-0001") { AppManager::SetContentServer(&server); }
+    ~ServerLink() { AppManager::SetContentServer(nullptr); }
+    void Attach(LauncherFixture& launcher)
+    {
+        launcher.World().AddFrameHook([this] { http.Poll(); });
+    }
+    ServerLink(const ServerLink&) = delete;
+    ServerLink& operator=(const ServerLink&) = delete;
+
+    hosttest::CatalogueServer catalogue;
+    host::curl::CurlHttpClient http;
+    host::ContentServer server;
+};
+
+// The Linux device plugin on a temporary contents folder. Its serial lines are mapped to the
+// given files (the device simulator's, or files that do not exist), never to the machine's.
+class RealDevice {
+public:
+    explicit RealDevice(const std::filesystem::path& sensorLine = {}, const std::filesystem::path& keypadLine = {})
+    {
+        settings.contentsDir = root.Path() / "contents";
+        settings.publicKeyFile = hosttest::SourceCatalogue() / "keys/development-public.pem";
+        settings.sharedRoot = root.Path() / "unused-shared";
+        const std::string sensor = sensorLine.empty() ? (root.Path() / "no-sensor").string() : sensorLine.string();
+        const std::string keypad = keypadLine.empty() ? (root.Path() / "no-keypad").string() : keypadLine.string();
+        // At SDK level 23 the internal line is "/dev/ttyS1" and the USB line "/dev/ttyUSB0".
+        settings.deviceFiles["/dev/ttyS1"] = keypad;
+        settings.deviceFiles["/dev/ttyUSB0"] = sensor;
+        settings.deviceFiles["/dev/ttyUSB1"] = sensor;
+        plugin = std::make_unique<host::LinuxDevicePlugin>(
+            settings, std::make_unique<host::LinuxDeviceUart>("internal uart", settings),
+            std::make_unique<host::LinuxDeviceUart>("USB uart", settings));
+        plugin->Packages().Initialize();
+    }
+
+    // Installs sample bundles of the catalogue ("game001_1.0.2.apk") before the launcher starts.
+    void Install(const std::vector<std::string>& bundles)
+    {
+        std::vector<std::string> results;
+        plugin->Packages().SetHandlers({[&](const std::string& r) { results.push_back(r); }, {}});
+        for (const std::string& bundle : bundles) {
+            plugin->Packages().InstallAPK((hosttest::SourceCatalogue() / "apk" / bundle).string());
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (results.size() < bundles.size() && std::chrono::steady_clock::now() < until) {
+            plugin->Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (const std::string& result : results) {
+            EXPECT_NE(result.find("Success"), std::string::npos) << result;
+        }
+        EXPECT_EQ(results.size(), bundles.size());
+        plugin->Packages().SetHandlers({});
+    }
+
+    // Connects the plugin to the launcher's world: its handler calls each frame, focus changes.
+    void Attach(LauncherFixture& launcher)
+    {
+        engine::World* world = &launcher.World();
+        plugin->SetFocusHandler([world](bool focused) { world->NotifyFocus(focused); });
+        world->AddFrameHook([this] { plugin->Poll(); });
+    }
+
+    hosttest::TempDir root;
+    host::DeploymentSettings settings;
+    std::unique_ptr<host::LinuxDevicePlugin> plugin;
+};
+
+// Steps frames until the condition holds; a short sleep per frame gives real servers, workers and
+// processes the wall-clock time they need. False when it did not happen within maxFrames.
+inline bool StepUntil(LauncherFixture& launcher, const std::function<bool()>& done, int maxFrames = 3000,
+                      std::chrono::microseconds sleep = std::chrono::microseconds(500))
+{
+    for (int frame = 0; frame < maxFrames; ++frame) {
+        if (done()) {
+            return true;
+        }
+        launcher.Step(1);
+        if (sleep.count() > 0) {
+            std::this_thread::sleep_for(sleep);
+        }
+    }
+    return done();
+}
+
+// Until the command post has been handed a list after `after` hand-overs (by the boot check, a
+// sort or a refresh).
+inline bool StepUntilListShown(LauncherFixture& launcher, std::uint64_t after, int maxFrames = 3000)
+{
+    const PackageManager* manager = PackageManager::Instance();
+    return StepUntil(launcher, [&] { return manager->HandOverCount() > after; }, maxFrames);
+}
+
+inline std::vector<std::string> ShownNames()
+{
+    std::vector<std::string> names;
+    for (const PackageInformation& record : LauncherUICommandPost::Instance()->Packages()) {
+        names.push_back(record.name);
+    }
+    return names;
+}
+
+// The stored document at a path below the storage root, decrypted and parsed (null when missing).
+inline Json StoredDocument(const std::filesystem::path& path)
+{
+    const std::optional<std::string> text = ZRFileManager::Read(path);
+    return text ? Json::parse(*text, nullptr, false) : Json();
+}
+
+}  // namespace contentstest
