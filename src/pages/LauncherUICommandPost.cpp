@@ -104,8 +104,8 @@ void LauncherUICommandPost::StartShow()
     NextItem(false);
     // The list may still be on its way from the boot check; the overlay stays until it arrives.
     if (const PackageManager* manager = PackageManager::Instance(); manager && manager->BootListPending()) {
-        bIsListWaitOverlay = true;
         PackageCheck(true, strIsRunContent);
+        bIsListWaitOverlay = true;
     }
     const LauncherUIBootPage* boot = LauncherUIBootPage::Instance();
     if (!(boot && boot->bIsInternet)) {
@@ -359,6 +359,8 @@ bool LauncherUICommandPost::AcceptsInput() const
 
 void LauncherUICommandPost::PackageCheck(bool start, std::optional<std::string> text)
 {
+    // Whoever shows or releases the overlay now owns it: the first list's arrival no longer does.
+    bIsListWaitOverlay = false;
     bIsCheckRun = start;
     if (start) {
         if (m_goRunText) {
