@@ -5,6 +5,8 @@
 
 #include "ContentsTestSupport.h"
 
+#include "ServerFault.h"
+
 #include "engine/GameObject.h"
 #include "engine/Image.h"
 #include "engine/World.h"
@@ -389,6 +391,64 @@ TEST_F(CommandPostTest, SkippingTheChooserRunsTheOnlyVariant)
     Key("S");
     EXPECT_EQ(commandPost->m_nRet, 0);
     EXPECT_EQ(plugin.packages.runs, Names{"com.kestrion.game011"});
+}
+
+}  // namespace
+
+namespace {
+
+// The banner checks the server every 2 s; the first success fetches the notice, whose lines run
+// on one line joined by ten blanks. A server that never answers leaves the disconnect text after
+// 15 s, whatever an earlier check left there.
+TEST(CommandPostBannerTest, TickerTextFromTheServerOrTheDisconnectText)
+{
+    const std::string tenBlanks(10, ' ');
+    {
+        contentstest::ServerLink server;
+        hosttest::WriteFile(server.catalogue.Folder() / "vlx/notice/Notice.txt", "FIRST LINE\nSECOND LINE\n");
+        LauncherFixture launcher;
+        server.Attach(launcher);
+        launcher.Step(1);
+        LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
+        LauncherUICommandPost* commandPost = LauncherUICommandPost::Instance();
+        commandPost->StartShow();
+        const std::string expected = "FIRST LINE" + tenBlanks + "SECOND LINE" + tenBlanks;
+        ASSERT_TRUE(StepUntil(launcher, [&] { return commandPost->TickerText() == expected; }, 3000,
+                              std::chrono::microseconds(1000)))
+            << commandPost->TickerText();
+        EXPECT_TRUE(commandPost->notice_Flag);
+        engine::GameObject* text = launcher.World().FindPath("Canvas/CommandPostUIPanel/NOTICE_Banner/MASK_Content/TXT_Content");
+        const float x = text->LocalPosition().x;
+        launcher.RunFor(1.0);
+        EXPECT_LT(text->LocalPosition().x, x) << "the ticker runs to the left";
+        EXPECT_FALSE(launcher.World().FindPath("Canvas/CommandPostUIPanel/NOTICE_Banner/MASK_Content/Loading_BackIMG")
+                         ->ActiveSelf());
+        commandPost->Close();
+        launcher.Step(2);
+        EXPECT_FALSE(commandPost->notice_Flag);
+    }
+    {
+        // A server that stalls every check: no answer within 15 s.
+        contentstest::ServerLink server;
+        std::string error;
+        server.catalogue.Server().SetFault("/vlx/core/VLX.Netcheck.php", *contentserver::ServerFault::Parse("stall", error));
+        LauncherFixture launcher;
+        server.Attach(launcher);
+        launcher.Step(1);
+        LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
+        ASSERT_TRUE(StepUntilListShown(launcher, 0));
+        LauncherUICommandPost* commandPost = LauncherUICommandPost::Instance();
+        commandPost->StartShow();
+        launcher.RunFor(14.5);
+        EXPECT_FALSE(commandPost->notice_Flag);
+        EXPECT_TRUE(launcher.World().FindPath("Canvas/CommandPostUIPanel/NOTICE_Banner/MASK_Content/Loading_BackIMG")
+                        ->ActiveSelf());
+        launcher.RunFor(1.0);
+        EXPECT_EQ(commandPost->TickerText(), commandPost->str_Network_Disconnect);
+        EXPECT_TRUE(commandPost->notice_Flag);
+        EXPECT_FALSE(launcher.World().FindPath("Canvas/CommandPostUIPanel/NOTICE_Banner/MASK_Content/Loading_BackIMG")
+                         ->ActiveSelf());
+    }
 }
 
 }  // namespace
