@@ -164,6 +164,9 @@ private:
     void CreateNetworkPackage(const std::string& name);
     void GetNetworkGameThumbnail(const std::string& game);
     void SetNetworkPackageInformation(std::shared_ptr<engine::Texture> texture, const std::string& name, bool title);
+    // The picture of a finished icon request, stored at path; nullptr (logged) when it failed.
+    std::shared_ptr<engine::Texture> KeepFetchedPicture(const host::HttpRequest& request,
+                                                        const std::filesystem::path& path, bool commandPost);
     // A picture arrived from the icon loader: applied to what it was asked for.
     void OnIconLoaded(const IconLoader::Result& result);
     // The fallback picture for an icon that could not be had.

@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "host/ContentServer.h"
+#include "host/HttpRequest.h"
 #include "packages/PackageNames.h"
 #include "storage/ZRFileManager.h"
 
@@ -115,16 +116,22 @@ engine::Routine PackageManager::GetIconRequest(std::filesystem::path path, std::
                                                                  : m_outside.server->Thumbnail(strIconBaseAddress, game);
         auto answered = engine::WaitUntil([request] { return request->IsDone(); });
         co_await answered;
-        if (request->IsSuccess() && request->Picture()) {
-            picture = request->Picture();
-            SaveThumbnail(path, picture->EncodePng(), commandPost);
-        } else {
-            engine::Log::Error("Thumbnail Load error");
-            engine::Log::Error(request->ErrorText());
-        }
+        picture = KeepFetchedPicture(*request, path, commandPost);
     }
     m_iconRequests.erase(path.string());
     SetPackageInformation(picture ? picture : FallbackIcon(game), game, commandPost);
+}
+
+std::shared_ptr<engine::Texture> PackageManager::KeepFetchedPicture(const host::HttpRequest& request,
+                                                                    const std::filesystem::path& path, bool commandPost)
+{
+    if (request.IsSuccess() && request.Picture()) {
+        SaveThumbnail(path, request.Picture()->EncodePng(), commandPost);
+        return request.Picture();
+    }
+    engine::Log::Error("Thumbnail Load error");
+    engine::Log::Error(request.ErrorText());
+    return nullptr;
 }
 
 // A file that does not decode is deleted, so that the next rebuild fetches it again.

@@ -95,13 +95,7 @@ engine::Routine PackageManager::GetNetworkIconRequest(std::filesystem::path path
         std::shared_ptr<host::HttpRequest> request = m_outside.server->Icon(strIconBaseAddress, game);
         auto answered = engine::WaitUntil([request] { return request->IsDone(); });
         co_await answered;
-        if (request->IsSuccess() && request->Picture()) {
-            picture = request->Picture();
-            SaveThumbnail(path, picture->EncodePng(), true);
-        } else {
-            engine::Log::Error("Thumbnail Load error");
-            engine::Log::Error(request->ErrorText());
-        }
+        picture = KeepFetchedPicture(*request, path, true);
     }
     m_iconRequests.erase(path.string());
     SetNetworkPackageInformation(picture ? picture : FallbackIcon(game),

@@ -136,13 +136,19 @@ void LauncherUICommandPost::FirstInCPSelectFocus()
         return;
     }
     firstInCP = false;
+    FocusBanner();
+    UpdateArrows();
+}
+
+// The banner takes the keypad focus; the list goes back to its top with no item focused.
+void LauncherUICommandPost::FocusBanner()
+{
     nSelectIndex = 0;
     nSelectItemIndex = 0;
     ShowBannerSelect(true);
     TabMarksPlain();
     UnselectAllItems();
     SetListPosition(0);
-    UpdateArrows();
 }
 
 void LauncherUICommandPost::ChangePackage(const std::vector<PackageInformation>& list)
@@ -604,12 +610,7 @@ void LauncherUICommandPost::KeyUp()
             NextItem(true);
             break;
         }
-        nSelectIndex = 0;
-        nSelectItemIndex = 0;
-        ShowBannerSelect(true);
-        TabMarksPlain();
-        UnselectAllItems();
-        SetListPosition(0);
+        FocusBanner();
         break;
     }
 }

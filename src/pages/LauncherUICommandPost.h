@@ -84,6 +84,7 @@ private:
     PrefabPackageItem* ItemAt(int index) const;
     bool ItemExists(int index) const;
     void RunFocusedItem();
+    void FocusBanner();
     void SelectItem();
     void UnselectAllItems();
     void SelectSetting(bool on);
