@@ -10,6 +10,8 @@
 // again at the next "{", text before a frame's "{" is dropped, nesting is limited before parsing,
 // and numbers that are not finite or do not fit the integer they become drop the message.
 
+#include "storage/ZRJsonParser.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
@@ -24,7 +26,7 @@ public:
     using Json = nlohmann::ordered_json;
 
     static constexpr std::size_t kMaxMessageBytes = 4096;
-    static constexpr int kMaxNesting = 8;
+    static constexpr int kMaxNesting = ZRJsonParser::kMaxNesting;
     // From this firmware version on the board counts its own detections.
     static constexpr int kBoardCountsVersion = 424;
 
