@@ -20,11 +20,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
 namespace {
+
+constexpr double kMaxSeconds = 1e6;
 
 struct Options {
     std::string settingsFile;
@@ -57,6 +61,26 @@ const char* StateName(GAME_STATE state)
     return "UNKNOWN";
 }
 
+// A run length: a finite number of seconds, at most about eleven days (CLI11's own number check
+// lets "nan" through and states its range with 309 digits).
+CLI::Validator SecondsOfRun()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            const char* first = text.data();
+            const char* last = first + text.size();
+            double value = 0;
+            const auto result = std::from_chars(first, last, value);
+            if (text.empty() || result.ec != std::errc() || result.ptr != last || !std::isfinite(value) ||
+                value < 0 || value > kMaxSeconds) {
+                return "expected a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxSeconds)) +
+                       ", not \"" + text + "\"";
+            }
+            return std::string();
+        },
+        "SECONDS");
+}
+
 std::optional<host::DeploymentSettings> ReadSettings(const Options& options)
 {
     if (options.settingsFile.empty()) {
@@ -66,6 +90,10 @@ std::optional<host::DeploymentSettings> ReadSettings(const Options& options)
     auto settings = host::DeploymentSettings::LoadFile(options.settingsFile, error);
     if (!settings) {
         std::cerr << "vlx-launcher: " << error << "\n";
+        return settings;
+    }
+    for (const std::string& warning : settings->warnings) {
+        std::cerr << "vlx-launcher: warning: " << warning << "\n";
     }
     return settings;
 }
@@ -106,8 +134,10 @@ int Run(const Options& options)
     if (!settings) {
         return 2;
     }
-    if (!settings->logFile.empty()) {
-        engine::Log::SetFile(settings->logFile.string());
+    // The log file is for diagnosis: a device whose log folder went read-only must still start,
+    // so an unusable file is reported and the run goes on with the standard error log only.
+    if (std::string error; !settings->logFile.empty() && !engine::Log::SetFile(settings->logFile.string(), &error)) {
+        std::cerr << "vlx-launcher: " << error << "; going on without a log file\n";
     }
     std::optional<InputScript> script;
     if (!options.scriptFile.empty()) {
@@ -175,12 +205,16 @@ int Run(const Options& options)
         return 1;
     }
 
+    bool screenshotFailed = false;
     GAME_STATE printed = LauncherMainScript::eGAME_STATE;
     bool printedAny = false;
     while (!world.QuitRequested() && (options.seconds <= 0 || world.Time() < options.seconds - 1e-7)) {
         world.Frame();
         for (const std::string& file : screenshots) {
-            world.SaveScreenshot(file);
+            if (!world.SaveScreenshot(file)) {
+                std::cerr << "vlx-launcher: could not write the screenshot " << file << "\n";
+                screenshotFailed = true;
+            }
         }
         screenshots.clear();
         if (!printedAny || LauncherMainScript::eGAME_STATE != printed) {
@@ -192,11 +226,12 @@ int Run(const Options& options)
     }
     if (!options.screenshotFile.empty() && !world.SaveScreenshot(options.screenshotFile)) {
         std::cerr << "vlx-launcher: could not write the screenshot " << options.screenshotFile << "\n";
+        screenshotFailed = true;
     }
     world.NotifyQuit();
     AppManager::SetContentServer(nullptr);
     AppManager::SetDevicePlugin(nullptr);
-    return 0;
+    return screenshotFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -210,7 +245,7 @@ int main(int argc, char** argv)
     app.add_flag("--headless", options.headless, "no window and no sound card; runs the fixed 1/60 s clock");
     // The last --seconds and --screenshot win, so a wrapper's defaults can be overridden.
     app.add_option("--seconds", options.seconds, "stop after this much launcher time (headless default 30)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(SecondsOfRun())
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--script", options.scriptFile, "timed inputs: \"<s> tap <x> <y>\", \"<s> key <keys>\", \"<s> screenshot <file>\"")
         ->check(CLI::ExistingFile);

@@ -4,6 +4,7 @@
 // the temporaries of interrupted writes are cleared.
 
 #include "StorageFixture.h"
+#include "support/OtherUser.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,22 +109,6 @@ TEST_F(StoredFileFaultTest, TheParserRefusesTextNestedBeyondItsLimit)
     EXPECT_TRUE(ZRJsonParser::Instance()->parse("{\"a\":\"" + DeepText(50) + "\"}").is_object());
 }
 
-// Runs check in a child process that cannot read the test's files: as another user when the test
-// runs as root (root reads everything), after the files were made unreadable in any case.
-int RunWithoutReadAccess(const std::function<int()>& check)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(90);
-        }
-        ::_exit(check());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
 TEST_F(StoredFileFaultTest, ADocumentThatCannotBeReadIsLeftUntouched)
 {
     Json settings = PlainDefault("setting");
@@ -139,7 +124,7 @@ TEST_F(StoredFileFaultTest, ADocumentThatCannotBeReadIsLeftUntouched)
     std::filesystem::permissions(ZRFileManager::SettingPath(), std::filesystem::perms::none);
     std::filesystem::permissions(ZRFileManager::LogFilePath(), std::filesystem::perms::none);
 
-    const int code = RunWithoutReadAccess([] {
+    const int code = RunAsOrdinaryUser([] {
         engine::Log::SetConsoleEnabled(false);
         engine::LogCapture log;
         const Json read = ZRFileManager::ReadConfig();
