@@ -185,6 +185,12 @@ std::optional<double> ZRSerialMsgSensor::GetTemp(const Json* json)
     if (!std::isfinite(*value)) {
         return std::nullopt;
     }
+    // Beyond the sensor's physical range the reading is not a temperature: as unreadable, it is
+    // flagged and the shot is solved with the last good one.
+    if (*value < kMinTemperature || *value > kMaxTemperature) {
+        bIsCheckTempError = true;
+        return 0.0;
+    }
     temp = *value;
     if (*value == 0) {
         bIsCheckTempError = true;

@@ -51,8 +51,12 @@ public:
     static bool IsHitCount(const Json* json);
     static bool FirstKeyIs(const Json* json, const char* name);
 
-    // Reads "T" into temp and returns it. A missing or unreadable value, or 0, raises
-    // bIsCheckTempError and returns 0 (temp keeps the last good value unless the value was 0).
+    // The sensor's physical range in degrees Celsius.
+    static constexpr double kMinTemperature = -40;
+    static constexpr double kMaxTemperature = 85;
+    // Reads "T" into temp and returns it. A missing or unreadable value, one outside the physical
+    // range, or 0, raises bIsCheckTempError and returns 0 (temp keeps the last good value unless
+    // the value was 0).
     // None when the value is not a finite number: the message is dropped.
     static std::optional<double> GetTemp(const Json* json);
 
