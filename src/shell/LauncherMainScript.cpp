@@ -483,9 +483,11 @@ void LauncherMainScript::OnApplicationFocus(bool focused)
         return;
     }
     if (!focused) {
-        // A content took the screen: it gets both serial lines, the internal one first.
+        // A content took the screen: it gets both serial lines, the internal one first, and the
+        // detection log as it stands now (saves wait for their interval otherwise).
         WithInstance<NativeInternaluart>([](auto& t) { t.Disconnect(); });
         WithInstance<Nativeuart>([](auto& t) { t.Disconnect(); });
+        ZRLogManager::SaveLog();
         return;
     }
     WithInstance<NativeInternaluart>([](auto& t) { t.Connect(); });
