@@ -312,7 +312,8 @@ Json ZRFileManager::LoadWithRecovery(const Path& stored, std::string_view name, 
         if (document.is_object()) {
             return document;
         }
-        engine::Log::Error("The stored document {} is damaged: not a JSON object", stored.string());
+        engine::Log::Error("The stored document {} is damaged: not a JSON object nested at most {} deep",
+                           stored.string(), ZRJsonParser::kMaxNesting);
         RemoveDamaged(stored, name);
         break;
     case LibAES256::Stored::Status::Damaged:

@@ -280,7 +280,8 @@ void ZRLogManager::LoadLog()
     case LibAES256::Stored::Status::Ok:
         document = ZRJsonParser::Instance()->parse(read.text);
         if (!document.is_object()) {
-            engine::Log::Info("The log file {} is not a JSON object", file.string());
+            engine::Log::Info("The log file {} is not a JSON object nested at most {} deep", file.string(),
+                              ZRJsonParser::kMaxNesting);
         }
         break;
     }
