@@ -21,13 +21,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <thread>
 
 namespace {
+
+constexpr double kMaxSeconds = 1e6;
 
 struct Options {
     std::string settingsFile;
@@ -61,6 +65,26 @@ const char* StateName(GAME_STATE state)
     return "UNKNOWN";
 }
 
+// A run length: a finite number of seconds, at most about eleven days (CLI11's own number check
+// lets "nan" through and states its range with 309 digits).
+CLI::Validator SecondsOfRun()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            const char* first = text.data();
+            const char* last = first + text.size();
+            double value = 0;
+            const auto result = std::from_chars(first, last, value);
+            if (text.empty() || result.ec != std::errc() || result.ptr != last || !std::isfinite(value) ||
+                value < 0 || value > kMaxSeconds) {
+                return "expected a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxSeconds)) +
+                       ", not \"" + text + "\"";
+            }
+            return std::string();
+        },
+        "SECONDS");
+}
+
 std::optional<host::DeploymentSettings> ReadSettings(const Options& options)
 {
     if (options.settingsFile.empty()) {
@@ -70,6 +94,10 @@ std::optional<host::DeploymentSettings> ReadSettings(const Options& options)
     auto settings = host::DeploymentSettings::LoadFile(options.settingsFile, error);
     if (!settings) {
         std::cerr << "vlx-launcher: " << error << "\n";
+        return settings;
+    }
+    for (const std::string& warning : settings->warnings) {
+        std::cerr << "vlx-launcher: warning: " << warning << "\n";
     }
     return settings;
 }
@@ -110,8 +138,10 @@ int Run(const Options& options)
     if (!settings) {
         return 2;
     }
-    if (!settings->logFile.empty()) {
-        engine::Log::SetFile(settings->logFile.string());
+    // The log file is for diagnosis: a device whose log folder went read-only must still start,
+    // so an unusable file is reported and the run goes on with the standard error log only.
+    if (std::string error; !settings->logFile.empty() && !engine::Log::SetFile(settings->logFile.string(), &error)) {
+        std::cerr << "vlx-launcher: " << error << "; going on without a log file\n";
     }
     std::optional<InputScript> script;
     if (!options.scriptFile.empty()) {
@@ -186,6 +216,7 @@ int Run(const Options& options)
         return 1;
     }
 
+    bool screenshotFailed = false;
     GAME_STATE printed = LauncherMainScript::eGAME_STATE;
     bool printedAny = false;
     const auto started = std::chrono::steady_clock::now();
@@ -197,7 +228,10 @@ int Run(const Options& options)
             std::this_thread::sleep_until(started + std::chrono::duration<double>(world.Time()));
         }
         for (const std::string& file : screenshots) {
-            world.SaveScreenshot(file);
+            if (!world.SaveScreenshot(file)) {
+                std::cerr << "vlx-launcher: could not write the screenshot " << file << "\n";
+                screenshotFailed = true;
+            }
         }
         screenshots.clear();
         if (!printedAny || LauncherMainScript::eGAME_STATE != printed) {
@@ -209,12 +243,13 @@ int Run(const Options& options)
     }
     if (!options.screenshotFile.empty() && !world.SaveScreenshot(options.screenshotFile)) {
         std::cerr << "vlx-launcher: could not write the screenshot " << options.screenshotFile << "\n";
+        screenshotFailed = true;
     }
     world.NotifyQuit();
     AppManager::SetContentServer(nullptr);
     AppManager::SetDesktop(nullptr, {});
     AppManager::SetDevicePlugin(nullptr);
-    return 0;
+    return screenshotFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -230,7 +265,7 @@ int main(int argc, char** argv)
                  "headless, with the fixed 1/60 s clock paced to the wall clock (for runs against real servers)");
     // The last --seconds and --screenshot win, so a wrapper's defaults can be overridden.
     app.add_option("--seconds", options.seconds, "stop after this much launcher time (headless default 30)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(SecondsOfRun())
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--script", options.scriptFile, "timed inputs: \"<s> tap <x> <y>\", \"<s> key <keys>\", \"<s> screenshot <file>\"")
         ->check(CLI::ExistingFile);

@@ -13,6 +13,8 @@
 #include "storage/ZRLogManager.h"
 
 #include <exception>
+#include <set>
+#include <vector>
 
 // A change of the detection log, made where the message was parsed and applied on the main
 // thread, which owns the log.
@@ -31,6 +33,17 @@ void CallListener(const char* kind, Call&& call)
         call();
     } catch (const std::exception& e) {
         engine::Log::Error("{} listener failed: {}", kind, e.what());
+    }
+}
+
+// Drops add up while a burst lasts and are logged in one line once the queue has drained.
+template <typename T>
+void ReportDrops(SerialQueue<T>& queue, std::size_t& dropped, const char* kind)
+{
+    dropped += queue.TakeDropped();
+    if (dropped > 0 && queue.Count() == 0) {
+        engine::Log::Error("{}: {} records dropped, they came faster than one a frame", kind, dropped);
+        dropped = 0;
     }
 }
 
@@ -55,11 +68,11 @@ void ZRSerialInterface::StartA()
         solver->SetMathConfig(Warning::Instance()->m_json());
     }
     ZRSerialMsgSensor::LoadSettings();
-    m_listRecvSensor = std::make_unique<SerialQueue<SRecvSensor>>();
-    m_listRecvKeypad = std::make_unique<SerialQueue<SRecvKeypad>>();
-    m_listRecvError = std::make_unique<SerialQueue<SRecvError>>();
-    m_listRecvJson = std::make_unique<SerialQueue<SRecvJson>>();
-    m_listLogUpdate = std::make_unique<SerialQueue<DetectionLogUpdate>>();
+    m_listRecvSensor = std::make_unique<SerialQueue<SRecvSensor>>(kMaxQueuedRecords);
+    m_listRecvKeypad = std::make_unique<SerialQueue<SRecvKeypad>>(kMaxQueuedRecords);
+    m_listRecvError = std::make_unique<SerialQueue<SRecvError>>(kMaxQueuedRecords);
+    m_listRecvJson = std::make_unique<SerialQueue<SRecvJson>>(kMaxQueuedRecords);
+    m_listLogUpdate = std::make_unique<SerialQueue<DetectionLogUpdate>>(kMaxQueuedLogUpdates);
     m_bActive = true;
     StartRoutine(CoDispatchSensor());
     StartRoutine(CoDispatchKeypad());
@@ -264,6 +277,9 @@ std::size_t ZRSerialInterface::PendingCount() const
 
 void ZRSerialInterface::ApplyLogUpdates()
 {
+    if (const std::size_t dropped = m_listLogUpdate->TakeDropped(); dropped > 0) {
+        engine::Log::Error("detection log: {} updates dropped, they came faster than they are written", dropped);
+    }
     while (std::optional<DetectionLogUpdate> update = m_listLogUpdate->TryDequeue()) {
         switch (update->kind) {
         case DetectionLogUpdate::Kind::Detection: ZRLogManager::AddDetection(); break;
@@ -275,6 +291,7 @@ void ZRSerialInterface::ApplyLogUpdates()
 
 engine::Routine ZRSerialInterface::CoDispatchSensor()
 {
+    std::size_t dropped = 0;
     for (;;) {
         // Main-thread work for the parser: the log it updates and the settings it solves with.
         ApplyLogUpdates();
@@ -282,36 +299,43 @@ engine::Routine ZRSerialInterface::CoDispatchSensor()
         if (std::optional<SRecvSensor> record = m_listRecvSensor->TryDequeue(); record && CallbackTouchEnded) {
             CallListener("touch", [&] { CallbackTouchEnded(record->x, record->y); });
         }
+        ReportDrops(*m_listRecvSensor, dropped, "sensor queue");
         co_await engine::NextFrame {};
     }
 }
 
 engine::Routine ZRSerialInterface::CoDispatchKeypad()
 {
+    std::size_t dropped = 0;
     for (;;) {
         if (std::optional<SRecvKeypad> record = m_listRecvKeypad->TryDequeue(); record && CallbackKeypadBegan) {
             CallListener("keypad", [&] { CallbackKeypadBegan(record->keys); });
         }
+        ReportDrops(*m_listRecvKeypad, dropped, "keypad queue");
         co_await engine::NextFrame {};
     }
 }
 
 engine::Routine ZRSerialInterface::CoDispatchError()
 {
+    std::size_t dropped = 0;
     for (;;) {
         if (std::optional<SRecvError> record = m_listRecvError->TryDequeue(); record && CallbackErrorEnded) {
             CallListener("error", [&] { CallbackErrorEnded(record->ErrorCode); });
         }
+        ReportDrops(*m_listRecvError, dropped, "sensor error queue");
         co_await engine::NextFrame {};
     }
 }
 
 engine::Routine ZRSerialInterface::CoDispatchJson()
 {
+    std::size_t dropped = 0;
     for (;;) {
         if (std::optional<SRecvJson> record = m_listRecvJson->TryDequeue(); record && CallbackJson) {
             CallListener("JSON", [&] { CallbackJson(record->json); });
         }
+        ReportDrops(*m_listRecvJson, dropped, "sensor message queue");
         co_await engine::NextFrame {};
     }
 }
@@ -321,29 +345,33 @@ engine::Routine ZRSerialInterface::CoProcOpen()
     const int nBaudRate = kBaudRate;
     double fCheckBegan = 0;
     std::string strPortName;
+    std::set<std::string> triedThisRound;
     for (;;) {
         switch (m_eStepOpen) {
         case ENUM_SERIAL_OPEN::Open: {
             if (!m_bActive) {
                 break;
             }
-            // Stop at the first port that is not open yet; when all are, the last one is tried
-            // again and fails.
+            // The first port that is neither open nor already tried in this round. A port that
+            // cannot be opened, or does not answer as a device, waits for the next round, so a
+            // missing first port never keeps the ones after it from being opened.
+            const std::vector<std::string> ports = DeviceLinkSetup::Ports().List();
             strPortName.clear();
-            for (const std::string& name : DeviceLinkSetup::Ports().List()) {
-                strPortName = name;
-                if (m_serial->Find(name) < 0) {
+            for (const std::string& name : ports) {
+                if (m_serial->Find(name) < 0 && !triedThisRound.contains(name)) {
+                    strPortName = name;
                     break;
                 }
             }
             if (strPortName.empty()) {
-                co_await engine::WaitSeconds {kNoPortWait};
+                triedThisRound.clear();
+                co_await engine::WaitSeconds {ports.empty() ? kNoPortWait : kRetryWait};
                 continue;
             }
             if (!m_serial->Open(strPortName, nBaudRate, host::SerialPort::Parity::None, 8,
                                 host::SerialPort::StopBits::One)) {
-                co_await engine::WaitSeconds {kRetryWait};
-                continue;
+                triedThisRound.insert(strPortName);
+                break;
             }
             m_eStepOpen = ENUM_SERIAL_OPEN::CheckPort;
             break;
@@ -365,12 +393,14 @@ engine::Routine ZRSerialInterface::CoProcOpen()
             }
             if (nCheckPort == -1) {
                 m_serial->ClosePort(strPortName);
+                triedThisRound.insert(strPortName);
                 m_eStepOpen = ENUM_SERIAL_OPEN::Open;
                 co_await engine::WaitSeconds {kRetryWait};
                 continue;
             }
             if (GetWorld().Time() - fCheckBegan > kCheckTimeout) {
                 m_serial->ClosePort(strPortName);
+                triedThisRound.insert(strPortName);
                 m_eStepOpen = ENUM_SERIAL_OPEN::Open;
                 engine::Log::Info("CheckingPort timeout");
             }

@@ -42,6 +42,11 @@ public:
 
     // How long the port-opening routine waits.
     static constexpr double kNoPortWait = 3.0;
+    // Each record queue holds about a second of input at one record a frame: older input of a
+    // burst is dropped rather than acted on late.
+    static constexpr std::size_t kMaxQueuedRecords = 64;
+    // Log updates are applied all at once each frame; the cap only bounds memory.
+    static constexpr std::size_t kMaxQueuedLogUpdates = 4096;
     static constexpr double kRetryWait = 1.0;
     static constexpr double kCheckTimeout = 3.0;
     static constexpr int kBaudRate = 115200;

@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 #include "solver/NewMath.h"
 #include "storage/Config.h"
+#include "storage/ZRJsonParser.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,33 +19,6 @@ constexpr double kMaxPixel = 1e9;
 
 // Whether the text's arrays and objects nest no deeper than the limit (strings skipped), so that
 // neither the reader nor a later dump of the object can recurse without bound.
-bool NestingWithin(const std::string& text, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char ch : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (ch == '\\') {
-                escaped = true;
-            } else if (ch == '"') {
-                inString = false;
-            }
-        } else if (ch == '"') {
-            inString = true;
-        } else if (ch == '{' || ch == '[') {
-            if (++depth > limit) {
-                return false;
-            }
-        } else if (ch == '}' || ch == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 bool FitsInt(double value)
 {
     return std::isfinite(value) && value > static_cast<double>(INT_MIN) - 1.0 && value < static_cast<double>(INT_MAX) + 1.0;
@@ -56,7 +30,7 @@ ZRSerialMsgSensor::SolverSettings ZRSerialMsgSensor::m_settings;
 
 std::optional<ZRSerialMsgSensor::Json> ZRSerialMsgSensor::Parse(const std::string& text)
 {
-    if (!NestingWithin(text, kMaxNesting)) {
+    if (!ZRJsonParser::NestingWithin(text, kMaxNesting)) {
         return std::nullopt;
     }
     try {
@@ -210,6 +184,12 @@ std::optional<double> ZRSerialMsgSensor::GetTemp(const Json* json)
     }
     if (!std::isfinite(*value)) {
         return std::nullopt;
+    }
+    // Beyond the sensor's physical range the reading is not a temperature: as unreadable, it is
+    // flagged and the shot is solved with the last good one.
+    if (*value < kMinTemperature || *value > kMaxTemperature) {
+        bIsCheckTempError = true;
+        return 0.0;
     }
     temp = *value;
     if (*value == 0) {

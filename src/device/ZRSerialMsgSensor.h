@@ -10,6 +10,8 @@
 // again at the next "{", text before a frame's "{" is dropped, nesting is limited before parsing,
 // and numbers that are not finite or do not fit the integer they become drop the message.
 
+#include "storage/ZRJsonParser.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
@@ -24,7 +26,7 @@ public:
     using Json = nlohmann::ordered_json;
 
     static constexpr std::size_t kMaxMessageBytes = 4096;
-    static constexpr int kMaxNesting = 8;
+    static constexpr int kMaxNesting = ZRJsonParser::kMaxNesting;
     // From this firmware version on the board counts its own detections.
     static constexpr int kBoardCountsVersion = 424;
 
@@ -49,8 +51,12 @@ public:
     static bool IsHitCount(const Json* json);
     static bool FirstKeyIs(const Json* json, const char* name);
 
-    // Reads "T" into temp and returns it. A missing or unreadable value, or 0, raises
-    // bIsCheckTempError and returns 0 (temp keeps the last good value unless the value was 0).
+    // The sensor's physical range in degrees Celsius.
+    static constexpr double kMinTemperature = -40;
+    static constexpr double kMaxTemperature = 85;
+    // Reads "T" into temp and returns it. A missing or unreadable value, one outside the physical
+    // range, or 0, raises bIsCheckTempError and returns 0 (temp keeps the last good value unless
+    // the value was 0).
     // None when the value is not a finite number: the message is dropped.
     static std::optional<double> GetTemp(const Json* json);
 

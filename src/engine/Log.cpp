@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
 
 namespace engine {
 namespace {
@@ -50,20 +51,38 @@ void Log::SetConsoleEnabled(bool enabled)
     State().consoleEnabled = enabled;
 }
 
-void Log::SetFile(const std::string& path)
+bool Log::SetFile(const std::string& path, std::string* error)
 {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     if (state.file) {
         state.file->flush();
-        spdlog::drop(state.file->name());
         state.file.reset();
     }
-    if (!path.empty()) {
-        state.file = spdlog::basic_logger_mt("vlx-file", path);
-        state.file->set_pattern("%Y-%m-%d %H:%M:%S.%e %l %v");
-        state.file->flush_on(spdlog::level::info);
+    if (path.empty()) {
+        return true;
     }
+    // Opening a FIFO to append would wait for a reader; only a regular file (or none yet) is used.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (error) {
+            *error = "cannot use " + path + " as the log file: it is not a regular file";
+        }
+        return false;
+    }
+    try {
+        auto file = std::make_shared<spdlog::logger>(
+            "vlx-file", std::make_shared<spdlog::sinks::basic_file_sink_mt>(path));
+        file->set_pattern("%Y-%m-%d %H:%M:%S.%e %l %v");
+        file->flush_on(spdlog::level::info);
+        state.file = std::move(file);
+    } catch (const spdlog::spdlog_ex& e) {
+        if (error) {
+            *error = "cannot use " + path + " as the log file: " + e.what();
+        }
+        return false;
+    }
+    return true;
 }
 
 LogCapture::LogCapture()

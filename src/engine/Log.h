@@ -37,8 +37,10 @@ public:
 
     // Lines below this level are not printed (they are still captured).
     static void SetConsoleEnabled(bool enabled);
-    // Also append every line to this file; an empty path stops it.
-    static void SetFile(const std::string& path);
+    // Also append every line to this file; an empty path stops it. A file that cannot be opened
+    // for appending (a read-only folder, a directory, a FIFO) is not used: returns false with the
+    // reason in error, and the log goes on without a file.
+    static bool SetFile(const std::string& path, std::string* error = nullptr);
 };
 
 // Collects every log line while it lives; the lines of concurrent threads are kept too.

@@ -1,5 +1,7 @@
 #include "host/ContentBundle.h"
 
+#include "engine/RegularFile.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <nlohmann/json.hpp>
@@ -12,10 +14,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace host {
@@ -29,6 +30,8 @@ constexpr std::size_t kDigestSize = 64;
 // other 64 bytes can never pass for a bundle signature.
 constexpr char kSignedContext[] = "vlx-content-bundle-v1\n";
 constexpr std::size_t kMaxManifestBytes = 64 * 1024;
+// A file put into a bundle is read whole; contents are programs and their data, far below this.
+constexpr std::size_t kMaxSourceFileBytes = 512 * 1024 * 1024;
 constexpr time_t kEntryTime = 946684800;  // fixed, so the same files give the same bundle
 
 using Digest = std::array<unsigned char, kDigestSize>;
@@ -157,7 +160,8 @@ struct OpenBundle {
 
 bool OpenAndReadTrailer(const std::filesystem::path& bundle, OpenBundle& out, std::string& error)
 {
-    out.fd = std::make_unique<Fd>(::open(bundle.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO in the bundle's place is refused below instead of waited on.
+    out.fd = std::make_unique<Fd>(::open(bundle.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (out.fd->Get() < 0) {
         error = "cannot open " + bundle.string() + ": " + std::strerror(errno);
         return false;
@@ -295,6 +299,15 @@ std::optional<BundleManifest> ReadManifest(const OpenBundle& bundle, std::string
     return std::nullopt;
 }
 
+bool DeclaresSize(const BundleManifest& manifest, std::string& error)
+{
+    if (!manifest.unpackedSize) {
+        error = "the bundle's manifest declares no unpacked size";
+        return false;
+    }
+    return true;
+}
+
 bool WriteAll(int fd, const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const char*>(data);
@@ -312,11 +325,18 @@ bool WriteAll(int fd, const void* data, std::size_t size)
     return true;
 }
 
-// Writes the entries of the archive into destination; refuses anything but plain files and folders.
-bool ExtractEntries(archive* a, const std::filesystem::path& destination, std::string& error)
+// Walks the entries of the archive as an install takes them: refuses anything but plain files and
+// folders, names that would leave the content's folder, and more bytes than the manifest
+// declares. Writes them below destination when one is given; only checks them otherwise.
+bool WalkEntries(archive* a, const std::filesystem::path* destination, std::uint64_t declared, std::string& error)
 {
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
+    std::uint64_t total = 0;
+    const auto tooLarge = [&] {
+        error = "the bundle unpacks to more than the " + std::to_string(declared) + " bytes its manifest declares";
+        return false;
+    };
     while ((status = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
         const char* name = archive_entry_pathname(entry);
         const auto relative = SafeRelativePath(name);
@@ -329,28 +349,47 @@ bool ExtractEntries(archive* a, const std::filesystem::path& destination, std::s
             error = std::string("the bundle's entry \"") + name + "\" is not a plain file or folder";
             return false;
         }
-        const std::filesystem::path target = destination / *relative;
-        std::error_code ec;
-        std::filesystem::create_directories(type == AE_IFDIR ? target : target.parent_path(), ec);
-        if (ec) {
-            error = "cannot create " + target.parent_path().string() + ": " + ec.message();
-            return false;
+        // The manifest is not one of the content's files and has a cap of its own.
+        const bool isManifest = *relative == ContentBundle::kManifestName;
+        const std::uint64_t budget = isManifest ? kMaxManifestBytes : declared - std::min(total, declared);
+        // The header's size is checked before any byte is written, the data as it comes.
+        if (type == AE_IFREG && archive_entry_size(entry) > 0 &&
+            static_cast<std::uint64_t>(archive_entry_size(entry)) > budget) {
+            return tooLarge();
+        }
+        std::unique_ptr<Fd> out;
+        const std::filesystem::path target = destination ? *destination / *relative : std::filesystem::path();
+        if (destination) {
+            std::error_code ec;
+            std::filesystem::create_directories(type == AE_IFDIR ? target : target.parent_path(), ec);
+            if (ec) {
+                error = "cannot create " + target.parent_path().string() + ": " + ec.message();
+                return false;
+            }
         }
         if (type == AE_IFDIR) {
             continue;
         }
-        const mode_t mode = (archive_entry_perm(entry) & 0111) != 0 ? 0755 : 0644;
-        Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (out.Get() < 0) {
-            error = "cannot create " + target.string() + ": " + std::strerror(errno);
-            return false;
+        if (destination) {
+            const mode_t mode = (archive_entry_perm(entry) & 0111) != 0 ? 0755 : 0644;
+            out = std::make_unique<Fd>(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (out->Get() < 0) {
+                error = "cannot create " + target.string() + ": " + std::strerror(errno);
+                return false;
+            }
         }
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
+        std::uint64_t fileEnd = 0;
         int data = ARCHIVE_OK;
         while ((data = archive_read_data_block(a, &block, &size, &offset)) == ARCHIVE_OK) {
-            if (::lseek(out.Get(), static_cast<off_t>(offset), SEEK_SET) < 0 || !WriteAll(out.Get(), block, size)) {
+            // A sparse entry's holes count as well: they are part of the file's size.
+            fileEnd = std::max(fileEnd, static_cast<std::uint64_t>(offset) + size);
+            if (fileEnd > budget) {
+                return tooLarge();
+            }
+            if (out && (::lseek(out->Get(), static_cast<off_t>(offset), SEEK_SET) < 0 || !WriteAll(out->Get(), block, size))) {
                 error = "cannot write " + target.string() + ": " + std::strerror(errno);
                 return false;
             }
@@ -359,12 +398,23 @@ bool ExtractEntries(archive* a, const std::filesystem::path& destination, std::s
             error = std::string("the bundle is damaged: ") + archive_error_string(a);
             return false;
         }
+        total += isManifest ? 0 : fileEnd;
     }
     if (status != ARCHIVE_EOF) {
         error = std::string("the bundle is damaged: ") + archive_error_string(a);
         return false;
     }
     return true;
+}
+
+// Free bytes for an unprivileged writer on the file system holding folder.
+std::optional<std::uint64_t> FreeBytes(const std::filesystem::path& folder)
+{
+    struct statvfs info {};
+    if (::statvfs(folder.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 }  // namespace
@@ -376,6 +426,9 @@ std::string BundleManifest::ToJson() const
     json["package"] = package;
     json["ver"] = ver;
     json["program"] = program;
+    if (unpackedSize) {
+        json["unpacked_size"] = *unpackedSize;
+    }
     return json.dump(2) + "\n";
 }
 
@@ -396,16 +449,31 @@ std::optional<BundleManifest> BundleManifest::FromJson(const std::string& text, 
         }
         *field = it->get<std::string>();
     }
-    // The application id becomes a folder name and the program a path inside the folder.
-    if (!ValidId(manifest.package)) {
-        error = "the bundle's application id \"" + manifest.package + "\" is not a plain name";
-        return std::nullopt;
+    if (const auto it = json.find("unpacked_size"); it != json.end()) {
+        if (!it->is_number_unsigned()) {
+            error = "the bundle's manifest has no whole number \"unpacked_size\"";
+            return std::nullopt;
+        }
+        manifest.unpackedSize = it->get<std::uint64_t>();
     }
-    if (!manifest.program.empty() && !SafeRelativePath(manifest.program.c_str())) {
-        error = "the bundle's program \"" + manifest.program + "\" lies outside the content's folder";
+    if (!manifest.Check(error)) {
         return std::nullopt;
     }
     return manifest;
+}
+
+bool BundleManifest::Check(std::string& error) const
+{
+    // The application id becomes a folder name and the program a path inside the folder.
+    if (!ValidId(package)) {
+        error = "the bundle's application id \"" + package + "\" is not a plain name";
+        return false;
+    }
+    if (!program.empty() && !SafeRelativePath(program.c_str())) {
+        error = "the bundle's program \"" + program + "\" lies outside the content's folder";
+        return false;
+    }
+    return true;
 }
 
 bool ContentBundle::Create(const BundleManifest& manifest, const std::vector<BundleFile>& files,
@@ -425,25 +493,37 @@ bool ContentBundle::Create(const BundleManifest& manifest, const std::vector<Bun
             error = std::string("cannot write ") + temporary.string() + ": " + archive_error_string(a.get());
             return false;
         }
-        std::vector<BundleFile> all;
-        all.push_back({kManifestName, manifest.ToJson(), {}, false});
-        all.insert(all.end(), files.begin(), files.end());
-        for (const BundleFile& file : all) {
+        // The files' contents first, so that the manifest can declare their size.
+        std::vector<std::string> contents;
+        BundleManifest declared = manifest;
+        std::uint64_t size = 0;
+        for (const BundleFile& file : files) {
             std::string data = file.data;
             if (!file.source.empty()) {
-                std::ifstream in(file.source, std::ios::binary);
-                if (!in) {
-                    error = "cannot read " + file.source.string();
+                engine::RegularFile::Result read = engine::RegularFile::Read(file.source, kMaxSourceFileBytes);
+                if (!read.Ok()) {
+                    error = read.reason;
                     return false;
                 }
-                std::ostringstream bytes;
-                bytes << in.rdbuf();
-                data = bytes.str();
+                data = std::move(read.bytes);
             }
+            size += data.size();
+            contents.push_back(std::move(data));
+        }
+        declared.unpackedSize = manifest.unpackedSize.value_or(size);
+        std::vector<std::pair<std::string, const std::string*>> all;
+        const std::string manifestText = declared.ToJson();
+        all.emplace_back(kManifestName, &manifestText);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            all.emplace_back(files[i].path, &contents[i]);
+        }
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const std::string& data = *all[i].second;
+            const bool executable = i > 0 && files[i - 1].executable;
             std::unique_ptr<archive_entry, EntryDeleter> entry(archive_entry_new());
-            archive_entry_set_pathname(entry.get(), file.path.c_str());
+            archive_entry_set_pathname(entry.get(), all[i].first.c_str());
             archive_entry_set_filetype(entry.get(), AE_IFREG);
-            archive_entry_set_perm(entry.get(), file.executable ? 0755 : 0644);
+            archive_entry_set_perm(entry.get(), executable ? 0755 : 0644);
             archive_entry_set_size(entry.get(), static_cast<la_int64_t>(data.size()));
             archive_entry_set_mtime(entry.get(), kEntryTime, 0);
             if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK ||
@@ -497,21 +577,51 @@ bool ContentBundle::Create(const BundleManifest& manifest, const std::vector<Bun
     return true;
 }
 
-std::vector<BundleFile> ContentBundle::FilesOf(const std::filesystem::path& folder)
+bool ContentBundle::CheckInstallable(const BundleManifest& manifest, const std::vector<BundleFile>& files,
+                                     std::string& error)
+{
+    if (!manifest.Check(error)) {
+        return false;
+    }
+    for (const BundleFile& file : files) {
+        const auto path = SafeRelativePath(file.path.c_str());
+        if (!path || *path == kManifestName) {
+            error = "the file name \"" + file.path + "\" cannot be in a bundle: an install would refuse it";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::vector<BundleFile>> ContentBundle::FilesOf(const std::filesystem::path& folder, std::string& error)
 {
     std::vector<BundleFile> files;
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file()) {
+        const std::string path = std::filesystem::relative(it->path(), folder).generic_string();
+        std::error_code typeError;
+        if (it->is_symlink(typeError)) {
+            error = "\"" + path + "\" is a link; a bundle holds only plain files";
+            return std::nullopt;
+        }
+        if (it->is_directory(typeError)) {
             continue;
+        }
+        if (!it->is_regular_file(typeError)) {
+            error = "\"" + path + "\" is not a plain file";
+            return std::nullopt;
         }
         const auto perms = it->status().permissions();
         BundleFile file;
-        file.path = std::filesystem::relative(it->path(), folder).generic_string();
+        file.path = path;
         file.source = it->path();
         file.executable = (perms & std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
         files.push_back(std::move(file));
+    }
+    if (ec) {
+        error = "cannot list " + folder.string() + ": " + ec.message();
+        return std::nullopt;
     }
     std::sort(files.begin(), files.end(), [](const BundleFile& a, const BundleFile& b) { return a.path < b.path; });
     return files;
@@ -525,7 +635,18 @@ std::optional<BundleManifest> ContentBundle::Verify(const std::filesystem::path&
     if (!OpenAndReadTrailer(bundle, opened, error) || !CheckSignature(opened, publicKeyPem, digest, error)) {
         return std::nullopt;
     }
-    return ReadManifest(opened, error);
+    std::optional<BundleManifest> manifest = ReadManifest(opened, error);
+    if (!manifest || !DeclaresSize(*manifest, error)) {
+        return std::nullopt;
+    }
+    RangeReader reader;
+    reader.fd = opened.fd->Get();
+    reader.end = opened.archiveLength;
+    auto a = OpenArchive(reader, error);
+    if (!a || !WalkEntries(a.get(), nullptr, *manifest->unpackedSize, error)) {
+        return std::nullopt;
+    }
+    return manifest;
 }
 
 std::optional<BundleManifest> ContentBundle::Unpack(const std::filesystem::path& bundle,
@@ -538,12 +659,18 @@ std::optional<BundleManifest> ContentBundle::Unpack(const std::filesystem::path&
         return std::nullopt;
     }
     std::optional<BundleManifest> manifest = ReadManifest(opened, error);
-    if (!manifest) {
+    if (!manifest || !DeclaresSize(*manifest, error)) {
         return std::nullopt;
     }
     std::error_code ec;
     if (std::filesystem::exists(destination, ec) || !std::filesystem::create_directories(destination, ec)) {
         error = "cannot unpack into " + destination.string() + (ec ? ": " + ec.message() : ": it exists");
+        return std::nullopt;
+    }
+    if (const auto free = FreeBytes(destination); free && *manifest->unpackedSize > *free) {
+        error = "the content needs " + std::to_string(*manifest->unpackedSize) + " bytes, only " +
+                std::to_string(*free) + " are free";
+        std::filesystem::remove_all(destination, ec);
         return std::nullopt;
     }
 
@@ -555,7 +682,7 @@ std::optional<BundleManifest> ContentBundle::Unpack(const std::filesystem::path&
     bool ok = hash && EVP_DigestInit_ex(hash.get(), EVP_sha512(), nullptr) == 1;
     if (ok) {
         auto a = OpenArchive(reader, error);
-        ok = a && ExtractEntries(a.get(), destination, error);
+        ok = a && WalkEntries(a.get(), &destination, *manifest->unpackedSize, error);
     }
     if (ok && !reader.Drain()) {
         error = "cannot read the bundle";

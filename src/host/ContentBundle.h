@@ -23,9 +23,15 @@ struct BundleManifest {
     std::string package;  // application id, also the content's folder name ("com.kestrion.game001")
     std::string ver;      // version text ("1.0.2")
     std::string program;  // the program RunApp starts, relative to the content's folder
+    // The bytes the files take once unpacked. Installs check it against the free space before
+    // unpacking and refuse an archive whose entries add up to more; a bundle must declare it,
+    // a manifest of an installed content read back may predate it.
+    std::optional<std::uint64_t> unpackedSize;
 
     std::string ToJson() const;
     static std::optional<BundleManifest> FromJson(const std::string& text, std::string& error);
+    // The checks every manifest passes: a plain application id, a program inside the folder.
+    bool Check(std::string& error) const;
 };
 
 // One file of a bundle being made: its path inside the content's folder and either its bytes or
@@ -41,13 +47,20 @@ class ContentBundle {
 public:
     static constexpr const char* kManifestName = "manifest.json";
 
-    // Writes a signed bundle: the manifest plus the files, signed with the PEM private key.
+    // Writes a signed bundle: the manifest plus the files, signed with the PEM private key. The
+    // manifest declares the files' unpacked size unless it already declares one. It writes what it
+    // is given (a test makes hostile bundles with it); the maker checks first with CheckInstallable.
+    static bool CheckInstallable(const BundleManifest& manifest, const std::vector<BundleFile>& files,
+                                 std::string& error);
     static bool Create(const BundleManifest& manifest, const std::vector<BundleFile>& files,
                        const std::string& privateKeyPem, const std::filesystem::path& output, std::string& error);
     // Every regular file below folder, in name order, as bundle files (executables keep their bit).
-    static std::vector<BundleFile> FilesOf(const std::filesystem::path& folder);
+    // A link, a special file or a name an install would refuse gives nullopt and the reason: a
+    // link would sign whatever it points at.
+    static std::optional<std::vector<BundleFile>> FilesOf(const std::filesystem::path& folder, std::string& error);
 
-    // Checks the signature against the PEM public key and reads the manifest, unpacking nothing.
+    // Checks the bundle as an install does (signature against the PEM public key, manifest, every
+    // entry's name, type and the declared unpacked size), writing nothing.
     static std::optional<BundleManifest> Verify(const std::filesystem::path& bundle, const std::string& publicKeyPem,
                                                 std::string& error);
     // Verifies, then unpacks into destination, which must not exist yet. The archive is hashed

@@ -1,11 +1,13 @@
 #include "host/DeploymentSettings.h"
 
 #include "engine/Log.h"
+#include "engine/RegularFile.h"
+#include "host/SettingsReader.h"
 
 #include <toml++/toml.h>
 
 #include <cctype>
-#include <fstream>
+#include <charconv>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -35,36 +37,56 @@ std::filesystem::path Resolve(const std::filesystem::path& base, const std::stri
         return {};
     }
     const std::filesystem::path path(value);
-    return path.is_absolute() ? path : (base / path).lexically_normal();
-}
-
-std::vector<std::string> StringArray(const toml::table& table, std::string_view section, std::string_view key)
-{
-    std::vector<std::string> out;
-    if (const toml::array* array = table[section][key].as_array()) {
-        for (const toml::node& item : *array) {
-            if (auto text = item.value<std::string>()) {
-                out.push_back(*text);
-            }
-        }
+    std::filesystem::path resolved = path.is_absolute() ? path : (base / path).lexically_normal();
+    // "dir/." normalises to "dir/", which names the same folder but compares as another path.
+    if (resolved.has_relative_path() && resolved.filename().empty()) {
+        resolved = resolved.parent_path();
     }
-    return out;
+    return resolved;
 }
 
 // The key file holds the key and the IV as two lines of hex digits.
 bool ReadKeyFile(const std::filesystem::path& file, DeploymentSettings& out, std::string& error)
 {
-    std::ifstream in(file);
-    if (!in) {
-        error = "cannot read the key file " + file.string();
+    const engine::RegularFile::Result read = engine::RegularFile::Read(file, 4096);
+    if (!read.Ok()) {
+        error = "cannot read the key file: " + read.reason;
         return false;
     }
+    std::istringstream in(read.bytes);
     in >> out.aesKeyHex >> out.aesIvHex;
     struct stat info {};
     if (::stat(file.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         engine::Log::Error("The key file {} can be read by others; it should be kept 0600.", file.string());
     }
     return true;
+}
+
+// An address the client can fetch: http or https, and a port in range when one is given.
+bool ValidBaseAddress(const std::string& address)
+{
+    std::string_view rest(address);
+    if (rest.starts_with("http://")) {
+        rest.remove_prefix(7);
+    } else if (rest.starts_with("https://")) {
+        rest.remove_prefix(8);
+    } else {
+        return false;
+    }
+    const std::string_view authority = rest.substr(0, rest.find('/'));
+    const std::size_t bracket = authority.rfind(']');
+    const std::size_t colon = authority.rfind(':');
+    if (authority.empty() || authority.front() == ':') {
+        return false;
+    }
+    if (colon == std::string_view::npos || (bracket != std::string_view::npos && colon < bracket)) {
+        return true;
+    }
+    const std::string_view port = authority.substr(colon + 1);
+    int number = 0;
+    const auto result = std::from_chars(port.data(), port.data() + port.size(), number);
+    return !port.empty() && result.ec == std::errc() && result.ptr == port.data() + port.size() && number >= 1 &&
+           number <= 65535;
 }
 
 }  // namespace
@@ -89,78 +111,84 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
         return std::nullopt;
     }
 
+    SettingsReader read(table, sourceName);
     DeploymentSettings s;
     s.baseDir = baseDir;
-    s.serverBaseAddress = table["server"]["base_address"].value_or(std::string());
+    s.serverBaseAddress = read.Text("server", "base_address", "");
     while (!s.serverBaseAddress.empty() && s.serverBaseAddress.back() == '/') {
         s.serverBaseAddress.pop_back();
     }
-    s.connectTimeoutSeconds = table["server"]["connect_timeout_s"].value_or(10);
-    s.stallTimeoutSeconds = table["server"]["stall_timeout_s"].value_or(30);
-    s.maxDocumentBytes = table["server"]["max_document_bytes"].value_or(std::int64_t{8 * 1024 * 1024});
-    s.maxInstallerBytes = table["server"]["max_installer_bytes"].value_or(std::int64_t{1024LL * 1024 * 1024});
+    if (!s.serverBaseAddress.empty() && !ValidBaseAddress(s.serverBaseAddress)) {
+        read.Fail("server", "base_address", "an http:// or https:// address with a port from 1 to 65535, if any");
+    }
+    s.connectTimeoutSeconds = static_cast<int>(read.Number("server", "connect_timeout_s", 10, 1, 600));
+    s.stallTimeoutSeconds = static_cast<int>(read.Number("server", "stall_timeout_s", 30, 1, 3600));
+    s.maxDocumentBytes = read.Number("server", "max_document_bytes", 8 * 1024 * 1024, 1024, 256LL * 1024 * 1024);
+    s.maxInstallerBytes =
+        read.Number("server", "max_installer_bytes", 1024LL * 1024 * 1024, 1024 * 1024, 64LL * 1024 * 1024 * 1024);
 
-    s.serialNumber = table["device"]["serial_number"].value_or(std::string());
-    const std::string platform = table["device"]["platform"].value_or(std::string("desktop"));
+    s.serialNumber = read.Text("device", "serial_number", "");
+    const std::string platform = read.Text("device", "platform", "desktop");
     if (platform == "device") {
         s.platform = Platform::Device;
     } else if (platform == "desktop") {
         s.platform = Platform::Desktop;
     } else {
-        error = sourceName + ": [device] platform must be \"desktop\" or \"device\", not \"" + platform + "\"";
+        read.Fail("device", "platform", "\"desktop\" or \"device\"");
+    }
+    s.allowPowerOff = read.Flag("device", "allow_power_off", false);
+
+    // An empty root is the settings file's own folder, resolved like any relative path.
+    const std::string sharedRoot = read.Text("storage", "shared_root", "var/storage");
+    s.sharedRoot = Resolve(baseDir, sharedRoot.empty() ? std::string(".") : sharedRoot);
+    const std::string keyFile = read.Text("storage", "aes_key_file", "");
+    const std::string keyHex = read.Secret("storage", "aes_key_hex");
+    const std::string ivHex = read.Secret("storage", "aes_iv_hex");
+    s.gamesDir = Resolve(baseDir, read.Text("desktop", "games_dir", "var/games"));
+    s.extraPorts = read.Texts("serial", "extra_ports", {});
+    for (std::string& port : s.extraPorts) {
+        if (port.find('/') != std::string::npos) {
+            port = Resolve(baseDir, port).string();
+        }
+    }
+    s.excludePorts = read.Texts("serial", "exclude_ports", {"COM1", "/dev/ttyS0"});
+    for (const auto& [device, path] : read.TextTable("device_files")) {
+        s.deviceFiles[device] = Resolve(baseDir, path).string();
+    }
+    s.contentsDir = Resolve(baseDir, read.Text("packages", "contents_dir", "var/contents"));
+    s.publicKeyFile = Resolve(baseDir, read.Text("packages", "public_key_file", ""));
+    s.logFile = Resolve(baseDir, read.Text("log", "file", ""));
+    if (!read.Ok()) {
+        error = read.Error();
         return std::nullopt;
     }
-    s.allowPowerOff = table["device"]["allow_power_off"].value_or(false);
+    s.warnings = read.Unknown();
 
-    s.sharedRoot = Resolve(baseDir, table["storage"]["shared_root"].value_or(std::string("var/storage")));
-    const std::string keyFile = table["storage"]["aes_key_file"].value_or(std::string());
     if (!keyFile.empty()) {
         if (!ReadKeyFile(Resolve(baseDir, keyFile), s, error)) {
             error = sourceName + ": " + error;
             return std::nullopt;
         }
     } else {
-        s.aesKeyHex = table["storage"]["aes_key_hex"].value_or(std::string());
-        s.aesIvHex = table["storage"]["aes_iv_hex"].value_or(std::string());
+        s.aesKeyHex = keyHex;
+        s.aesIvHex = ivHex;
     }
     if (!IsHex(s.aesKeyHex, 64) || !IsHex(s.aesIvHex, 32)) {
         error = sourceName + ": the AES key must be 64 and the IV 32 hexadecimal digits";
         return std::nullopt;
     }
-
-    s.gamesDir = Resolve(baseDir, table["desktop"]["games_dir"].value_or(std::string("var/games")));
-    s.extraPorts = StringArray(table, "serial", "extra_ports");
-    for (std::string& port : s.extraPorts) {
-        if (port.find('/') != std::string::npos) {
-            port = Resolve(baseDir, port).string();
-        }
-    }
-    s.excludePorts = table["serial"]["exclude_ports"] ? StringArray(table, "serial", "exclude_ports")
-                                                      : std::vector<std::string>{"COM1", "/dev/ttyS0"};
-    if (const toml::table* files = table["device_files"].as_table()) {
-        for (const auto& [key, value] : *files) {
-            if (auto path = value.value<std::string>()) {
-                s.deviceFiles[std::string(key.str())] = Resolve(baseDir, *path).string();
-            }
-        }
-    }
-    s.contentsDir = Resolve(baseDir, table["packages"]["contents_dir"].value_or(std::string("var/contents")));
-    s.publicKeyFile = Resolve(baseDir, table["packages"]["public_key_file"].value_or(std::string()));
-    s.logFile = Resolve(baseDir, table["log"]["file"].value_or(std::string()));
     return s;
 }
 
 std::optional<DeploymentSettings> DeploymentSettings::LoadFile(const std::filesystem::path& file, std::string& error)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot read the settings file " + file.string();
+    const engine::RegularFile::Result read = engine::RegularFile::Read(file, kMaxFileBytes);
+    if (!read.Ok()) {
+        error = "cannot read the settings file: " + read.reason;
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     const std::filesystem::path base = std::filesystem::absolute(file).parent_path();
-    return Parse(text.str(), base, file.string(), error);
+    return Parse(read.bytes, base, file.string(), error);
 }
 
 DeploymentSettings DeploymentSettings::EmbeddedDefault()

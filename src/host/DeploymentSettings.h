@@ -3,6 +3,7 @@
 // the embedded development default. Relative paths are resolved here, so the rest of the
 // launcher only sees absolute ones. Secrets (the AES key and IV) are never logged.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -49,13 +50,21 @@ struct DeploymentSettings {
     // [log]
     std::filesystem::path logFile;
 
+    // Unknown sections and keys, one line each: ignored, but a misspelt key would otherwise be a
+    // silent default. Each program prints them.
+    std::vector<std::string> warnings;
+
     // Where relative paths were resolved from.
     std::filesystem::path baseDir;
 
     // The file to open for one of the device's serial line files ("/dev/ttyS1", ...).
     std::string MapDeviceFile(const std::string& devicePath) const;
 
-    // Reads a settings file. On failure returns nullopt and sets error to a text that names the
+    // A settings file is a page of text; anything larger is not one.
+    static constexpr std::size_t kMaxFileBytes = 64 * 1024;
+
+    // Reads a settings file (a regular file only, never blocking on a FIFO or a device). Every
+    // value must have its type and lie in its range. On failure returns nullopt and sets error to a text that names the
     // file and the problem.
     static std::optional<DeploymentSettings> LoadFile(const std::filesystem::path& file, std::string& error);
     // Parses settings text; relative paths are resolved against baseDir.

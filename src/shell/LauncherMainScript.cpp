@@ -520,9 +520,11 @@ void LauncherMainScript::OnApplicationFocus(bool focused)
     bHasFocus = focused;
     PackageManager* manager = PackageManager::Instance();
     if (!focused) {
-        // A content took the screen: it gets both serial lines, the internal one first.
+        // A content took the screen: it gets both serial lines, the internal one first, and the
+        // detection log as it stands now (saves wait for their interval otherwise).
         manager->SerialDisconnect();
         manager->OnFocusLost();
+        ZRLogManager::SaveLog();
         return;
     }
     manager->SerialConnect();

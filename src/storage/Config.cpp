@@ -26,14 +26,47 @@ Config::Config() : m_document(std::make_unique<Json>(ZRFileManager::ReadConfig()
 
 Config::~Config() = default;
 
-void Config::Save()
+bool Config::Save()
 {
     if (!m_document->is_object()) {
         // Only when not even the packaged default could be read: storing "null" would not help.
         engine::Log::Error("File Write Fall");
-        return;
+        return false;
     }
-    ZRFileManager::Write("Output/setting", *m_document);
+    return ZRFileManager::Write("Output/setting", *m_document);
+}
+
+std::optional<std::string> Config::ValueProblem(std::string_view key, const Json& value)
+{
+    struct Range {
+        const char* key;
+        int min;
+        int max;
+    };
+    // The screen types, and the settings page's sliders.
+    constexpr Range ranges[] = {
+        {"type", 0, 4}, {"shotpointsize", 0, 100}, {"effectvolume", 0, 100}, {"bgmvolume", 0, 100}};
+    for (const Range& range : ranges) {
+        if (key == range.key) {
+            if (!value.is_number_integer() || value.get<std::int64_t>() < range.min ||
+                value.get<std::int64_t>() > range.max) {
+                return "a whole number from " + std::to_string(range.min) + " to " + std::to_string(range.max);
+            }
+            return std::nullopt;
+        }
+    }
+    if (key == "subtype") {
+        if (!value.is_string() || (value != "A" && value != "N")) {
+            return std::string("\"A\" or \"N\"");
+        }
+        return std::nullopt;
+    }
+    for (const char* flag : {"SB", "masterCmdSkip", "joystick"}) {
+        if (key == flag && !value.is_boolean()) {
+            return std::string("true or false");
+        }
+    }
+    return std::nullopt;
 }
 
 bool Config::GetValueBool(std::string_view key) const

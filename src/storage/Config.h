@@ -27,8 +27,13 @@ public:
     const Json& m_json() const { return *m_document; }
     bool bIsUsingJoystick() const { return m_bIsUsingJoystick; }
 
-    // Writes the document to "Output/setting"; a failure is logged and the settings stay in memory.
-    void Save();
+    // Writes the document to "Output/setting"; a failure is logged, the settings stay in memory
+    // and false is returned.
+    bool Save();
+
+    // What a key must hold, as the launcher reads it: nullopt when value is fine for key (or the
+    // key is not one of the launcher's), else the expectation ("a whole number from 0 to 100").
+    static std::optional<std::string> ValueProblem(std::string_view key, const Json& value);
 
     bool GetValueBool(std::string_view key) const;
     std::int32_t GetValueInt(std::string_view key) const;

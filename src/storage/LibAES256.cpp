@@ -1,20 +1,23 @@
 #include "storage/LibAES256.h"
 
 #include "engine/Log.h"
+#include "engine/RegularFile.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -202,27 +205,74 @@ std::optional<std::string> LibAES256::ReadText(std::string_view bytes)
     return Decrypt(bytes);
 }
 
+LibAES256::Stored LibAES256::ReadStored(const std::filesystem::path& path)
+{
+    Stored stored;
+    engine::RegularFile::Result file = engine::RegularFile::Read(path, kMaxStoredBytes);
+    switch (file.status) {
+    case engine::RegularFile::Status::Ok: break;
+    case engine::RegularFile::Status::Missing: stored.status = Stored::Status::Missing; break;
+    case engine::RegularFile::Status::Unreadable: stored.status = Stored::Status::Unreadable; break;
+    case engine::RegularFile::Status::NotRegular:
+    case engine::RegularFile::Status::TooLarge: stored.status = Stored::Status::Damaged; break;
+    }
+    if (!file.Ok()) {
+        stored.reason = std::move(file.reason);
+        return stored;
+    }
+    if (file.bytes.empty()) {
+        stored.status = Stored::Status::Damaged;
+        stored.reason = "the file " + path.string() + " is empty";
+    } else if (auto text = Decrypt(file.bytes)) {
+        stored.status = Stored::Status::Ok;
+        stored.text = std::move(*text);
+    } else if (HasKey()) {
+        stored.status = Stored::Status::Damaged;
+        stored.reason = "cannot decrypt " + path.string();
+    } else {
+        stored.status = Stored::Status::Unreadable;
+        stored.reason = "no key is set to read " + path.string();
+    }
+    return stored;
+}
+
 std::optional<std::string> LibAES256::Read(const std::filesystem::path& path)
 {
-    std::string reason;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = SystemError("cannot open", path);
-    } else {
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            reason = SystemError("cannot read", path);
-        } else if (bytes.empty()) {
-            reason = "the file " + path.string() + " is empty";
-        } else if (auto text = Decrypt(bytes)) {
-            return text;
-        } else {
-            reason = HasKey() ? "cannot decrypt " + path.string() : "no key is set to read " + path.string();
-        }
+    Stored stored = ReadStored(path);
+    if (stored.status == Stored::Status::Ok) {
+        return std::move(stored.text);
     }
     engine::Log::Info("LibAES256 READ ERROR");
-    engine::Log::Info(reason);
+    engine::Log::Info(stored.reason);
     return std::nullopt;
+}
+
+void LibAES256::RemoveStaleTemporaries(const std::filesystem::path& path)
+{
+    // Temporaries are named ".<file>.tmp-<pid>-<n>"; one whose process no longer runs was left by
+    // a write that was killed. One of a running process may be a write in progress.
+    const std::string prefix = "." + path.filename().string() + ".tmp-";
+    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        long pid = 0;
+        const auto parsed = std::from_chars(rest.data(), rest.data() + (dash == std::string::npos ? rest.size() : dash), pid);
+        const bool running = parsed.ec == std::errc() && pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (!running) {
+            stale.push_back(it->path());
+        }
+    }
+    for (const auto& file : stale) {
+        std::error_code removeError;
+        std::filesystem::remove(file, removeError);
+    }
 }
 
 bool LibAES256::Write(const std::filesystem::path& path, std::string_view data, std::string* error)
@@ -233,6 +283,7 @@ bool LibAES256::Write(const std::filesystem::path& path, std::string_view data, 
         return false;
     }
 
+    RemoveStaleTemporaries(path);
     static std::atomic<unsigned> counter {0};
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     const std::filesystem::path temp =

@@ -7,6 +7,7 @@
 // thread and the log writer thread may use it at the same time.
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,9 +29,25 @@ public:
     // so a failed write or a power cut leaves the previous file. On failure returns false and
     // puts the reason in error.
     static bool Write(const std::filesystem::path& path, std::string_view data, std::string* error = nullptr);
+    // Stored documents are small (the detection log, the largest, stays under 1 MB); anything
+    // beyond this is not one of them.
+    static constexpr std::size_t kMaxStoredBytes = 4 * 1024 * 1024;
+
+    // What reading a stored file found. A file that could not be read (permission, an I/O error)
+    // is not damaged: it may be whole, so it must not be replaced.
+    struct Stored {
+        enum class Status { Ok, Missing, Unreadable, Damaged };
+        Status status = Status::Missing;
+        std::string text;
+        std::string reason;  // names the file; empty when Ok
+    };
+    // Reads only a regular file of at most kMaxStoredBytes, never blocking on a FIFO or a device.
+    static Stored ReadStored(const std::filesystem::path& path);
     // The text of a stored file, or nullopt (logging "LibAES256 READ ERROR" and the reason) when
-    // the file is missing, empty or unreadable.
+    // it cannot be read as ReadStored says.
     static std::optional<std::string> Read(const std::filesystem::path& path);
+    // Removes the temporaries that interrupted writes of path left behind (their writer is gone).
+    static void RemoveStaleTemporaries(const std::filesystem::path& path);
     // Decodes bytes already in memory (packaged default documents); nullopt when no key is set.
     static std::optional<std::string> ReadText(std::string_view bytes);
 

@@ -59,8 +59,12 @@ std::string FirstLine(const Path& file)
 void ZRFileManager::SetStorageRoot(const Path& sharedRoot)
 {
     State& state = GetState();
+    // Made absolute once here, so that a relative or empty root (the working directory) cannot be
+    // joined to itself by a path built from another stored path.
+    std::error_code ec;
+    Path root = std::filesystem::absolute(sharedRoot.empty() ? Path(".") : sharedRoot, ec);
     std::lock_guard lock(state.mutex);
-    state.sharedRoot = sharedRoot;
+    state.sharedRoot = ec ? sharedRoot : root.lexically_normal();
 }
 
 void ZRFileManager::SetResourceRoots(std::vector<Path> roots)
@@ -253,43 +257,77 @@ std::optional<std::string> ZRFileManager::LoadResourceTextfile(std::string_view 
     return LibAES256::ReadText(*bytes);
 }
 
-Json ZRFileManager::RestoreDefault(const Path& stored, std::string_view resource)
+Json ZRFileManager::DefaultDocument(std::string_view resource)
 {
     Json document = ZRJsonParser::Instance()->parse(LoadResourceTextfile(resource));
-    // Writing a missing default back would only store a damaged document in place of none.
-    if (document.is_object()) {
-        Write(stored, document);
-    } else {
+    if (!document.is_object()) {
         engine::Log::Error("The packaged default {} is not a JSON object", std::string(resource));
     }
     return document;
 }
 
+bool ZRFileManager::RemoveDamaged(const Path& stored, std::string_view name)
+{
+    std::error_code ec;
+    bool removed = false;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(stored, ec))) {
+        // A folder in the document's place may hold someone's files: it is moved aside, not deleted.
+        Path aside = stored;
+        aside += ".damaged";
+        for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n) {
+            aside = stored;
+            aside += ".damaged-" + std::to_string(n);
+        }
+        std::filesystem::rename(stored, aside, ec);
+        removed = !ec;
+    } else {
+        removed = std::filesystem::remove(stored, ec);
+    }
+    if (ec) {
+        engine::Log::Error("Cannot remove {}: {}", stored.string(), ec.message());
+    }
+    engine::Log::Error("{} {}", std::string(name), removed ? "Remove Ok" : "Remove Fail");
+    return removed;
+}
+
 Json ZRFileManager::LoadWithRecovery(const Path& stored, std::string_view name, std::string_view resource,
                                      bool settings)
 {
-    std::error_code ec;
+    LibAES256::RemoveStaleTemporaries(stored);
+    LibAES256::Stored read = LibAES256::ReadStored(stored);
     Json document;
-    if (std::filesystem::exists(stored, ec)) {
-        document = ZRJsonParser::Instance()->parse(LibAES256::Read(stored));
-    } else {
-        const bool removed = std::filesystem::remove(stored, ec);
-        if (ec) {
-            engine::Log::Error("Cannot remove {}: {}", stored.string(), ec.message());
+    switch (read.status) {
+    case LibAES256::Stored::Status::Unreadable:
+        // The file may be whole and only unreadable for now (another user's, a failing card):
+        // replacing it would lose it, so the run goes on with the default in memory only.
+        engine::Log::Error("Cannot read {}: {}; the packaged default is used and the file is left as it is",
+                           stored.string(), read.reason);
+        return DefaultDocument(resource);
+    case LibAES256::Stored::Status::Missing:
+        break;
+    case LibAES256::Stored::Status::Ok:
+        // A document must be a JSON object: a text such as "0", or what another key decrypts to,
+        // can parse as a bare value.
+        document = ZRJsonParser::Instance()->parse(read.text);
+        if (document.is_object()) {
+            return document;
         }
-        engine::Log::Error("{} {}", std::string(name), removed ? "Remove Ok" : "Remove Fail");
-        if (settings) {
-            s_createFile = true;
-        }
-        document = RestoreDefault(stored, resource);
+        engine::Log::Error("The stored document {} is damaged: not a JSON object nested at most {} deep",
+                           stored.string(), ZRJsonParser::kMaxNesting);
+        RemoveDamaged(stored, name);
+        break;
+    case LibAES256::Stored::Status::Damaged:
+        engine::Log::Error("The stored document {} is damaged: {}", stored.string(), read.reason);
+        RemoveDamaged(stored, name);
+        break;
     }
-    // A document must be a JSON object: a text such as "0", or what another key decrypts to,
-    // can parse as a bare value.
-    if (!document.is_object()) {
-        if (settings) {
-            s_createFile = true;
-        }
-        document = RestoreDefault(stored, resource);
+    if (settings) {
+        s_createFile = true;
+    }
+    document = DefaultDocument(resource);
+    // Writing a missing default back would only store a damaged document in place of none.
+    if (document.is_object()) {
+        Write(stored, document);
     }
     return document;
 }

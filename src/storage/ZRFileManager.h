@@ -2,8 +2,9 @@
 // Where the launcher keeps its files and how its JSON documents are read and written. Every path
 // keeps the device's layout below the shared storage root (the device's "/storage/emulated/0", a
 // deployment setting), so stored files move between a device and a desktop unchanged. Documents
-// are encrypted (LibAES256); a stored document that is missing, unreadable or not a JSON object
-// is restored from its packaged default under "Config" and written back.
+// are encrypted (LibAES256); a stored document that is missing or damaged (not a regular file,
+// too large, not a JSON object) is restored from its packaged default under "Config" and
+// written back. One that exists but cannot be read is left alone: the default is used in memory.
 //
 // All operations are class-wide and run on the main thread; the path accessors may be used from
 // any thread.
@@ -88,8 +89,13 @@ public:
     // The settings document was created from its default by the last ReadConfig.
     static bool CreateFile();
 
+    // Takes a damaged document out of the way so that its default can be stored in its place: a
+    // file, link or FIFO is removed, a folder moved aside to "<name>.damaged". Logs
+    // "{name} Remove Ok" or "{name} Remove Fail".
+    static bool RemoveDamaged(const Path& stored, std::string_view name);
+
 private:
     static Json LoadWithRecovery(const Path& stored, std::string_view name, std::string_view resource,
                                  bool settings);
-    static Json RestoreDefault(const Path& stored, std::string_view resource);
+    static Json DefaultDocument(std::string_view resource);
 };

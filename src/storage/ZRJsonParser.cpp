@@ -56,8 +56,38 @@ double FloatAsDouble(float value)
 
 }  // namespace
 
+bool ZRJsonParser::NestingWithin(std::string_view text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char ch : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (ch == '\\') {
+                escaped = true;
+            } else if (ch == '"') {
+                inString = false;
+            }
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '{' || ch == '[') {
+            if (++depth > limit) {
+                return false;
+            }
+        } else if (ch == '}' || ch == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 Json ZRJsonParser::parse(std::string_view strData) const
 {
+    if (!NestingWithin(strData, kMaxNesting)) {
+        return nullptr;
+    }
     Json document = Json::parse(strData, nullptr, false);
     if (document.is_discarded()) {
         return nullptr;

@@ -19,7 +19,14 @@ class ZRJsonParser : public engine::SingletonA<ZRJsonParser> {
 public:
     using Json = nlohmann::ordered_json;
 
-    // The document, or a null value when the text is missing, empty or not JSON.
+    // Documents nest two levels deep; a text nested deeper than this is refused before parsing,
+    // as copying or comparing a deeply nested value recurses once per level.
+    static constexpr int kMaxNesting = 8;
+    // False when text holds more than limit arrays and objects inside each other.
+    static bool NestingWithin(std::string_view text, int limit);
+
+    // The document, or a null value when the text is missing, empty, not JSON or nested deeper
+    // than kMaxNesting.
     Json parse(std::string_view strData) const;
     Json parse(const std::optional<std::string>& strData) const;
     Json parse(const std::string& strData) const;

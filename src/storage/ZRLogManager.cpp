@@ -9,6 +9,7 @@
 #include <openssl/crypto.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +112,7 @@ struct Writer {
     std::condition_variable idle;
     std::vector<Change> pending;
     bool saveRequested = false;
+    bool urgent = false;  // save now, not at the next interval (Flush, SaveLog, Release)
     bool busy = false;
     bool stop = false;
     std::thread thread;
@@ -118,6 +120,7 @@ struct Writer {
 
     // Save thread only.
     Json document;
+    std::chrono::steady_clock::time_point lastSave {};
 
     // The launcher stops the thread with Release at quit; a program that exits without it is
     // covered by the exit handler that StartThread registers, so this never finds a thread.
@@ -139,6 +142,8 @@ Writer& GetWriter()
 // Main thread only.
 struct MainState {
     bool loaded = false;
+    // The file exists but could not be read: it is left as it is until a load reads it.
+    bool fileUnreadable = false;
     std::int64_t detection = 0;
     std::int64_t error = 0;
 };
@@ -160,9 +165,15 @@ void BackgroundSave()
             if (w.pending.empty() && !w.saveRequested) {
                 return;  // stop requested and nothing left
             }
+            if (w.saveRequested && !w.urgent && !w.stop) {
+                // Rewriting the whole file for every shot of a burst wears the device's flash for
+                // nothing: the changes of one interval go into one save.
+                w.wake.wait_until(lock, w.lastSave + ZRLogManager::kSaveInterval, [&] { return w.stop || w.urgent; });
+            }
             changes.swap(w.pending);
             const bool save = w.saveRequested;
             w.saveRequested = false;
+            w.urgent = false;
             w.busy = true;
             lock.unlock();
 
@@ -178,6 +189,7 @@ void BackgroundSave()
                 } else {
                     engine::Log::Error("Cannot save the log file: {}", error);
                 }
+                w.lastSave = std::chrono::steady_clock::now();
                 ++w.saves;
             }
             lock.lock();
@@ -206,8 +218,9 @@ void StartThread(Writer& w)
     w.thread = std::thread(BackgroundSave);
 }
 
-// Hands a change (or none) to the save thread, starting the thread when it is not running.
-void Post(std::optional<Change> change, bool save)
+// Hands a change (or none) to the save thread, starting the thread when it is not running. A save
+// waits for the save interval unless it is urgent.
+void Post(std::optional<Change> change, bool save, bool urgent = false)
 {
     Writer& w = GetWriter();
     {
@@ -216,6 +229,7 @@ void Post(std::optional<Change> change, bool save)
             w.pending.push_back(std::move(*change));
         }
         w.saveRequested = w.saveRequested || save;
+        w.urgent = w.urgent || (save && urgent);
         if (!w.thread.joinable()) {
             StartThread(w);
         }
@@ -239,22 +253,43 @@ void ZRLogManager::LoadLog()
     Flush();
     MainState& main = Main();
     main.loaded = true;
+    main.fileUnreadable = false;
     const std::filesystem::path file = ZRFileManager::LogFilePath();
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        Json document = NewDocument();
+    LibAES256::RemoveStaleTemporaries(file);
+    LibAES256::Stored read = LibAES256::ReadStored(file);
+    Json document;
+    switch (read.status) {
+    case LibAES256::Stored::Status::Missing:
         main.detection = 0;
         main.error = 0;
-        Post(Change {Change::Kind::Replace, {}, std::move(document)}, true);
+        Post(Change {Change::Kind::Replace, {}, NewDocument()}, true, true);
         engine::Log::Info("load log file");
         return;
-    }
-    Json document = ZRJsonParser::Instance()->parse(LibAES256::Read(file));
-    if (!document.is_object()) {
+    case LibAES256::Stored::Status::Unreadable:
+        // Its counts may be whole: the run counts from zero in memory and never writes over it.
+        main.fileUnreadable = true;
         main.detection = 0;
         main.error = 0;
-        Post(Change {Change::Kind::Replace, {}, NewDocument()}, true);
-        engine::Log::Info("The log file {} is not a JSON object", file.string());
+        Post(Change {Change::Kind::Replace, {}, NewDocument()}, false);
+        engine::Log::Error("Cannot read the log file {}; it is left as it is and not saved: {}", file.string(),
+                           read.reason);
+        return;
+    case LibAES256::Stored::Status::Damaged:
+        engine::Log::Info("The log file {} is damaged: {}", file.string(), read.reason);
+        break;
+    case LibAES256::Stored::Status::Ok:
+        document = ZRJsonParser::Instance()->parse(read.text);
+        if (!document.is_object()) {
+            engine::Log::Info("The log file {} is not a JSON object nested at most {} deep", file.string(),
+                              ZRJsonParser::kMaxNesting);
+        }
+        break;
+    }
+    if (!document.is_object()) {
+        ZRFileManager::RemoveDamaged(file, "log file");
+        main.detection = 0;
+        main.error = 0;
+        Post(Change {Change::Kind::Replace, {}, NewDocument()}, true, true);
         engine::Log::Info("error log file");
         return;
     }
@@ -268,20 +303,20 @@ void ZRLogManager::AddDetection()
 {
     EnsureLoaded();
     ++Main().detection;
-    Post(Change {Change::Kind::Detection, {}, {}}, true);
+    Post(Change {Change::Kind::Detection, {}, {}}, !Main().fileUnreadable);
 }
 
 void ZRLogManager::AddError()
 {
     EnsureLoaded();
     ++Main().error;
-    Post(Change {Change::Kind::Error, {}, {}}, true);
+    Post(Change {Change::Kind::Error, {}, {}}, !Main().fileUnreadable);
 }
 
 void ZRLogManager::AddLog(std::string_view msg)
 {
     EnsureLoaded();
-    Post(Change {Change::Kind::Log, std::string(msg), {}}, true);
+    Post(Change {Change::Kind::Log, std::string(msg), {}}, !Main().fileUnreadable);
 }
 
 std::int32_t ZRLogManager::GetDetection()
@@ -297,8 +332,8 @@ std::int32_t ZRLogManager::GetError()
 void ZRLogManager::SaveLog()
 {
     // Before the first load there is no state that could be written.
-    if (Main().loaded) {
-        Post(std::nullopt, true);
+    if (Main().loaded && !Main().fileUnreadable) {
+        Post(std::nullopt, true, true);
     }
 }
 
@@ -306,6 +341,10 @@ void ZRLogManager::Flush()
 {
     Writer& w = GetWriter();
     std::unique_lock lock(w.mutex);
+    if (w.saveRequested) {
+        w.urgent = true;
+        w.wake.notify_one();
+    }
     w.idle.wait(lock, [&] { return !w.thread.joinable() || (w.pending.empty() && !w.saveRequested && !w.busy); });
 }
 

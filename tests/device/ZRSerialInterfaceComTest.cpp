@@ -111,6 +111,28 @@ TEST_F(ComLinkTest, FindsBothDevicesAndNeverOpensCom1)
     EXPECT_EQ(keypad.pty.Read(1000), "{Q}\n");
 }
 
+TEST_F(ComLinkTest, APortThatFailsNeverKeepsTheNextOneFromBeingFound)
+{
+    ScriptedDevice modem {"OK\r\n", ""};
+    const struct {
+        const char* name;
+        std::vector<std::string> ports;
+    } cases[] = {
+        {"missing sensor line first", {"/nonexistent/ttyUSB0", keypad.pty.SlavePath()}},
+        {"missing sensor line last", {keypad.pty.SlavePath(), "/nonexistent/ttyUSB0"}},
+        {"another device first", {modem.pty.SlavePath(), keypad.pty.SlavePath()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        keypad.received.clear();
+        Start(c.ports);
+        EXPECT_TRUE(RunUntil([&] { return Link().bIsConnectKeypad.load(); }, {&modem, &keypad}));
+        EXPECT_EQ(Link().ArcadeName(), keypad.pty.SlavePath());
+        EXPECT_FALSE(Link().bIsConnectSensor);
+        world.reset();
+    }
+}
+
 TEST_F(ComLinkTest, SilentPortIsClosedAfterThreeSecondsAndTriedAgain)
 {
     ScriptedDevice silent {"", ""};

@@ -159,3 +159,43 @@ TEST_F(LinkTest, AFailingListenerDoesNotStopItsRoutine)
 }
 
 }  // namespace
+
+namespace {
+
+// A burst far longer than a second of frames: only the newest second of it may act, and the drop
+// is reported once, however long the burst.
+TEST_F(LinkTest, ABurstIsCutToTheNewestSecondOfInputAndReportedOnce)
+{
+    const struct {
+        const char* name;
+        int kind;
+        std::string first;
+        std::string text;
+        std::function<std::size_t()> delivered;
+        std::string report;
+    } cases[] = {
+        {"keypad", kKeypad, "{U}", "{S}", [this] { return keys.size(); }, "keypad queue: 2936 records dropped"},
+        {"shots", kSensor, kShot, kShot, [this] { return touches.size(); }, "sensor queue: 2936 records dropped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys.clear();
+        touches.clear();
+        engine::LogCapture log;
+        Link().OnRecv(c.first, c.kind);  // the oldest record, which must never act
+        for (int i = 1; i < 3000; ++i) {
+            Link().OnRecv(c.text, c.kind);
+        }
+        Frames(5 * 60);
+        EXPECT_EQ(c.delivered(), ZRSerialInterface::kMaxQueuedRecords);
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), "U"), 0);
+        std::size_t reports = 0;
+        for (const engine::LogLine& line : log.Lines()) {
+            reports += line.text.find("records dropped") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(reports, 1u);
+        EXPECT_TRUE(log.ContainsError(c.report));
+    }
+}
+
+}  // namespace

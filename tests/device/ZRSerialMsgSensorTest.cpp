@@ -131,6 +131,15 @@ TEST_F(SensorParserTest, TemperatureAndItsErrorFlag)
         {R"({"C1":1})", 0.0, 21.25, true},         // missing: the last good value stays
         {R"({"T":"warm"})", 0.0, 21.25, true},      // does not convert
         {R"({"T":"1e999"})", 0.0, 21.25, true},     // out of range
+        // Outside the sensor's physical range (-40 to +85 degrees): unreadable as well.
+        {R"({"T":1e308})", 0.0, 21.25, true},
+        {R"({"T":-273.15})", 0.0, 21.25, true},
+        {R"({"T":"1e23"})", 0.0, 21.25, true},
+        {R"({"T":85.01})", 0.0, 21.25, true},
+        {R"({"T":-40.5})", 0.0, 21.25, true},
+        {R"({"T":-40})", -40.0, -40.0, false},
+        {R"({"T":85})", 85.0, 85.0, false},
+        {R"({"T":"21.25"})", 21.25, 21.25, false},
         {R"({"T":0})", 0.0, 0.0, true},             // exactly 0: used, but flagged
         {R"({"T":"nan"})", std::nullopt, 0.0, false},  // not finite: the message is dropped
         {R"({"T":"-inf"})", std::nullopt, 0.0, false},

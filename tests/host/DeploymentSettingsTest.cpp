@@ -1,10 +1,12 @@
 #include "host/DeploymentSettings.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,13 +53,102 @@ TEST(DeploymentSettingsTest, BadInputIsRefusedWithAClearMessage)
     const Case cases[] = {
         {"[storage\n", "test.toml"},
         {"[storage]\naes_key_hex = \"abc\"\naes_iv_hex = \"00\"\n", "64 and the IV 32"},
-        {Minimal("[device]\nplatform = \"android\"\n"), "platform must be"},
+        {Minimal("[device]\nplatform = \"android\"\n"), "[device] platform = \"android\": expected"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(DeploymentSettings::Parse(c.text, "/tmp", "test.toml", error));
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         EXPECT_EQ(error.find(kKey), std::string::npos);  // never echo a secret
+    }
+}
+
+TEST(DeploymentSettingsTest, AWrongTypeOrAValueOutOfRangeIsRefusedNamingKeyValueAndExpectation)
+{
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"[server]\nstall_timeout_s = \"3\"\n", "[server] stall_timeout_s = \"3\": expected a whole number from 1 to 3600"},
+        {"[server]\nconnect_timeout_s = 99999999999999\n",
+         "[server] connect_timeout_s = 99999999999999: expected a whole number from 1 to 600"},
+        {"[server]\nconnect_timeout_s = 0\n", "connect_timeout_s = 0: expected"},
+        {"[server]\nstall_timeout_s = 2.5\n", "stall_timeout_s = 2.5: expected a whole number"},
+        {"[server]\nmax_document_bytes = -1\n", "[server] max_document_bytes = -1: expected a whole number from 1024"},
+        {"[server]\nmax_installer_bytes = 10\n", "max_installer_bytes = 10: expected"},
+        {"[server]\nbase_address = 8642\n", "[server] base_address = 8642: expected a text"},
+        {"[server]\nbase_address = \"ftp://x\"\n", "base_address = \"ftp://x\": expected an http:// or https://"},
+        {"[server]\nbase_address = \"http://127.0.0.1:99999\"\n", "port from 1 to 65535"},
+        {"[device]\nplatform = 1\n", "[device] platform = 1: expected a text"},
+        {"[device]\nplatform = \"android\"\n", "[device] platform = \"android\": expected \"desktop\" or \"device\""},
+        {"[device]\nallow_power_off = \"yes\"\n", "[device] allow_power_off = \"yes\": expected true or false"},
+        {"[device]\nserial_number = 17\n", "[device] serial_number = 17: expected a text"},
+        {"[serial]\nextra_ports = \"x\"\n", "[serial] extra_ports = \"x\": expected an array of texts"},
+        {"[serial]\nexclude_ports = [1, 2]\n", "[serial] exclude_ports = [ 1, 2 ]: expected an array of texts"},
+        {"shared_root = false\n", "[storage] shared_root = false: expected a text"},
+        {"[device_files]\n\"/dev/ttyS1\" = 3\n", "[device_files] /dev/ttyS1 = 3: expected a text"},
+        {"[log]\nfile = [\"a\"]\n", "[log] file = [ 'a' ]: expected a text"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(DeploymentSettings::Parse(Minimal(c.text), "/tmp", "test.toml", error)) << c.text;
+        EXPECT_EQ(error.rfind("test.toml: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    }
+    // A key of the wrong type is named, its value never shown.
+    std::string error;
+    EXPECT_FALSE(DeploymentSettings::Parse(std::string("[storage]\naes_key_hex = 12345\naes_iv_hex = \"") + kIv + "\"\n",
+                                           "/tmp", "test.toml", error));
+    EXPECT_NE(error.find("[storage] aes_key_hex: expected"), std::string::npos) << error;
+    EXPECT_EQ(error.find("12345"), std::string::npos);
+}
+
+TEST(DeploymentSettingsTest, UnknownSectionsAndKeysAreWarnedAbout)
+{
+    std::string error;
+    auto s = DeploymentSettings::Parse(Minimal("[sever]\nbase_adress = \"http://x\"\n[server]\nbase_adress = \"y\"\n"
+                                               "[device_files]\n\"/dev/ttyS9\" = \"p\"\n"),
+                                       "/tmp", "test.toml", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_THAT(s->warnings, ::testing::UnorderedElementsAre("test.toml: unknown section [sever] (ignored)",
+                                                             "test.toml: unknown key [server] base_adress (ignored)"));
+    EXPECT_TRUE(DeploymentSettings::EmbeddedDefault().warnings.empty());
+}
+
+TEST(DeploymentSettingsTest, AnEmptyOrRelativeSharedRootResolvesAgainstTheSettingsFolder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "/opt/vlx/etc"}, {".", "/opt/vlx/etc"}, {"data", "/opt/vlx/etc/data"}, {"/srv/x", "/srv/x"}};
+    for (const auto& [root, expected] : cases) {
+        std::string error;
+        auto s = DeploymentSettings::Parse(Minimal(std::string("shared_root = \"") + root + "\"\n"), "/opt/vlx/etc",
+                                           "test.toml", error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_EQ(s->sharedRoot, std::filesystem::path(expected)) << root;
+    }
+}
+
+TEST(DeploymentSettingsTest, OnlyARegularSettingsFileOfAFewKilobytesIsRead)
+{
+    const TempDir folder;
+    const std::filesystem::path& dir = folder.Path();
+    ASSERT_EQ(::mkfifo((dir / "fifo.toml").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.toml");
+    std::filesystem::resize_file((std::ofstream(dir / "big.toml"), dir / "big.toml"), DeploymentSettings::kMaxFileBytes + 1);
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {dir, "is a directory"},
+        {dir / "fifo.toml", "is a FIFO"},
+        {dir / "zero.toml", "is a device"},
+        {dir / "big.toml", "is larger than"},
+        {dir / "missing.toml", "No such file"},
+    };
+    for (const auto& [file, expected] : cases) {
+        std::string error;
+        EXPECT_FALSE(DeploymentSettings::LoadFile(file, error));
+        EXPECT_NE(error.find("cannot read the settings file"), std::string::npos) << error;
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
     }
 }
 

@@ -81,7 +81,7 @@ protected:
 
 host::BundleManifest Manifest(const std::string& id, const std::string& name, const std::string& ver)
 {
-    return {name, id, ver, "bin/start.sh"};
+    return {name, id, ver, "bin/start.sh", std::nullopt};
 }
 
 TEST_F(LinuxPackageListTest, InstallListInfoUpgradeAndRemove)
@@ -189,8 +189,14 @@ TEST_F(LinuxPackageListTest, BundlesThatCannotBeTrustedAreRefusedAndWriteNothing
         {MakeBundle("deep.apk", manifest, {program, {"bin/../../../x", "escaped", {}, false}}), "outside"},
         {MakeBundle("deeper.apk", manifest, {program, {"../../../../x", "escaped", {}, false}}), "outside"},
         {MakeBundle("absolute.apk", manifest, {program, {"/tmp/vlx-escaped", "escaped", {}, false}}), "outside"},
-        {MakeBundle("bad-id.apk", {"EVIL", "../evil", "1.0.0", "bin/start.sh"}, {program}), "not a plain name"},
-        {MakeBundle("bad-program.apk", {"EVIL", "com.kestrion.game050", "1", "../../bin/sh"}, {program}), "outside"},
+        {MakeBundle("bad-id.apk", {"EVIL", "../evil", "1.0.0", "bin/start.sh", std::nullopt}, {program}), "not a plain name"},
+        {MakeBundle("bad-program.apk", {"EVIL", "com.kestrion.game050", "1", "../../bin/sh", std::nullopt}, {program}), "outside"},
+        // 2 MB of zeros declared as 1 KB: unpacking stops at the declared size.
+        {MakeBundle("bomb.apk", {"EVIL", "com.kestrion.game050", "1", "bin/start.sh", 1024},
+                    {program, {"data/zeros", std::string(2 * 1024 * 1024, '\0'), {}, false}}),
+         "unpacks to more than the 1024 bytes"},
+        {MakeBundle("huge.apk", {"EVIL", "com.kestrion.game050", "1", "bin/start.sh", std::uint64_t{1} << 60}, {program}),
+         "are free"},
     };
     const std::vector<std::string> before = FilesBelow(root.Path());
     for (const Case& c : cases) {
@@ -199,11 +205,60 @@ TEST_F(LinuxPackageListTest, BundlesThatCannotBeTrustedAreRefusedAndWriteNothing
         EXPECT_EQ(result.rfind("Failure: ", 0), 0u) << result;
         EXPECT_NE(result.find(c.why), std::string::npos) << result;
         EXPECT_EQ(result.find("Success"), std::string::npos);
+        // The bundle tool's check refuses what the install refuses (but needs no free space).
+        if (c.bundle.filename() != "huge.apk") {
+            EXPECT_FALSE(host::ContentBundle::Verify(c.bundle, ReadFile(keys / "development-public.pem"), error));
+        }
     }
     EXPECT_TRUE(FilesBelow(contents).empty());
     EXPECT_EQ(FilesBelow(root.Path()), before);  // nothing outside the folder either
     EXPECT_FALSE(std::filesystem::exists("/tmp/vlx-escaped"));
     EXPECT_TRUE(packages.GetList("kestrion.game").empty());
+}
+
+TEST_F(LinuxPackageListTest, TheMakerRefusesLinksAndNamesAnInstallWouldRefuse)
+{
+    const std::filesystem::path folder = root.Path() / "content";
+    std::filesystem::create_directories(folder / "bin");
+    std::ofstream(folder / "bin/start.sh") << "#!/bin/sh\n";
+    std::string error;
+    ASSERT_TRUE(host::ContentBundle::FilesOf(folder, error)) << error;
+
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* expected;
+    } folders[] = {
+        {"a link to a file", [&] { std::filesystem::create_symlink("/etc/hostname", folder / "secret"); }, "is a link"},
+        {"a link to a folder", [&] { std::filesystem::create_directory_symlink("/etc", folder / "etc"); }, "is a link"},
+        {"a FIFO", [&] { ::mkfifo((folder / "pipe").c_str(), 0600); }, "not a plain file"},
+    };
+    for (const auto& c : folders) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        EXPECT_FALSE(host::ContentBundle::FilesOf(folder, error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        for (const char* extra : {"secret", "etc", "pipe"}) {
+            std::filesystem::remove(folder / extra);
+        }
+    }
+
+    const host::BundleFile program{"bin/start.sh", "#!/bin/sh\n", {}, true};
+    const struct {
+        host::BundleManifest manifest;
+        std::vector<host::BundleFile> files;
+        const char* expected;
+    } bundles[] = {
+        {{"X", "../x", "1", "bin/start.sh", std::nullopt}, {program}, "not a plain name"},
+        {{"X", "com.kestrion.x", "1", "../../bin/sh", std::nullopt}, {program}, "outside"},
+        {Manifest("com.kestrion.x", "X", "1"), {program, {"../x", "", {}, false}}, "an install would refuse it"},
+        {Manifest("com.kestrion.x", "X", "1"), {program, {"manifest.json", "{}", {}, false}}, "an install would refuse"},
+    };
+    for (const auto& c : bundles) {
+        EXPECT_FALSE(host::ContentBundle::CheckInstallable(c.manifest, c.files, error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+    EXPECT_TRUE(host::ContentBundle::CheckInstallable(Manifest("com.kestrion.x", "X", "1"), {program}, error));
 }
 
 TEST_F(LinuxPackageListTest, WithoutTheMakersKeyNothingInstalls)

@@ -1,10 +1,12 @@
 // Pictures of the start-up pages from the real renderer: the boot page with and without its
-// temperature popup, a warning page with its
-// buttons, and the notice popup's three layouts. They go to the folder named by
-// VLX_SCREENSHOT_DIR when it is set (docs/screenshots is made this way), else to the run's
-// temporary storage, and each must come out as a PNG.
+// temperature popup, a warning page with its buttons, and the notice popup's three layouts. They
+// go to the folder named by VLX_SCREENSHOT_DIR when it is set (docs/screenshots is made this way),
+// else to the run's temporary storage, and each must match its reference, the picture of the
+// same name in docs/screenshots (within a small tolerance). After an intended change of the pages,
+// make them again with VLX_SCREENSHOT_DIR=docs/screenshots and look at them.
 
 #include "support/LauncherFixture.h"
+#include "support/ReferencePicture.h"
 
 #include "device/ZRSerialInterface.h"
 #include "engine/World.h"
@@ -15,17 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
 namespace {
-
-bool IsPng(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    char magic[8] = {};
-    in.read(magic, sizeof(magic));
-    return in && std::string(magic, 8) == "\x89PNG\r\n\x1a\n";
-}
 
 TEST(StartUpScreenshotTest, BootWarningAndNoticeLayouts)
 {
@@ -35,8 +28,13 @@ TEST(StartUpScreenshotTest, BootWarningAndNoticeLayouts)
     std::filesystem::create_directories(folder);
     const auto shoot = [&](const char* name) {
         const std::filesystem::path file = folder / name;
-        EXPECT_TRUE(launcher.Frontend().SaveScreenshot(launcher.World(), file)) << name;
-        EXPECT_TRUE(IsPng(file)) << name;
+        ASSERT_TRUE(launcher.Frontend().SaveScreenshot(launcher.World(), file)) << name;
+        const std::filesystem::path reference = std::filesystem::path(VLX_SOURCE_DIR) / "docs/screenshots" / name;
+        if (std::filesystem::equivalent(file.parent_path(), reference.parent_path())) {
+            return;  // making the references
+        }
+        const PictureComparison comparison = CompareWithReference(file, reference);
+        EXPECT_TRUE(comparison.matches) << comparison.why;
     };
 
     launcher.RunFor(8.0);
@@ -74,6 +72,25 @@ TEST(StartUpScreenshotTest, BootWarningAndNoticeLayouts)
     notice->OnKeypadBegan("D");
     launcher.Step(3);
     shoot("notice-long-scrolled.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReferencePictureTest, TheSamePictureMatchesAnotherPageDoesNot)
+{
+    const std::filesystem::path references = std::filesystem::path(VLX_SOURCE_DIR) / "docs/screenshots";
+    EXPECT_TRUE(CompareWithReference(references / "boot-page.png", references / "boot-page.png").matches);
+    // The temperature popup covers a part of the same page.
+    const PictureComparison popup =
+        CompareWithReference(references / "boot-temperature-popup.png", references / "boot-page.png");
+    EXPECT_FALSE(popup.matches);
+    EXPECT_NE(popup.why.find("pixels"), std::string::npos) << popup.why;
+    const PictureComparison window = CompareWithReference(
+        std::filesystem::path(VLX_SOURCE_DIR) / "docs/screenshots/window-warning-two-shots.png", references / "boot-page.png");
+    EXPECT_FALSE(window.matches);
+    EXPECT_FALSE(CompareWithReference(references / "missing.png", references / "boot-page.png").matches);
 }
 
 }  // namespace

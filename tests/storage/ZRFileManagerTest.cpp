@@ -10,7 +10,8 @@ TEST_F(ZRFileManagerTest, FirstStartCreatesTheSettingsFromTheDefault)
 {
     engine::LogCapture log;
     const Json settings = ZRFileManager::ReadConfig();
-    EXPECT_TRUE(log.ContainsError("setting Remove Fail"));
+    // Nothing was there to remove, so nothing reports a failed removal.
+    EXPECT_FALSE(log.Contains("Remove"));
     EXPECT_TRUE(ZRFileManager::CreateFile());
     EXPECT_EQ(settings, PlainDefault("setting"));
     const auto file = m_dir / "shared/Android/data/com.kestrion.vlx/Output/setting";
@@ -57,7 +58,7 @@ TEST_F(ZRFileManagerTest, SensorProfilesRecoverWithoutTouchingCreateFile)
     ZRFileManager::ReadConfig();
     engine::LogCapture log;
     EXPECT_EQ(ZRFileManager::ReadSensorConfig("warning_27"), PlainDefault("warning_27"));
-    EXPECT_TRUE(log.ContainsError("warning_27 Remove Fail"));
+    EXPECT_FALSE(log.Contains("Remove"));
     EXPECT_FALSE(ZRFileManager::CreateFile());
     EXPECT_EQ(Stored(ZRFileManager::OutputDir() / "warning_27"), PlainDefault("warning_27"));
 

@@ -69,7 +69,7 @@ TEST_F(ZRLogManagerTest, TheLogKeepsTheNewest5001Messages)
     EXPECT_EQ(file["log"][5000], "shot 5002");
 }
 
-TEST_F(ZRLogManagerTest, ABurstOfShotsStillSavesWhileItLasts)
+TEST_F(ZRLogManagerTest, ABurstOfShotsIsSavedAtMostOncePerIntervalAndKeepsEveryShot)
 {
     ZRLogManager::LoadLog();
     for (int i = 0; i < 5001; ++i) {
@@ -77,7 +77,7 @@ TEST_F(ZRLogManagerTest, ABurstOfShotsStillSavesWhileItLasts)
     }
     ZRLogManager::Flush();
     const auto savesBefore = ZRLogManager::SavesCompleted();
-    // Shots every millisecond for 0.3 s, faster than a save of the full log.
+    // Shots every millisecond for 0.3 s: well inside one save interval.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     int shots = 0;
     while (std::chrono::steady_clock::now() < end) {
@@ -85,13 +85,28 @@ TEST_F(ZRLogManagerTest, ABurstOfShotsStillSavesWhileItLasts)
         ZRLogManager::AddDetection();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const auto savesDuring = ZRLogManager::SavesCompleted() - savesBefore;
-    EXPECT_GE(savesDuring, 2u);
-    EXPECT_LT(savesDuring, static_cast<std::uint64_t>(shots));  // coalesced, not one per shot
+    EXPECT_LE(ZRLogManager::SavesCompleted() - savesBefore, 1u);
+    // Losing focus writes at once.
+    ZRLogManager::SaveLog();
     ZRLogManager::Flush();
     const Json file = LogFile();
     EXPECT_EQ(file["detection"], shots);
     EXPECT_EQ(file["log"][5000], "burst " + std::to_string(shots));
+}
+
+TEST_F(ZRLogManagerTest, AChangeAfterASaveIsWrittenByItselfWithinTheInterval)
+{
+    ZRLogManager::LoadLog();
+    ZRLogManager::Flush();
+    const auto savesBefore = ZRLogManager::SavesCompleted();
+    ZRLogManager::AddDetection();
+    // Nobody flushes: the save thread writes it on its own once the interval has passed.
+    const auto deadline = std::chrono::steady_clock::now() + ZRLogManager::kSaveInterval + std::chrono::seconds(3);
+    while (ZRLogManager::SavesCompleted() == savesBefore && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(ZRLogManager::SavesCompleted() - savesBefore, 1u);
+    EXPECT_EQ(LogFile()["detection"], 1);
 }
 
 TEST_F(ZRLogManagerTest, AReloadWaitsForThePendingSave)

@@ -2,27 +2,27 @@
 // the Linux device plugin installs), checks a bundle against a public key, and unpacks one into a
 // folder (how a desktop's games folder gets its contents).
 
+#include "engine/RegularFile.h"
 #include "host/ContentBundle.h"
 
 #include <CLI/CLI.hpp>
 
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace {
 
+// A key file: a small regular file (a FIFO or a device in its place is refused, not read for ever).
 bool ReadText(const std::filesystem::path& file, std::string& text)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::cerr << "vlx-bundle: cannot read " << file << "\n";
+    constexpr std::size_t kMaxKeyBytes = 64 * 1024;
+    engine::RegularFile::Result read = engine::RegularFile::Read(file, kMaxKeyBytes);
+    if (!read.Ok()) {
+        std::cerr << "vlx-bundle: cannot read the key: " << read.reason << "\n";
         return false;
     }
-    std::ostringstream out;
-    out << in.rdbuf();
-    text = out.str();
+    text = std::move(read.bytes);
     return true;
 }
 
@@ -91,7 +91,9 @@ int main(int argc, char** argv)
         return 1;
     }
     if (*make) {
-        if (!host::ContentBundle::Create(manifest, host::ContentBundle::FilesOf(folder), key, output, error)) {
+        const auto files = host::ContentBundle::FilesOf(folder, error);
+        if (!files || !host::ContentBundle::CheckInstallable(manifest, *files, error) ||
+            !host::ContentBundle::Create(manifest, *files, key, output, error)) {
             std::cerr << "vlx-bundle: " << error << "\n";
             return 1;
         }

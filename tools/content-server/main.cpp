@@ -18,7 +18,10 @@ int main(int argc, char** argv)
     app.add_option("--catalogue", options.catalogue, "catalogue folder (catalogue.json and the published files)")
         ->required()
         ->check(CLI::ExistingDirectory);
-    app.add_option("--port", options.port, "port to listen on (0: any free port)")->default_val(8642);
+    // A port beyond 65535 would be cut to 16 bits by the socket layer and listen elsewhere.
+    app.add_option("--port", options.port, "port to listen on, 1 to 65535 (0: any free port)")
+        ->default_val(8642)
+        ->check(CLI::Range(0, 65535));
     app.add_option("--bind", options.bindAddress, "address to listen on")->default_val("127.0.0.1");
     app.add_option("--public-address", options.publicAddress,
                    "address put into answers' \"uri\" and \"icon\" (default: from each request's Host)");

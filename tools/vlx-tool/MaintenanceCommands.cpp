@@ -2,6 +2,7 @@
 
 #include "solver/KestrionMath.h"
 #include "solver/Warning.h"
+#include "engine/RegularFile.h"
 #include "storage/Config.h"
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
@@ -12,6 +13,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -22,22 +25,48 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<std::string> ReadWhole(const std::filesystem::path& file)
+// A plain file the tool reads whole: a regular file of stored-document size at most.
+std::optional<std::string> ReadWhole(const std::filesystem::path& file, std::ostream& err)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    engine::RegularFile::Result read = engine::RegularFile::Read(file, LibAES256::kMaxStoredBytes);
+    if (!read.Ok()) {
+        err << "vlx-tool: " << read.reason << "\n";
         return std::nullopt;
     }
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::move(read.bytes);
 }
+
+// The document of a stored file, or nullopt after saying why there is none.
+std::optional<Json> ReadStoredDocument(const std::filesystem::path& file, const char* what, std::ostream& err)
+{
+    const LibAES256::Stored stored = LibAES256::ReadStored(file);
+    if (stored.status != LibAES256::Stored::Status::Ok) {
+        err << "vlx-tool: no readable " << what << ": " << stored.reason << "\n";
+        return std::nullopt;
+    }
+    Json document = ZRJsonParser::Instance()->parse(stored.text);
+    if (!document.is_object()) {
+        err << "vlx-tool: " << file.string() << " is not a stored document (it does not decrypt to a JSON object"
+            << " nested at most " << ZRJsonParser::kMaxNesting << " deep)\n";
+        return std::nullopt;
+    }
+    return document;
+}
+
+// Longer lines are refused without being kept: no shot line comes near this.
+constexpr std::streamsize kMaxSolveLine = 1024;
 
 // A profile argument: a plain JSON file when one exists at that path, else a profile name looked
 // up as the launcher does (the stored copy, else the packaged default).
 std::optional<Json> LoadProfile(const std::string& argument, std::ostream& err)
 {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(argument, ec)) {
-        Json profile = ZRJsonParser::Instance()->parse(ReadWhole(argument));
+    if (std::filesystem::exists(argument, ec)) {
+        const auto text = ReadWhole(argument, err);
+        if (!text) {
+            return std::nullopt;
+        }
+        Json profile = ZRJsonParser::Instance()->parse(*text);
         if (!profile.is_object()) {
             err << "vlx-tool: " << argument << " is not a JSON object\n";
             return std::nullopt;
@@ -76,6 +105,31 @@ bool ParseValue(const std::string& token, T& out)
     return first != last && result.ec == std::errc() && result.ptr == last;
 }
 
+constexpr double kMinTemperature = -40;
+constexpr double kMaxTemperature = 85;
+// The device link drops a solved point beyond this, as no screen is near it.
+constexpr double kMaxPixels = 1e9;
+
+// One line of at most kMaxSolveLine characters; a longer one is skipped to its end and comes back
+// one character longer than the cap, so that it is refused without being kept.
+bool ReadLine(std::istream& input, std::string& line)
+{
+    line.assign(static_cast<std::size_t>(kMaxSolveLine) + 1, '\0');
+    input.getline(line.data(), kMaxSolveLine + 1);
+    if (input.bad() || (input.eof() && input.gcount() == 0)) {
+        return false;
+    }
+    if (input.fail()) {
+        // No newline within the cap.
+        input.clear();
+        input.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        line.resize(static_cast<std::size_t>(kMaxSolveLine) + 1);
+        return true;
+    }
+    line.resize(std::strlen(line.c_str()));
+    return true;
+}
+
 std::vector<std::string> Tokens(const std::string& line)
 {
     std::istringstream in(line);
@@ -86,26 +140,35 @@ std::vector<std::string> Tokens(const std::string& line)
 
 int MaintenanceCommands::Decrypt(const std::filesystem::path& file, std::ostream& out, std::ostream& err)
 {
-    const auto bytes = ReadWhole(file);
-    if (!bytes) {
-        err << "vlx-tool: cannot read " << file.string() << "\n";
+    const LibAES256::Stored stored = LibAES256::ReadStored(file);
+    if (stored.status != LibAES256::Stored::Status::Ok) {
+        err << "vlx-tool: " << stored.reason << "\n";
         return 1;
     }
-    const auto text = LibAES256::Decrypt(*bytes);
-    if (!text) {
-        err << "vlx-tool: cannot decrypt " << file.string() << "\n";
+    // Random bytes decrypt to garbage as well: only a JSON object is a stored document's text.
+    if (!ZRJsonParser::Instance()->parse(stored.text).is_object()) {
+        err << "vlx-tool: " << file.string() << " is not a stored document (it does not decrypt to a JSON object"
+            << " nested at most " << ZRJsonParser::kMaxNesting << " deep)\n";
         return 1;
     }
-    out << *text;
+    out << stored.text;
     return 0;
 }
 
 int MaintenanceCommands::Encrypt(const std::filesystem::path& file, std::istream& input, bool requireJson,
                                  std::ostream& err)
 {
-    const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-    if (requireJson && ZRJsonParser::Instance()->parse(text).is_null()) {
-        err << "vlx-tool: the input for " << file.string() << " is not a JSON document\n";
+    std::string text(LibAES256::kMaxStoredBytes + 1, '\0');
+    input.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(input.gcount()));
+    if (text.size() > LibAES256::kMaxStoredBytes) {
+        err << "vlx-tool: the input for " << file.string() << " is larger than " << LibAES256::kMaxStoredBytes
+            << " bytes\n";
+        return 1;
+    }
+    if (requireJson && !ZRJsonParser::Instance()->parse(text).is_object()) {
+        err << "vlx-tool: the input for " << file.string() << " is not a JSON object nested at most "
+            << ZRJsonParser::kMaxNesting << " deep\n";
         return 1;
     }
     std::error_code ec;
@@ -120,21 +183,37 @@ int MaintenanceCommands::Encrypt(const std::filesystem::path& file, std::istream
     return 0;
 }
 
-int MaintenanceCommands::SettingsShow(std::ostream& out, std::ostream& err)
+int MaintenanceCommands::EncryptFile(const std::filesystem::path& file, const std::filesystem::path& input,
+                                     bool requireJson, std::ostream& err)
 {
-    const auto path = ZRFileManager::SettingPath();
-    const Json settings = ZRJsonParser::Instance()->parse(LibAES256::Read(path));
-    if (!settings.is_object()) {
-        err << "vlx-tool: no readable settings document at " << path.string() << "\n";
+    const auto text = ReadWhole(input, err);
+    if (!text) {
         return 1;
     }
-    out << settings.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    std::istringstream in(*text);
+    return Encrypt(file, in, requireJson, err);
+}
+
+int MaintenanceCommands::SettingsShow(std::ostream& out, std::ostream& err)
+{
+    const auto settings = ReadStoredDocument(ZRFileManager::SettingPath(), "settings document", err);
+    if (!settings) {
+        return 1;
+    }
+    out << settings->dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     return 0;
 }
 
 int MaintenanceCommands::SettingsSet(const std::string& key, const std::string& value, std::ostream& out,
                                      std::ostream& err)
 {
+    // A missing or damaged file is restored from its default as the launcher does; but one that
+    // cannot be read may be whole, and the defaults that stand in for it must not be stored over it.
+    if (const LibAES256::Stored stored = LibAES256::ReadStored(ZRFileManager::SettingPath());
+        stored.status == LibAES256::Stored::Status::Unreadable) {
+        err << "vlx-tool: no readable settings document: " << stored.reason << "\n";
+        return 1;
+    }
     Config& config = *Config::Instance();
     const Json& settings = config.m_json();
     const auto it = settings.is_object() ? settings.find(key) : settings.end();
@@ -142,37 +221,53 @@ int MaintenanceCommands::SettingsSet(const std::string& key, const std::string& 
         err << "vlx-tool: the settings have no key " << key << "\n";
         return 1;
     }
+    Json typed;
     if (it->is_boolean()) {
         if (value != "true" && value != "false") {
             err << "vlx-tool: " << key << " takes true or false\n";
             return 1;
         }
-        config.SetObjectValue(key, value == "true");
+        typed = value == "true";
     } else if (it->is_number()) {
         std::int32_t number = 0;
         if (!ParseValue(value, number)) {
             err << "vlx-tool: " << key << " takes a whole number\n";
             return 1;
         }
-        config.SetObjectValue(key, number);
+        typed = number;
+    } else {
+        typed = value;
+    }
+    if (const auto problem = Config::ValueProblem(key, typed)) {
+        constexpr std::size_t kShown = 40;
+        err << "vlx-tool: " << key << " = " << value.substr(0, kShown) << (value.size() > kShown ? "..." : "")
+            << ": expected " << *problem << "\n";
+        return 1;
+    }
+    if (typed.is_boolean()) {
+        config.SetObjectValue(key, typed.get<bool>());
+    } else if (typed.is_number()) {
+        config.SetObjectValue(key, typed.get<std::int32_t>());
     } else {
         config.SetObjectValue(key, std::string_view(value));
     }
-    config.Save();
+    if (!config.Save()) {
+        err << "vlx-tool: cannot store the settings at " << ZRFileManager::SettingPath().string()
+            << "; the file keeps its previous values (--verbose shows why)\n";
+        return 1;
+    }
     out << key << " = " << config.m_json()[key].dump() << "\n";
     return 0;
 }
 
 int MaintenanceCommands::LogCounts(std::ostream& out, std::ostream& err)
 {
-    const auto path = ZRFileManager::LogFilePath();
-    const Json log = ZRJsonParser::Instance()->parse(LibAES256::Read(path));
-    if (!log.is_object()) {
-        err << "vlx-tool: no readable detection log at " << path.string() << "\n";
+    const auto log = ReadStoredDocument(ZRFileManager::LogFilePath(), "detection log", err);
+    if (!log) {
         return 1;
     }
-    const auto count = [&](const char* key) { return log.contains(key) ? log[key].dump() : std::string("-"); };
-    const auto entries = log.contains("log") && log["log"].is_array() ? log["log"].size() : 0;
+    const auto count = [&](const char* key) { return log->contains(key) ? (*log)[key].dump() : std::string("-"); };
+    const auto entries = log->contains("log") && (*log)["log"].is_array() ? (*log)["log"].size() : 0;
     out << "detection " << count("detection") << "\n"
         << "error " << count("error") << "\n"
         << "etc " << count("etc") << "\n"
@@ -217,7 +312,12 @@ int MaintenanceCommands::Solve(const SolveOptions& options, std::istream& input,
 
     int status = 0;
     std::string line;
-    for (int number = 1; std::getline(input, line); ++number) {
+    for (int number = 1; ReadLine(input, line); ++number) {
+        if (line.size() > static_cast<std::size_t>(kMaxSolveLine)) {
+            err << "vlx-tool: line " << number << ": longer than " << kMaxSolveLine << " characters\n";
+            status = 1;
+            continue;
+        }
         if (const auto hash = line.find('#'); hash != std::string::npos) {
             line.erase(hash);
         }
@@ -251,8 +351,21 @@ int MaintenanceCommands::Solve(const SolveOptions& options, std::istream& input,
             status = 1;
             continue;
         }
+        // The sensor's physical range; the device link treats anything else as unreadable.
+        if (!std::isfinite(temperature) || temperature < kMinTemperature || temperature > kMaxTemperature) {
+            err << "vlx-tool: line " << number << ": the temperature " << tokens[4] << " is outside "
+                << kMinTemperature << " to " << kMaxTemperature << " degrees\n";
+            status = 1;
+            continue;
+        }
         solver.NewFiguresStart(counts[0], counts[1], counts[2], counts[3], temperature, shotModel, shotSubtype);
         const KestrionMath::Coords point = solver.ScreenPoint();
+        if (!std::isfinite(point.x) || !std::isfinite(point.y) || std::abs(point.x) > kMaxPixels ||
+            std::abs(point.y) > kMaxPixels) {
+            err << "vlx-tool: line " << number << ": the counts give no point on a screen\n";
+            status = 1;
+            continue;
+        }
         // The device link rounds to whole pixels with ties to even and negates y.
         const long x = std::lrint(point.x);
         const long y = -std::lrint(point.y);

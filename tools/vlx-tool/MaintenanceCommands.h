@@ -14,6 +14,8 @@ public:
     static int Decrypt(const std::filesystem::path& file, std::ostream& out, std::ostream& err);
     // Encrypts input into file; with requireJson the input must be one JSON document.
     static int Encrypt(const std::filesystem::path& file, std::istream& input, bool requireJson, std::ostream& err);
+    static int EncryptFile(const std::filesystem::path& file, const std::filesystem::path& input, bool requireJson,
+                           std::ostream& err);
 
     static int SettingsShow(std::ostream& out, std::ostream& err);
     // Sets an existing key; the value is read as the key's current JSON type.

@@ -10,7 +10,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <fstream>
 #include <iostream>
 
 int main(int argc, char** argv)
@@ -63,6 +62,9 @@ int main(int argc, char** argv)
         std::cerr << "vlx-tool: " << error << "\n";
         return 2;
     }
+    for (const std::string& warning : deployment->warnings) {
+        std::cerr << "vlx-tool: warning: " << warning << "\n";
+    }
     if (!LibAES256::SetKey(deployment->aesKeyHex, deployment->aesIvHex)) {
         std::cerr << "vlx-tool: the deployment settings hold no valid AES key and IV\n";
         return 2;
@@ -80,12 +82,7 @@ int main(int argc, char** argv)
         if (input.empty()) {
             return MaintenanceCommands::Encrypt(file, std::cin, requireJson, std::cerr);
         }
-        std::ifstream in(input, std::ios::binary);
-        if (!in) {
-            std::cerr << "vlx-tool: cannot read " << input << "\n";
-            return 1;
-        }
-        return MaintenanceCommands::Encrypt(file, in, requireJson, std::cerr);
+        return MaintenanceCommands::EncryptFile(file, input, requireJson, std::cerr);
     }
     if (show->parsed()) {
         return MaintenanceCommands::SettingsShow(std::cout, std::cerr);

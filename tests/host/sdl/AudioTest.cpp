@@ -5,6 +5,7 @@
 #include "host/sdl/MixerAudio.h"
 #include "host/sdl/RecordingAudio.h"
 #include "host/sdl/SoundFileInfo.h"
+#include "support/TempDir.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -20,10 +21,17 @@ namespace {
 
 using host::sdl::AudioCall;
 
+// The test's own folder for the sound files it writes, removed with them when it ends.
+const std::filesystem::path& SoundFolder()
+{
+    static const TempDir folder;
+    return folder.Path();
+}
+
 // A 16-bit mono WAV of silence, with an extra chunk before the data as some editors write.
 std::filesystem::path WriteWav(const std::string& name, double seconds, int rate = 8000)
 {
-    const auto file = std::filesystem::temp_directory_path() / (name + ".wav");
+    const auto file = SoundFolder() / (name + ".wav");
     const auto samples = static_cast<std::uint32_t>(seconds * rate);
     const std::uint32_t dataBytes = samples * 2;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -58,7 +66,7 @@ TEST(SoundFileInfoTest, WavLengthComesFromItsHeader)
 {
     EXPECT_NEAR(*host::sdl::SoundFileInfo::Duration(WriteWav("vlx_len_half", 0.5)), 0.5, 1e-9);
     EXPECT_NEAR(*host::sdl::SoundFileInfo::Duration(WriteWav("vlx_len_long", 2.25, 11025)), 2.25, 1e-3);
-    const auto junk = std::filesystem::temp_directory_path() / "vlx_not_a_sound.wav";
+    const auto junk = SoundFolder() / "vlx_not_a_sound.wav";
     std::ofstream(junk) << "not a sound";
     EXPECT_FALSE(host::sdl::SoundFileInfo::Duration(junk));
     EXPECT_FALSE(host::sdl::SoundFileInfo::Duration("/nonexistent/sound.ogg"));

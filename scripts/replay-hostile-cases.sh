@@ -1,0 +1,308 @@
+#!/bin/bash
+# Replays what a hostile or unlucky operator does to the launcher and its tools: stored files that
+# are folders, FIFOs, device links, huge or deeply nested; files that cannot be read or written;
+# settings of the wrong type; absurd shot lines and command-line values; bundles and keys that are
+# not what they claim. Every case must end as a clear error or a recovery: no crash, no hang, no
+# silent default and no lost file. Prints one line per case and exits non-zero if any failed.
+#
+#     scripts/replay-hostile-cases.sh [BUILD_DIR]      # default build/debug
+#
+# Cases that need another user (a file the launcher cannot read, a storage it cannot write) run
+# as "nobody" when the script runs as root, and are skipped otherwise.
+
+set -u
+cd "$(dirname "$0")/.."
+source_dir=$(pwd)
+build=$(realpath "${1:-build/debug}")
+launcher="$build/vlx-launcher"
+tool="$build/tools/vlx-tool/vlx-tool"
+bundle="$build/tools/content-server/vlx-bundle"
+server="$build/tools/content-server/vlx-content-server"
+for program in "$launcher" "$tool" "$bundle" "$server"; do
+  [ -x "$program" ] || { echo "missing $program: build first (cmake --build --preset debug)"; exit 2; }
+done
+export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
+work=$(mktemp -d /tmp/vlx-hostile-XXXXXX)
+chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
+failures=0
+cases=0
+
+# The development settings with a storage root, no serial ports and the log file of the case.
+settings_for() {  # folder [extra toml lines...]
+  local folder=$1
+  shift
+  mkdir -p "$folder"
+  sed -e "s|^shared_root = .*|shared_root = \"$folder/storage\"|" \
+      -e "s|^extra_ports = .*|extra_ports = []|" \
+      -e "s|^public_key_file = .*|public_key_file = \"$source_dir/tools/content-server/catalogue/keys/development-public.pem\"|" \
+      -e "s|^contents_dir = .*|contents_dir = \"$folder/contents\"|" \
+      -e "s|^games_dir = .*|games_dir = \"$folder/games\"|" \
+      "$source_dir/config/development.toml" > "$folder/settings.toml"
+  for line in "$@"; do
+    python3 - "$folder/settings.toml" "$line" <<'EOF'
+import re, sys
+path, line = sys.argv[1], sys.argv[2]
+text = open(path).read()
+section, assignment = line.split("]", 1)
+section += "]"
+key = assignment.split("=")[0].strip()
+if section == "[top]":
+    text = assignment.strip() + "\n" + text
+elif re.search(r"^" + re.escape(section) + r"\s*$", text, re.M):
+    pattern = re.compile(r"^" + re.escape(key) + r"\s*=.*$", re.M)
+    start = text.index(section + "\n")
+    end = text.find("\n[", start + 1)
+    end = len(text) if end < 0 else end
+    block = text[start:end]
+    block = pattern.sub(lambda m: assignment.strip(), block) if pattern.search(block) else block.rstrip("\n") + "\n" + assignment.strip() + "\n"
+    text = text[:start] + block + text[end:]
+else:
+    text += "\n" + section + "\n" + assignment.strip() + "\n"
+open(path, "w").write(text)
+EOF
+  done
+  echo "$folder/settings.toml"
+}
+
+# expect NAME CODE TEXT -- COMMAND...: runs COMMAND (60 s at most) and checks its exit code
+# ("nonzero" for any failure) and that TEXT appears in what it printed. A time-out, a signal or a
+# sanitizer report fails the case whatever the code.
+expect() {
+  local name=$1 want=$2 text=$3
+  shift 4
+  cases=$((cases + 1))
+  local out="$work/out.txt"
+  # Through bash, so that the helper functions below can be the command.
+  timeout 60 bash -c '"$@"' bash "$@" > "$out" 2>&1
+  local code=$?
+  local problem=""
+  if [ $code -eq 124 ]; then
+    problem="hung (no end in 60 s)"
+  elif [ $code -ge 128 ]; then
+    problem="killed by signal $((code - 128))"
+  elif grep -qE "AddressSanitizer|runtime error:|terminate called" "$out"; then
+    problem="sanitizer or uncaught exception: $(grep -m1 -E "AddressSanitizer|runtime error:|terminate called" "$out")"
+  elif [ "$want" = nonzero ] && [ $code -eq 0 ]; then
+    problem="exit 0, expected a failure"
+  elif [ "$want" != nonzero ] && [ $code -ne "$want" ]; then
+    problem="exit $code, expected $want"
+  elif [ -n "$text" ] && ! grep -qF -- "$text" "$out"; then
+    problem="no \"$text\" in: $(head -c 300 "$out" | tr '\n' ' ')"
+  fi
+  if [ -n "$problem" ]; then
+    failures=$((failures + 1))
+    echo "FAIL  $name: $problem"
+  else
+    echo "ok    $name"
+  fi
+}
+
+# check NAME CONDITION...: a condition on what a case left behind.
+check() {
+  local name=$1
+  shift
+  cases=$((cases + 1))
+  if "$@"; then
+    echo "ok    $name"
+  else
+    failures=$((failures + 1))
+    echo "FAIL  $name"
+  fi
+}
+
+run_launcher() {  # settings [extra args]
+  local settings=$1
+  shift
+  "$launcher" --settings "$settings" --headless --seconds 1.5 "$@"
+}
+
+export -f run_launcher
+export launcher
+
+not() { ! "$@"; }
+
+stored_setting() { echo "$1/storage/Android/data/com.kestrion.vlx/Output/setting"; }
+stored_log() { echo "$1/storage/QDV/Log/444F4E4F54455241534554484546494C452E.bin"; }
+
+as_nobody() {
+  if [ "$(id -u)" -eq 0 ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+  else
+    "$@"
+  fi
+}
+export -f as_nobody
+
+echo "== crashes and hangs"
+touch "$work/a-file"
+for target in "/proc/version" "$work/logdir" "$work/a-file/launcher.log"; do
+  mkdir -p "$work/logdir"
+  s=$(settings_for "$work/log-$(basename "$target")" "[log] file = \"$target\"")
+  expect "log file $target: reported, the launcher goes on" 0 "going on without a log file" -- run_launcher "$s"
+done
+mkfifo "$work/log.fifo"
+s=$(settings_for "$work/log-fifo" "[log] file = \"$work/log.fifo\"")
+expect "log file that is a FIFO: reported, no wait for a reader" 0 "not a regular file" -- run_launcher "$s"
+
+make_damage() {  # kind path settings
+  local kind=$1 path=$2 settings=$3
+  mkdir -p "$(dirname "$path")"
+  rm -rf "$path"
+  case $kind in
+    folder) mkdir -p "$path/kept" ;;
+    fifo) mkfifo "$path" ;;
+    zero) ln -s /dev/zero "$path" ;;
+    deep) python3 -c "print('{\"a\":' + '[' * 100000 + ']' * 100000 + '}')" > "$work/deep.json"
+          "$tool" --settings "$settings" encrypt "$path" --input "$work/deep.json" ;;
+  esac
+}
+for kind in folder fifo zero deep; do
+  dir="$work/damaged-$kind"
+  s=$(settings_for "$dir")
+  make_damage "$kind" "$(stored_setting "$dir")" "$s"
+  make_damage "$kind" "$(stored_log "$dir")" "$s"
+  expect "tool settings show, setting is $kind: clear error" 1 "" -- "$tool" --settings "$s" settings show
+  expect "tool log, log is $kind: clear error" 1 "" -- "$tool" --settings "$s" log
+  expect "tool decrypt, setting is $kind: clear error" 1 "" -- "$tool" --settings "$s" decrypt "$(stored_setting "$dir")"
+  expect "launcher, setting and log are $kind: restored" 0 "state BOOT" -- run_launcher "$s" --seconds 3
+  check "  setting restored as a regular file ($kind)" test -f "$(stored_setting "$dir")" -a ! -L "$(stored_setting "$dir")"
+  check "  log restored as a regular file ($kind)" test -f "$(stored_log "$dir")" -a ! -L "$(stored_log "$dir")"
+done
+check "  a folder in the document's place kept its files" test -d "$(stored_setting "$work/damaged-folder").damaged/kept"
+for kind in fifo zero; do
+  dir="$work/settings-$kind"
+  mkdir -p "$dir"
+  if [ $kind = fifo ]; then mkfifo "$dir/settings.toml"; else ln -s /dev/zero "$dir/settings.toml"; fi
+  expect "settings file is $kind: refused at once" 2 "not a regular file" -- "$launcher" --settings "$dir/settings.toml" --headless --seconds 1
+  expect "tool, settings file is $kind: refused at once" 2 "not a regular file" -- "$tool" --settings "$dir/settings.toml" log
+done
+
+echo "== nothing lost, no failure reported as success"
+dir="$work/unreadable"
+s=$(settings_for "$dir")
+"$tool" --settings "$s" settings set bgmvolume 42 > /dev/null
+printf '{"detection":7,"error":0,"etc":0,"log":[]}' > "$work/log7.json"
+"$tool" --settings "$s" encrypt "$(stored_log "$dir")" --input "$work/log7.json" --json
+before_setting=$(sha256sum < "$(stored_setting "$dir")")
+before_log=$(sha256sum < "$(stored_log "$dir")")
+chmod 600 "$(stored_setting "$dir")" "$(stored_log "$dir")"
+chmod -R a+rX "$dir"
+chmod 600 "$(stored_setting "$dir")" "$(stored_log "$dir")"
+if [ "$(id -u)" -eq 0 ] || [ "$(stat -c %u "$dir")" != "$(id -u)" ]; then
+  [ "$(id -u)" -eq 0 ] || chmod 000 "$(stored_setting "$dir")" "$(stored_log "$dir")"
+  expect "launcher as another user, setting and log unreadable: runs on defaults, says so" 0 \
+    "the packaged default is used and the file is left as it is" -- as_nobody "$launcher" --settings "$s" --headless --seconds 3
+  check "  settings file untouched (bgmvolume 42 kept)" test "$before_setting" = "$(sha256sum < "$(stored_setting "$dir")")"
+  check "  log untouched (detection 7 kept)" test "$before_log" = "$(sha256sum < "$(stored_log "$dir")")"
+  expect "  tool: the stored value is still 42" 0 '"bgmvolume": 42' -- "$tool" --settings "$s" settings show
+else
+  chmod 000 "$(stored_setting "$dir")" "$(stored_log "$dir")"
+  expect "launcher, setting and log unreadable: runs on defaults, says so" 0 \
+    "the packaged default is used and the file is left as it is" -- run_launcher "$s" --seconds 3
+  chmod 600 "$(stored_setting "$dir")" "$(stored_log "$dir")"
+  check "  settings file untouched" test "$before_setting" = "$(sha256sum < "$(stored_setting "$dir")")"
+  check "  log untouched" test "$before_log" = "$(sha256sum < "$(stored_log "$dir")")"
+fi
+
+dir="$work/readonly"
+s=$(settings_for "$dir")
+"$tool" --settings "$s" settings set bgmvolume 42 > /dev/null
+chmod -R a+rX "$dir"
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R 65534:65534 "$dir/storage"
+fi
+chmod 555 "$(dirname "$(stored_setting "$dir")")"
+if [ "$(id -u)" -eq 0 ] || [ ! -w "$(dirname "$(stored_setting "$dir")")" ]; then
+  expect "tool settings set on a read-only storage: fails" nonzero "cannot store the settings" -- \
+    as_nobody "$tool" --settings "$s" settings set bgmvolume 5
+  expect "  the file still holds 42" 0 '"bgmvolume": 42' -- "$tool" --settings "$s" settings show
+  expect "tool encrypt into a read-only folder: fails" 1 "cannot create" -- \
+    as_nobody "$tool" --settings "$s" encrypt "$(dirname "$(stored_setting "$dir")")/x" --input "$work/log7.json"
+fi
+chmod 755 "$(dirname "$(stored_setting "$dir")")"
+
+dir="$work/temporaries"
+s=$(settings_for "$dir")
+run_launcher "$s" > /dev/null 2>&1
+sleep 0.1 & gone=$!
+wait $gone
+for document in "$(stored_setting "$dir")" "$(stored_log "$dir")"; do
+  for n in 0 1 2; do
+    echo partial > "$(dirname "$document")/.$(basename "$document").tmp-$gone-$n"
+  done
+done
+expect "launcher after killed writes" 0 "state BOOT" -- run_launcher "$s"
+check "  their temporaries are gone" test -z "$(find "$dir/storage" -name "*.tmp-$gone-*")"
+
+echo "== settings that are checked"
+for line in '[server] stall_timeout_s = "3"' '[server] connect_timeout_s = 99999999999999' '[device] platform = 1' \
+            '[device] allow_power_off = "yes"' '[server] base_address = 8642' '[serial] extra_ports = "x"' \
+            '[server] max_document_bytes = -1' '[server] base_address = "http://127.0.0.1:99999"'; do
+  key=$(echo "$line" | sed -e 's/ =.*//')
+  s=$(settings_for "$work/typed" "$line")
+  expect "settings $line: refused naming the key" 2 "$key" -- run_launcher "$s"
+  expect "  vlx-tool too" 2 "$key" -- "$tool" --settings "$s" log
+done
+s=$(settings_for "$work/misspelt" '[sever] base_adress = "http://x"' '[server] base_adress = "http://y"')
+expect "misspelt section: warned" 0 "unknown section [sever]" -- run_launcher "$s"
+expect "misspelt key: warned" 0 "unknown key [server] base_adress" -- run_launcher "$s"
+dir="$work/empty-root"
+s=$(settings_for "$dir" '[storage] shared_root = ""')
+run_launcher "$s" > "$work/first.txt" 2>&1
+expect "empty shared_root: the second start finds the settings" 0 "" -- run_launcher "$s"
+check "  stored below the settings folder" test -f "$dir/Android/data/com.kestrion.vlx/Output/setting"
+check "  no doubled path" test -z "$(find "$dir" -path "*com.kestrion.vlx*com.kestrion.vlx*")"
+check "  not restored again on the second start" not grep -q "File Write Ok" "$work/out.txt"
+expect "vlx-tool --settings a folder: says what is wrong" 2 "is a directory" -- "$tool" --settings /tmp log
+s=$(settings_for "$work/fresh")
+expect "fresh start: no removal failure" 0 "state BOOT" -- run_launcher "$s"
+check "  no \"Remove Fail\"" not grep -q "Remove Fail" "$work/out.txt"
+
+echo "== bundles and the bundle tool"
+key="$source_dir/tools/content-server/catalogue/keys/development-private.pem"
+public="$source_dir/tools/content-server/catalogue/keys/development-public.pem"
+mkdir -p "$work/content/bin"
+echo 'echo hi' > "$work/content/bin/start.sh"
+ln -s /etc/hostname "$work/content/secret"
+expect "make of a folder with a link: refused" 1 "is a link" -- \
+  "$bundle" make --folder "$work/content" --name X --package com.x --ver 1 --key "$key" --output "$work/x.apk"
+rm "$work/content/secret"
+expect "make --package ../x: refused" 1 "not a plain name" -- \
+  "$bundle" make --folder "$work/content" --name X --package ../x --ver 1 --key "$key" --output "$work/x.apk"
+expect "make of a plain folder" 0 "" -- \
+  "$bundle" make --folder "$work/content" --name X --package com.x --ver 1 --program bin/start.sh --key "$key" --output "$work/x.apk"
+expect "  verify: declares its unpacked size" 0 '"unpacked_size": 8' -- "$bundle" verify "$work/x.apk" --key "$public"
+mkfifo "$work/bundle.fifo"
+expect "verify of a FIFO: refused at once" 1 "is not a file" -- "$bundle" verify "$work/bundle.fifo" --key "$public"
+expect "verify --key /dev/zero: refused at once" 1 "is a device" -- "$bundle" verify "$work/x.apk" --key /dev/zero
+
+echo "== tools that tell the truth"
+s=$(settings_for "$work/tool")
+expect "decrypt a folder" 1 "is a directory" -- "$tool" --settings "$s" decrypt /tmp
+expect "encrypt --input a folder" 1 "is a directory" -- "$tool" --settings "$s" encrypt "$work/x.bin" --input /tmp
+head -c 4096 /dev/urandom > "$work/random.bin"
+expect "decrypt random bytes" 1 "is not a stored document" -- "$tool" --settings "$s" decrypt "$work/random.bin"
+echo '[1,2]' > "$work/array.json"
+expect "encrypt --json of an array" 1 "is not a JSON object" -- "$tool" --settings "$s" encrypt "$work/x.bin" --json --input "$work/array.json"
+expect "settings set bgmvolume -5" 1 "from 0 to 100" -- "$tool" --settings "$s" settings set bgmvolume -5
+expect "settings set type 99" 1 "from 0 to 4" -- "$tool" --settings "$s" settings set type 99
+expect "settings set subtype of 100 KB" 1 "\"A\" or \"N\"" -- "$tool" --settings "$s" settings set subtype "$(head -c 100000 /dev/zero | tr '\0' A)"
+for line in "0 0 0 0 nan" "0 0 0 0 inf" "0 0 0 0 1e308" "nan 0 0 0 20" "1e308 0 0 0 20"; do
+  echo "$line" > "$work/shot.txt"
+  expect "solve \"$line\": refused" 1 "line 1" -- "$tool" --settings "$s" solve --profile warning_27 --model 4 --subtype 0 < "$work/shot.txt"
+done
+head -c 100000000 /dev/zero | tr '\0' 7 > "$work/long.txt"
+echo "0 0 0 0 20" >> "$work/long.txt"
+expect "solve with a 100 MB line: refused quickly, the next line solved" 1 "longer than" -- \
+  bash -c "\"$tool\" --settings \"$s\" solve --profile warning_27 --model 4 --subtype 0 < \"$work/long.txt\""
+expect "--seconds nan" nonzero "expected a number of seconds" -- "$launcher" --headless --seconds nan
+expect "--seconds abc: a short message" nonzero "expected a number of seconds from 0 to 1000000, not \"abc\"" -- "$launcher" --headless --seconds abc
+s=$(settings_for "$work/shot")
+expect "a screenshot that cannot be written" 1 "could not write the screenshot" -- \
+  run_launcher "$s" --screenshot /nonexistent/folder/shot.png
+expect "content server --port 99999" nonzero "not in range" -- "$server" --catalogue "$source_dir/tools/content-server/catalogue" --port 99999
+
+echo
+echo "$((cases - failures)) of $cases cases as expected"
+[ $failures -eq 0 ]

@@ -1,0 +1,185 @@
+// vlx-tool's commands against what a hostile or unlucky operator hands them: stored files that are
+// folders, FIFOs or random bytes, input that is not a document, settings values the launcher
+// would not take, a storage that cannot be written, and shot lines that are absurd or endless.
+// Every case is a clear error and a non-zero exit, never a crash, a hang or a false success.
+
+#include "MaintenanceCommands.h"
+#include "storage/StorageFixture.h"
+#include "support/OtherUser.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using MaintenanceCommandsTest = StorageFixture;
+using Path = std::filesystem::path;
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+template <typename Command>
+Outcome Capture(Command&& command)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = command(out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST_F(MaintenanceCommandsTest, StoredFilesThatAreNotDocumentsAreClearErrors)
+{
+    const Path stored = ZRFileManager::SettingPath();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string expected;
+    } cases[] = {
+        {"a folder", [&] { std::filesystem::create_directories(stored); }, "is a directory"},
+        {"a FIFO", [&] { ::mkfifo(stored.c_str(), 0600); }, "is a FIFO"},
+        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", stored); }, "is a device"},
+        {"random bytes", [&] { std::ofstream(stored) << std::string(64, '\x9c') + "0123456789abcdef"; },
+         "is not a stored document"},
+        {"nested 100000 levels",
+         [&] { Store(stored, std::string(100000, '[') + std::string(100000, ']')); }, "is not a stored document"},
+        {"an array", [&] { Store(stored, "[1,2]"); }, "is not a stored document"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(stored.parent_path());
+        std::filesystem::remove_all(stored);
+        c.make();
+        for (const auto& [command, outcome] :
+             {std::pair{"decrypt", Capture([&](std::ostream& o, std::ostream& e) { return MaintenanceCommands::Decrypt(stored, o, e); })},
+              std::pair{"settings show", Capture([](std::ostream& o, std::ostream& e) { return MaintenanceCommands::SettingsShow(o, e); })}}) {
+            EXPECT_EQ(outcome.code, 1) << command;
+            EXPECT_EQ(outcome.out, "") << command;
+            EXPECT_NE(outcome.err.find(c.expected), std::string::npos) << command << ": " << outcome.err;
+        }
+    }
+    // The detection log the same way.
+    std::filesystem::create_directories(ZRFileManager::LogFilePath());
+    const Outcome log = Capture([](std::ostream& o, std::ostream& e) { return MaintenanceCommands::LogCounts(o, e); });
+    EXPECT_EQ(log.code, 1);
+    EXPECT_NE(log.err.find("is a directory"), std::string::npos) << log.err;
+}
+
+TEST_F(MaintenanceCommandsTest, EncryptTakesOnlyAJsonObjectFromARegularFile)
+{
+    const Path target = m_dir / "out.bin";
+    std::ofstream(m_dir / "array.json") << "[1,2,3]";
+    std::ofstream(m_dir / "object.json") << R"({"a":1})";
+    const struct {
+        Path input;
+        bool json;
+        int code;
+        std::string expected;
+    } cases[] = {
+        {m_dir, false, 1, "is a directory"},
+        {"/dev/zero", false, 1, "is a device"},
+        {m_dir / "array.json", true, 1, "is not a JSON object"},
+        {m_dir / "object.json", true, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome =
+            Capture([&](std::ostream&, std::ostream& e) { return MaintenanceCommands::EncryptFile(target, c.input, c.json, e); });
+        EXPECT_EQ(outcome.code, c.code) << c.input;
+        EXPECT_NE(outcome.err.find(c.expected), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(Stored(target), Json::parse(R"({"a":1})"));
+}
+
+TEST_F(MaintenanceCommandsTest, SettingsSetChecksEachKeysTypeAndRange)
+{
+    const struct {
+        const char* key;
+        std::string value;
+        int code;
+    } cases[] = {
+        {"bgmvolume", "-5", 1},         {"bgmvolume", "101", 1},      {"bgmvolume", "100", 0},
+        {"effectvolume", "0", 0},       {"shotpointsize", "250", 1},  {"type", "99", 1},
+        {"type", "-1", 1},              {"type", "3", 0},             {"subtype", std::string(100000, 'A'), 1},
+        {"subtype", "B", 1},            {"subtype", "A", 0},          {"SB", "yes", 1},
+        {"joystick", "true", 0},        {"nosuchkey", "1", 1},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome =
+            Capture([&](std::ostream& o, std::ostream& e) { return MaintenanceCommands::SettingsSet(c.key, c.value, o, e); });
+        EXPECT_EQ(outcome.code, c.code) << c.key << " " << c.value.substr(0, 10) << ": " << outcome.err;
+        if (c.code != 0) {
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_LT(outcome.err.size(), 200u);
+        }
+    }
+    const Json stored = Stored(ZRFileManager::SettingPath());
+    EXPECT_EQ(stored["bgmvolume"], 100);
+    EXPECT_EQ(stored["type"], 3);
+    EXPECT_EQ(stored["subtype"], "A");
+}
+
+TEST_F(MaintenanceCommandsTest, ASettingThatCannotBeStoredIsAFailure)
+{
+    ASSERT_EQ(Capture([](std::ostream& o, std::ostream& e) { return MaintenanceCommands::SettingsSet("bgmvolume", "42", o, e); }).code, 0);
+    // The storage becomes read-only for the user who runs the tool.
+    const Path output = ZRFileManager::OutputDir();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir)) {
+        ::lchown(entry.path().c_str(), 65534, 65534);
+    }
+    ::chown(m_dir.c_str(), 65534, 65534);
+    std::filesystem::permissions(output, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const int code = RunAsOrdinaryUser([] {
+        std::ostringstream out;
+        std::ostringstream err;
+        engine::Log::SetConsoleEnabled(false);
+        const int result = MaintenanceCommands::SettingsSet("bgmvolume", "5", out, err);
+        return result != 0 && out.str().empty() && err.str().find("cannot store the settings") != std::string::npos
+                   ? 0
+                   : 1;
+    });
+    std::filesystem::permissions(output, std::filesystem::perms::owner_all);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Stored(ZRFileManager::SettingPath())["bgmvolume"], 42);
+}
+
+TEST_F(MaintenanceCommandsTest, SolveRefusesAbsurdLinesOneByOne)
+{
+    MaintenanceCommands::SolveOptions options;
+    options.profile = "warning_27";
+    options.model = 4;
+    options.subtype = 0;
+    const struct {
+        std::string line;
+        std::string expected;  // in the error; empty: solved
+    } cases[] = {
+        {"0 0 0 0 20", ""},
+        {"0 0 0 0 nan", "temperature nan is outside"},
+        {"0 0 0 0 inf", "temperature inf is outside"},
+        {"0 0 0 0 1e308", "temperature 1e308 is outside"},
+        {"0 0 0 0 -273.15", "temperature -273.15 is outside"},
+        {"nan 0 0 0 20", "expected \"a b c d temperature"},
+        {"1e308 0 0 0 20", "expected \"a b c d temperature"},
+        {std::string(2'000'000, '7'), "longer than"},
+        {"0 0 0 0 85", ""},
+    };
+    for (const auto& c : cases) {
+        std::istringstream input(c.line + "\n");
+        const Outcome outcome = Capture([&](std::ostream& o, std::ostream& e) { return MaintenanceCommands::Solve(options, input, o, e); });
+        SCOPED_TRACE(c.line.substr(0, 40));
+        if (c.expected.empty()) {
+            EXPECT_EQ(outcome.code, 0) << outcome.err;
+            EXPECT_EQ(outcome.out, "540.000000000 960.000000000 540 -960\n");
+        } else {
+            EXPECT_EQ(outcome.code, 1);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_NE(outcome.err.find(c.expected), std::string::npos) << outcome.err;
+        }
+    }
+}
+
+}  // namespace
