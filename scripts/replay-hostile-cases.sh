@@ -250,10 +250,12 @@ expect "misspelt key: warned" 0 "unknown key [server] base_adress" -- run_launch
 dir="$work/empty-root"
 s=$(settings_for "$dir" '[storage] shared_root = ""')
 run_launcher "$s" > "$work/first.txt" 2>&1
+written=$(stat -c %y "$dir/Android/data/com.kestrion.vlx/Output/setting" 2>/dev/null)
 expect "empty shared_root: the second start finds the settings" 0 "" -- run_launcher "$s"
 check "  stored below the settings folder" test -f "$dir/Android/data/com.kestrion.vlx/Output/setting"
 check "  no doubled path" test -z "$(find "$dir" -path "*com.kestrion.vlx*com.kestrion.vlx*")"
-check "  not restored again on the second start" not grep -q "File Write Ok" "$work/out.txt"
+check "  not restored again on the second start" \
+  test "$written" = "$(stat -c %y "$dir/Android/data/com.kestrion.vlx/Output/setting" 2>/dev/null)"
 expect "vlx-tool --settings a folder: says what is wrong" 2 "is a directory" -- "$tool" --settings /tmp log
 s=$(settings_for "$work/fresh")
 expect "fresh start: no removal failure" 0 "state BOOT" -- run_launcher "$s"
