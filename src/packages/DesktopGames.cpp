@@ -48,7 +48,7 @@ std::vector<DesktopGames::Game> DesktopGames::Scan(const std::filesystem::path& 
                 game.program = folder / manifest->program;
             }
         }
-        if (!Contains(gamesDir, game.program)) {
+        if (!Contains(folder, game.program)) {
             engine::Log::Error("Package ERROR");
             engine::Log::Error("{}: the program {} lies outside the content's folder", game.key, game.program.string());
             continue;

@@ -20,8 +20,8 @@ public:
         std::string ver;
     };
 
-    // The folders that the name map knows, in name order. A folder that cannot be read is logged
-    // ("Package ERROR") and skipped.
+    // The folders that the name map knows, in name order. A folder that cannot be read, or whose
+    // program lies outside its own folder, is logged ("Package ERROR") and skipped.
     static std::vector<Game> Scan(const std::filesystem::path& gamesDir, const nlohmann::ordered_json& names);
     // Whether program lies inside the games folder (a stored path is never run from elsewhere).
     static bool Contains(const std::filesystem::path& gamesDir, const std::filesystem::path& program);
