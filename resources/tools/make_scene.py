@@ -330,11 +330,11 @@ def announcement_panel():
     ])
 
 
-def slider_row(name, caption, y, minus, plus, info_name, value):
+def slider_row(name, caption, y, minus, plus, info_name, value, minimum=0):
     return obj(name, (0, y), (1000, 112), [image("Setting/Row")], [
         label(caption, 36, TEXT, (-300, 0), (360, 80), bold=False, name="Text", align="MiddleLeft"),
         obj(minus, (-70, 0), (92, 92), [image("Button/Minus"), collider()]),
-        obj("Slider", (126, 0), (260, 24), [{"type": "Slider", "min": 0, "max": 100, "value": value,
+        obj("Slider", (126, 0), (260, 24), [{"type": "Slider", "min": minimum, "max": 100, "value": value,
                                               "wholeNumbers": True, "fill": "Fill Area/Fill", "handle": "Handle"}], [
             obj("Background", (0, 0), (260, 24), [image("Setting/Slider_Track")]),
             obj("Fill Area", (0, 0), (260, 24), children=[
@@ -420,7 +420,9 @@ def setting_panel():
         label("SCREEN SIZE", 36, TEXT, (-250, 60), (460, 60), bold=False, name="Text", align="MiddleLeft"),
     ]))
     y -= 196 / 2 + 124 - 112 / 2 + 4
-    rows.append(slider_row("Shot Size", "SHOT MARK SIZE", y, "Shot Slider Down", "Shot Slider Up", "Size Info", 50))
+    # A shot mark of size 0 could not be seen, so the shot size starts at 1.
+    rows.append(slider_row("Shot Size", "SHOT MARK SIZE", y, "Shot Slider Down", "Shot Slider Up", "Size Info", 50,
+                           minimum=1))
     y -= 124
     rows.append(slider_row("Effect Volume", "EFFECT VOLUME", y, "Vol Slider Down", "Vol Slider Up", "Vol Info", 100))
     y -= 124
