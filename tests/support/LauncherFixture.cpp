@@ -80,7 +80,9 @@ LauncherFixture::LauncherFixture(Options options)
     EXPECT_TRUE(LibAES256::SetKey(settings.aesKeyHex, settings.aesIvHex));
     ZRFileManager::SetStorageRoot(m_storage / "shared");
     // No port of the test machine is ever opened.
-    AppManager::SetDevicePlugin(options.plugin, host::SerialPortList({}, host::SerialPortList::SystemPorts()));
+    AppManager::SetDevicePlugin(options.plugin, options.serialPorts.empty()
+                                                    ? host::SerialPortList({}, host::SerialPortList::SystemPorts())
+                                                    : host::SerialPortList(options.serialPorts, {}, false));
     RegisterLauncherComponents();
 
     std::vector<std::filesystem::path> roots{std::filesystem::path(VLX_BINARY_DIR) / "resources",

@@ -41,6 +41,8 @@ public:
         bool existingSettings = false;
         // The device plugin of a device run; nullptr runs as on the desktop.
         host::DevicePlugin* plugin = nullptr;
+        // The only serial ports a desktop run sees (the device simulator's, say); none by default.
+        std::vector<std::string> serialPorts;
     };
 
     // A screen pixel that the main camera maps to the object's position (a path from a root).
