@@ -274,8 +274,9 @@ engine::Routine LauncherUIAnnouncementPage::CoDownload()
                           notice_Num);
     }
     if (notice_Texture2D_List.empty()) {
-        Show(try_Again_TXT_Obj, true);
-        Show(loading_Back_Img, false);
+        // Nothing to page through: the same state as after a failed connection, only Back.
+        b_Internet_Check = false;
+        ShowTryAgainOnly();
         co_return;
     }
     Show(loading_Back_Img, false);

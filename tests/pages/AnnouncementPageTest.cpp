@@ -177,6 +177,12 @@ TEST_F(AnnouncementTest, NoPicturesOnTheServerOffersToTryAgain)
     EXPECT_FALSE(Shown(kPanel + "Loading_BackIMG"));
     EXPECT_FALSE(Shown(kPanel + "Content_RAWIMG"));
     EXPECT_EQ(page->PictureCount(), 0U);
+    EXPECT_FALSE(Shown(kPanel + "Prev_Img"));
+    EXPECT_FALSE(Shown(kPanel + "Next_Img"));
+    EXPECT_FALSE(Shown(kPanel + "Announcement_Num_TXT"));
+    EXPECT_EQ(FocusShown(), 2) << "nothing to page through: only Back, focused";
+    Key("L");
+    EXPECT_EQ(FocusShown(), 2);
     Tap("Back Image");
     EXPECT_EQ(page->Proc(), 2);
 }
