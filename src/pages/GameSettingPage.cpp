@@ -2,11 +2,9 @@
 
 #include "device/ZRSerialInterface.h"
 #include "device/ZRSerialMsgSensor.h"
-#include "engine/Controls.h"
 #include "engine/GameObject.h"
 #include "engine/Image.h"
 #include "engine/Log.h"
-#include "engine/RichText.h"
 #include "engine/Text.h"
 #include "engine/World.h"
 #include "pages/LauncherUIBootPage.h"
@@ -25,7 +23,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -38,13 +35,6 @@ void Show(engine::GameObject* object, bool shown)
     }
 }
 
-engine::Color SelectColor()
-{
-    return engine::ParseColor("#" + GameSettingPage::strSelectColor).value_or(engine::Color::White());
-}
-
-// The slider rows in the order of the page's slider views.
-constexpr std::array<Row, 3> kSliderRows{Row::ShotSize, Row::EffectVolume, Row::BgmVolume};
 
 const char* SliderSetting(Row row)
 {
@@ -67,7 +57,17 @@ LauncherUISettingPage* Frame()
 
 void GameSettingPage::StartA()
 {
-    Bind();
+    PageBinder bind("GameSettingPage");
+    m_goGameSettingPanel = bind.Find("GameSettingPanel");
+    m_txtHitErrorCount = bind.Get<engine::Text>(bind.Child(m_goGameSettingPanel, "Hit Error Count Text"));
+    m_goPackageCheck = bind.Child(m_goGameSettingPanel, "Package Check Image");
+    m_goLodingImage = bind.Child(m_goPackageCheck, "Loding Image");
+    m_controls.Bind(bind, m_goGameSettingPanel);
+    engine::GameObject* save = m_controls.RowObject(Row::Save);
+    m_imgSaveProgress = bind.Get<engine::Image>(bind.Child(save, "Save Progress Image"));
+    m_goSaveText = bind.Child(save, "Save Progress Image/Save Text");
+    m_goSaveBackground = bind.Child(save, "Save Background");
+    m_goSavedBackground = bind.Child(save, "Saved Background");
     if (m_imgSaveProgress) {
         m_imgSaveProgress->fillAmount = 0;
     }
@@ -75,58 +75,8 @@ void GameSettingPage::StartA()
     Show(m_goSavedBackground, false);
     Show(m_goSaveText, false);
     Show(m_goPackageCheck, false);
-    for (RowView& view : m_rows) {
-        Show(view.select, false);
-    }
+    m_controls.ShowHighlight(-1, -1);
     Close();
-}
-
-void GameSettingPage::Bind()
-{
-    PageBinder bind("GameSettingPage");
-    m_goGameSettingPanel = bind.Find("GameSettingPanel");
-    m_txtHitErrorCount = bind.Get<engine::Text>(bind.Child(m_goGameSettingPanel, "Hit Error Count Text"));
-    m_goShotImage = bind.Child(m_goGameSettingPanel, "Shot Image");
-    m_goPackageCheck = bind.Child(m_goGameSettingPanel, "Package Check Image");
-    m_goLodingImage = bind.Child(m_goPackageCheck, "Loding Image");
-
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        RowView& view = m_rows[i];
-        view.row = bind.ChildAt(m_goGameSettingPanel, i);
-        view.label = bind.Get<engine::Text>(bind.Child(view.row, "Text"));
-        if (view.label) {
-            view.labelColor = view.label->color;
-            view.labelBold = view.label->bold;
-        }
-        const auto row = static_cast<Row>(i);
-        if (row == Row::ScreenSize) {
-            continue;  // highlighted by its label and the size captions
-        }
-        const bool slider = std::find(kSliderRows.begin(), kSliderRows.end(), row) != kSliderRows.end();
-        view.select = bind.Child(view.row, slider ? "Slider/Handle Slide Area" : "Select Image");
-    }
-    m_dropdown = bind.Get<engine::Dropdown>(bind.Child(m_rows[Row::Language].row, "Dropdown"));
-    m_toggleSwap = bind.Get<engine::Toggle>(bind.Child(m_rows[Row::SensorSwap].row, "Toggle"));
-    bind.Child(m_rows[Row::PackageManager].row, "Package Btn");
-    for (std::size_t position = 0; position < m_sizes.size(); ++position) {
-        engine::GameObject* entry = bind.ChildAt(m_rows[Row::ScreenSize].row, position);
-        m_sizes[position].toggle = bind.Get<engine::Toggle>(bind.Child(entry, "Toggle"));
-        m_sizes[position].text = bind.Get<engine::Text>(bind.Child(entry, "Text"));
-        if (m_sizes[position].text) {
-            m_sizes[position].textColor = m_sizes[position].text->color;
-        }
-    }
-    for (std::size_t i = 0; i < kSliderRows.size(); ++i) {
-        engine::GameObject* row = m_rows[kSliderRows[i]].row;
-        m_sliders[i].slider = bind.Get<engine::Slider>(bind.Child(row, "Slider"));
-        bind.Child(row, "Slider/Fill Area/Fill");
-        m_sliders[i].value = bind.Get<engine::Text>(bind.Child(row, i == 0 ? "Size Info/Text" : "Vol Info/Text"));
-    }
-    engine::GameObject* save = m_rows[Row::Save].row;
-    m_imgSaveProgress = bind.Get<engine::Image>(bind.Child(save, "Save Progress Image"));
-    m_goSaveText = bind.Child(save, "Save Progress Image/Save Text");
-    m_goSaveBackground = bind.Child(save, "Save Background");
-    m_goSavedBackground = bind.Child(save, "Saved Background");
 }
 
 void GameSettingPage::StartShow()
@@ -193,18 +143,12 @@ bool GameSettingPage::AcceptsInput() const
 void GameSettingPage::SetConfig()
 {
     Config& config = *Config::Instance();
-    if (m_toggleSwap) {
-        m_toggleSwap->SetIsOn(config.GetValueBool("SB"), false);
-    }
+    m_controls.SetSensorSwap(config.GetValueBool("SB"));
     const auto position = GameSettingRows::PositionOfType(config.GetValueInt("type"));
-    for (std::size_t i = 0; i < m_sizes.size(); ++i) {
-        if (m_sizes[i].toggle) {
-            m_sizes[i].toggle->SetIsOn(position && static_cast<std::size_t>(*position) == i, false);
-        }
-    }
+    m_controls.SwitchOnSize(position);
     nSizeIndex = position.value_or(0);
-    for (Row row : kSliderRows) {
-        SetSlider(row, config.GetValueInt(SliderSetting(row)));
+    for (Row row : GameSettingRows::kSliderRows) {
+        m_controls.SetSlider(row, config.GetValueInt(SliderSetting(row)));
     }
     ApplyVolume(Row::EffectVolume, SliderValue(Row::EffectVolume));
     ApplyVolume(Row::BgmVolume, SliderValue(Row::BgmVolume));
@@ -213,54 +157,10 @@ void GameSettingPage::SetConfig()
 void GameSettingPage::SaveGameConfig()
 {
     Config& config = *Config::Instance();
-    if (m_toggleSwap) {
-        config.SetObjectValue("SB", m_toggleSwap->IsOn());
-    }
+    config.SetObjectValue("SB", m_controls.SensorSwap());
     config.SetObjectValue("type", static_cast<std::int32_t>(ScreenType()));
-    for (Row row : kSliderRows) {
+    for (Row row : GameSettingRows::kSliderRows) {
         config.SetObjectValue(SliderSetting(row), static_cast<std::int32_t>(SliderValue(row)));
-    }
-}
-
-int GameSettingPage::ScreenType() const
-{
-    for (std::size_t i = 0; i < m_sizes.size(); ++i) {
-        if (m_sizes[i].toggle && m_sizes[i].toggle->IsOn()) {
-            return GameSettingRows::kPositionType[i];
-        }
-    }
-    return GameSettingRows::kPositionType[0];
-}
-
-GameSettingPage::SliderView* GameSettingPage::SliderOf(Row row)
-{
-    const auto at = std::find(kSliderRows.begin(), kSliderRows.end(), row);
-    return at == kSliderRows.end() ? nullptr : &m_sliders[static_cast<std::size_t>(at - kSliderRows.begin())];
-}
-
-const GameSettingPage::SliderView* GameSettingPage::SliderOf(Row row) const
-{
-    return const_cast<GameSettingPage*>(this)->SliderOf(row);
-}
-
-int GameSettingPage::SliderValue(Row row) const
-{
-    const SliderView* view = SliderOf(row);
-    return view && view->slider ? static_cast<int>(view->slider->Value()) : 0;
-}
-
-void GameSettingPage::SetSlider(Row row, int value)
-{
-    SliderView* view = SliderOf(row);
-    if (!view || !view->slider) {
-        return;
-    }
-    view->slider->SetValue(static_cast<float>(value), false);
-    if (view->value) {
-        view->value->text = std::to_string(SliderValue(row));
-    }
-    if (row == Row::ShotSize) {
-        UpdateShotPreview();
     }
 }
 
@@ -274,43 +174,11 @@ void GameSettingPage::ApplyVolume(Row row, int value)
     }
 }
 
-// The mark is drawn as a shot of this size would be on the chosen screen.
-void GameSettingPage::UpdateShotPreview()
-{
-    if (!m_goShotImage) {
-        return;
-    }
-    int inches = GameSettingRows::kPositionInches[0];
-    for (std::size_t i = 0; i < m_sizes.size(); ++i) {
-        if (m_sizes[i].toggle && m_sizes[i].toggle->IsOn()) {
-            inches = GameSettingRows::kPositionInches[i];
-        }
-    }
-    const float scale = 32.0f / static_cast<float>(inches) * (static_cast<float>(SliderValue(Row::ShotSize)) * 0.02f);
-    m_goShotImage->SetLocalRotation(0);
-    m_goShotImage->SetLocalScale({scale, scale, 1});
-}
-
 // --- highlight ----------------------------------------------------------------------------------
 
 void GameSettingPage::ShowHighlight()
 {
-    const engine::Color select = SelectColor();
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        RowView& view = m_rows[i];
-        const bool on = static_cast<int>(i) == nSelectIndex;
-        if (view.label) {
-            view.label->color = on ? select : view.labelColor;
-            view.label->bold = on || view.labelBold;
-        }
-        Show(view.select, on);
-    }
-    for (std::size_t i = 0; i < m_sizes.size(); ++i) {
-        if (m_sizes[i].text) {
-            const bool on = nSelectIndex == Row::ScreenSize && static_cast<int>(i) == nSizeIndex;
-            m_sizes[i].text->color = on ? select : m_sizes[i].textColor;
-        }
-    }
+    m_controls.ShowHighlight(nSelectIndex, nSizeIndex);
 }
 
 void GameSettingPage::Highlight(Row row)
@@ -328,16 +196,6 @@ void GameSettingPage::MoveSizeHighlight(int direction)
         nSizeIndex = nSizeIndex <= 0 || nSizeIndex > last ? last : nSizeIndex - 1;
     }
     ShowHighlight();
-}
-
-void GameSettingPage::SwitchOnSize(int position)
-{
-    for (std::size_t i = 0; i < m_sizes.size(); ++i) {
-        if (m_sizes[i].toggle) {
-            m_sizes[i].toggle->SetIsOn(static_cast<int>(i) == position);
-        }
-    }
-    UpdateShotPreview();
 }
 
 // --- input --------------------------------------------------------------------------------------
@@ -384,7 +242,7 @@ bool GameSettingPage::UIOnClick(float x, float y)
     if (const auto size = GameSettingRows::SizeTargetIndex(hit->Name())) {
         nSizeIndex = *size;
         Highlight(Row::ScreenSize);
-        SwitchOnSize(*size);
+        m_controls.SwitchOnSize(*size);
     } else if (const auto target = GameSettingRows::TargetOf(hit->Name())) {
         Highlight(target->row);
         if (target->step != 0) {
@@ -404,11 +262,11 @@ void GameSettingPage::ChangeValue(Row row, int direction)
         break;
     case Row::ShotSize:
         // A mark of size 0 could not be seen, so the smallest size is 1.
-        SetSlider(row, std::clamp(SliderValue(row) + direction * kShotSizeStep, 1, 100));
+        m_controls.SetSlider(row, std::clamp(SliderValue(row) + direction * kShotSizeStep, 1, 100));
         break;
     case Row::EffectVolume:
     case Row::BgmVolume:
-        SetSlider(row, std::clamp(SliderValue(row) + direction * kVolumeStep, 0, 100));
+        m_controls.SetSlider(row, std::clamp(SliderValue(row) + direction * kVolumeStep, 0, 100));
         ApplyVolume(row, SliderValue(row));
         break;
     default:
@@ -420,9 +278,7 @@ void GameSettingPage::SelectAction(Row row)
 {
     switch (row) {
     case Row::SensorSwap:
-        if (m_toggleSwap) {
-            m_toggleSwap->SetIsOn(!m_toggleSwap->IsOn());
-        }
+        m_controls.SetSensorSwap(!m_controls.SensorSwap());
         break;
     case Row::LauncherUpdate:
         Ask(kAskLauncherUpdate, strUpdateQuestion);
@@ -431,7 +287,7 @@ void GameSettingPage::SelectAction(Row row)
         Frame()->SetProc(13);
         break;
     case Row::ScreenSize:
-        SwitchOnSize(nSizeIndex);
+        m_controls.SwitchOnSize(nSizeIndex);
         break;
     case Row::FactoryReset:
         Ask(kAskFactoryReset, strFactoryResetQuestion);

@@ -9,23 +9,19 @@
 // UpdateCheck, which the shell connects. While one is not connected the page logs that the
 // operation is not available and goes on; it never reports an operation that did not run.
 
-#include "engine/Math.h"
 #include "engine/Routine.h"
 #include "engine/Singleton.h"
+#include "pages/GameSettingControls.h"
 #include "pages/GameSettingRows.h"
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <array>
 #include <functional>
 #include <string>
 
 namespace engine {
-class Dropdown;
 class Image;
-class Slider;
 class Text;
-class Toggle;
 }  // namespace engine
 
 class GameSettingPage : public engine::Singleton<GameSettingPage> {
@@ -70,8 +66,8 @@ public:
     std::function<void(std::function<void()> ended)> UpdateCheck;
 
     // The screen type the size toggles stand for: the toggle that is on, 2 (20 inch) when none is.
-    int ScreenType() const;
-    int SliderValue(Row row) const;
+    int ScreenType() const { return m_controls.ScreenType(); }
+    int SliderValue(Row row) const { return m_controls.SliderValue(row); }
 
     int nSelectIndex = Row::Language;
     int nSizeIndex = 0;
@@ -81,37 +77,16 @@ public:
     engine::RoutineHandle coSaveAction;
 
 private:
-    struct RowView {
-        engine::GameObject* row = nullptr;
-        engine::Text* label = nullptr;
-        engine::Color labelColor;
-        bool labelBold = false;
-        engine::GameObject* select = nullptr;
-    };
-    struct SizeView {
-        engine::Toggle* toggle = nullptr;
-        engine::Text* text = nullptr;
-        engine::Color textColor;
-    };
-    struct SliderView {
-        engine::Slider* slider = nullptr;
-        engine::Text* value = nullptr;
-    };
-
     bool Shown() const;
     bool OverlayShown() const;
     bool AcceptsInput() const;
-    void Bind();
     void SetConfig();
     void ShowHighlight();
     void Highlight(Row row);
     void SelectAction(Row row);
     void ChangeValue(Row row, int direction);
     void MoveSizeHighlight(int direction);
-    void SwitchOnSize(int position);
-    void SetSlider(Row row, int value);
     void ApplyVolume(Row row, int value);
-    void UpdateShotPreview();
     void ResetSaveDisplay();
     void RequestDetectionCount();
     void ShowDetectionCount(long long count);
@@ -119,8 +94,6 @@ private:
     void ShowFrameAgain();
     void ResetSettings();
     void UpdateCheckEnded();
-    SliderView* SliderOf(Row row);
-    const SliderView* SliderOf(Row row) const;
     engine::Routine CoSaveAction();
     engine::Routine CoLauncherUpdate();
     engine::Routine CoUpdateOverlay();
@@ -128,13 +101,8 @@ private:
     engine::GameObject* m_goGameSettingPanel = nullptr;
     engine::GameObject* m_goPackageCheck = nullptr;
     engine::GameObject* m_goLodingImage = nullptr;
-    engine::GameObject* m_goShotImage = nullptr;
     engine::Text* m_txtHitErrorCount = nullptr;
-    std::array<RowView, GameSettingRows::kRowCount> m_rows{};
-    engine::Dropdown* m_dropdown = nullptr;
-    engine::Toggle* m_toggleSwap = nullptr;
-    std::array<SizeView, 5> m_sizes{};
-    std::array<SliderView, 3> m_sliders{};  // shot size, effect volume, music volume
+    GameSettingControls m_controls;
     engine::Image* m_imgSaveProgress = nullptr;
     engine::GameObject* m_goSaveText = nullptr;
     engine::GameObject* m_goSaveBackground = nullptr;

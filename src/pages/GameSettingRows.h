@@ -27,6 +27,8 @@ public:
     };
     static constexpr int kRowCount = 13;
 
+    // The rows with a slider, in this order wherever the page lists them.
+    static constexpr std::array<Row, 3> kSliderRows{ShotSize, EffectVolume, BgmVolume};
     // The size touch targets in name order; a touch selects the toggle at the name's place.
     static constexpr std::array<std::string_view, 5> kSizeTargets{"20", "24", "27", "32", "50"};
     // The screen type (`type`) of each toggle position: 20, 24, 32, 50 and 27 inch.

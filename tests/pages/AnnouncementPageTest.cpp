@@ -46,9 +46,7 @@ protected:
         launcher->World().AddFrameHook([this] { http.Poll(); });
         launcher->Step(1);
         LauncherMainScript::eGAME_STATE = GAME_STATE::ANNOUNCEMENT;
-        while (!launcher->MainScript()->bIsInstallBootCheck) {
-            launcher->Step(1);
-        }
+        launcher->OpenInputGate();
         page = LauncherUIAnnouncementPage::Instance();
         page->CommandPostOnline = [commandPostOnline] { return commandPostOnline; };
         page->StartShow();

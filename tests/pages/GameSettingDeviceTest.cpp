@@ -43,13 +43,6 @@ std::string CountText(LauncherFixture& launcher)
     return launcher.World().FindPath(kCount)->GetComponent<engine::Text>()->text;
 }
 
-void OpenGate(LauncherFixture& launcher)
-{
-    while (!launcher.MainScript()->bIsInstallBootCheck) {
-        launcher.Step(1);
-    }
-}
-
 void OpenSettings()
 {
     LauncherMainScript::eGAME_STATE = GAME_STATE::SETTING;
@@ -64,7 +57,7 @@ TEST(GameSettingDetectionCountTest, BelowFirmware424TheLauncherCountsAndAsksNoth
     LauncherFixture launcher(options);
     launcher.Step(1);
     LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
-    OpenGate(launcher);
+    launcher.OpenInputGate();
     ASSERT_TRUE(plugin.usb.handlers.MsgReadData);
     plugin.usb.handlers.MsgReadData(R"({"DEV":423})");
     DeviceSimulator::Options simOptions;
@@ -93,7 +86,7 @@ TEST(GameSettingDetectionCountTest, From424OnEveryTouchAsksTheBoardOnBothLines)
     LauncherFixture launcher(options);
     launcher.Step(1);
     LauncherMainScript::eGAME_STATE = GAME_STATE::SETTING;
-    OpenGate(launcher);
+    launcher.OpenInputGate();
     plugin.usb.handlers.MsgReadData(R"({"DEV":424})");
     launcher.Step(1);
     const auto asked = [&] { return std::count(plugin.usb.sent.begin(), plugin.usb.sent.end(), "X\n"); };
@@ -157,7 +150,7 @@ protected:
     {
         ASSERT_TRUE(started);
         ASSERT_TRUE(RunUntil([] { return ZRSerialInterface::Instance()->bIsConnectSensor.load(); }));
-        ASSERT_TRUE(RunUntil([this] { return launcher->MainScript()->bIsInstallBootCheck; }));
+        launcher->OpenInputGate();
     }
 
     TempDir links;

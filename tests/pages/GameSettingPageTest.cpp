@@ -51,9 +51,7 @@ protected:
     {
         launcher.Step(1);
         LauncherMainScript::eGAME_STATE = GAME_STATE::SETTING;
-        while (!launcher.MainScript()->bIsInstallBootCheck) {
-            launcher.Step(1);
-        }
+        launcher.OpenInputGate();
         frame = LauncherUISettingPage::Instance();
         page = GameSettingPage::Instance();
         frame->StartShow();

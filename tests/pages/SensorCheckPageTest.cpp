@@ -33,9 +33,7 @@ protected:
     {
         launcher.Step(1);
         LauncherMainScript::eGAME_STATE = GAME_STATE::SENSORCHECK;
-        while (!launcher.MainScript()->bIsInstallBootCheck) {
-            launcher.Step(1);
-        }
+        launcher.OpenInputGate();
     }
     static LauncherFixture::Options DeviceRun(RecordingDevicePlugin& plugin)
     {

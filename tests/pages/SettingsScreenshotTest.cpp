@@ -1,12 +1,11 @@
 // Pictures of the settings, the sensor check and the announcements from the real renderer: the
 // game setting page with a row highlighted, saving, and checking for an update; the sensor check
 // with two sensors in error (with and without its notice) and an arcade result; the announcement
-// page with a picture from the development content server and in its try-again state. They go
-// to the folder named by VLX_SCREENSHOT_DIR when it is set (docs/screenshots is made this way),
-// else to the run's temporary storage, and each must come out as a PNG.
+// page with a picture from the development content server and in its try-again state.
 
 #include "support/LauncherFixture.h"
 #include "support/RecordingDevicePlugin.h"
+#include "support/ScreenshotFolder.h"
 #include "support/ScriptedHttpClient.h"
 
 #include "host/HostTestSupport.h"
@@ -14,7 +13,6 @@
 #include "engine/World.h"
 #include "host/ContentServer.h"
 #include "host/curl/CurlHttpClient.h"
-#include "host/sdl/HeadlessFrontend.h"
 #include "pages/GameSettingPage.h"
 #include "pages/LauncherUIAnnouncementPage.h"
 #include "pages/LauncherUISensorPage.h"
@@ -25,39 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <thread>
 
 namespace {
-
-bool IsPng(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    char magic[8] = {};
-    in.read(magic, sizeof(magic));
-    return in && std::string(magic, 8) == "\x89PNG\r\n\x1a\n";
-}
-
-class Camera {
-public:
-    explicit Camera(LauncherFixture& launcher) : m_launcher(launcher)
-    {
-        const char* wanted = std::getenv("VLX_SCREENSHOT_DIR");
-        m_folder = wanted ? std::filesystem::path(wanted) : launcher.StorageDir() / "screenshots";
-        std::filesystem::create_directories(m_folder);
-    }
-    void Shoot(const char* name)
-    {
-        const std::filesystem::path file = m_folder / name;
-        EXPECT_TRUE(m_launcher.Frontend().SaveScreenshot(m_launcher.World(), file)) << name;
-        EXPECT_TRUE(IsPng(file)) << name;
-    }
-
-private:
-    LauncherFixture& m_launcher;
-    std::filesystem::path m_folder;
-};
 
 LauncherFixture::Options DeviceRun(RecordingDevicePlugin& plugin)
 {
@@ -67,13 +35,6 @@ LauncherFixture::Options DeviceRun(RecordingDevicePlugin& plugin)
     return options;
 }
 
-void OpenGate(LauncherFixture& launcher)
-{
-    while (!launcher.MainScript()->bIsInstallBootCheck) {
-        launcher.Step(1);
-    }
-}
-
 TEST(SettingsScreenshotTest, GameSettingPageAndSensorCheck)
 {
     ScriptedHttpClient http;
@@ -81,10 +42,10 @@ TEST(SettingsScreenshotTest, GameSettingPageAndSensorCheck)
     AppManager::SetContentServer(&server);
     RecordingDevicePlugin plugin;
     LauncherFixture launcher(DeviceRun(plugin));
-    Camera camera(launcher);
+    ScreenshotFolder camera(launcher);
     launcher.Step(1);
     LauncherMainScript::eGAME_STATE = GAME_STATE::SETTING;
-    OpenGate(launcher);
+    launcher.OpenInputGate();
     plugin.usb.handlers.MsgReadData(R"({"DEV":424})");
     launcher.Step(1);
     LauncherUISettingPage::Instance()->StartShow();
@@ -149,10 +110,10 @@ TEST(SettingsScreenshotTest, Announcements)
         options.existingSettings = true;
         LauncherFixture launcher(options);
         launcher.World().AddFrameHook([&] { http.Poll(); });
-        Camera camera(launcher);
+        ScreenshotFolder camera(launcher);
         launcher.Step(1);
         LauncherMainScript::eGAME_STATE = GAME_STATE::ANNOUNCEMENT;
-        OpenGate(launcher);
+        launcher.OpenInputGate();
         LauncherUIAnnouncementPage* page = LauncherUIAnnouncementPage::Instance();
         page->CommandPostOnline = [] { return true; };
         const auto load = [&] {

@@ -1,43 +1,25 @@
 // Pictures of the start-up pages from the real renderer: the boot page with and without its
 // temperature popup, a warning page with its
-// buttons, and the notice popup's three layouts. They go to the folder named by
-// VLX_SCREENSHOT_DIR when it is set (docs/screenshots is made this way), else to the run's
-// temporary storage, and each must come out as a PNG.
+// buttons, and the notice popup's three layouts.
 
 #include "support/LauncherFixture.h"
+#include "support/ScreenshotFolder.h"
 
 #include "device/ZRSerialInterface.h"
 #include "engine/World.h"
-#include "host/sdl/HeadlessFrontend.h"
 #include "pages/LauncherUINoticePage.h"
 #include "shell/LauncherMainScript.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 
 namespace {
-
-bool IsPng(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    char magic[8] = {};
-    in.read(magic, sizeof(magic));
-    return in && std::string(magic, 8) == "\x89PNG\r\n\x1a\n";
-}
 
 TEST(StartUpScreenshotTest, BootWarningAndNoticeLayouts)
 {
     LauncherFixture launcher;
-    const char* wanted = std::getenv("VLX_SCREENSHOT_DIR");
-    const std::filesystem::path folder = wanted ? std::filesystem::path(wanted) : launcher.StorageDir() / "screenshots";
-    std::filesystem::create_directories(folder);
-    const auto shoot = [&](const char* name) {
-        const std::filesystem::path file = folder / name;
-        EXPECT_TRUE(launcher.Frontend().SaveScreenshot(launcher.World(), file)) << name;
-        EXPECT_TRUE(IsPng(file)) << name;
-    };
+    ScreenshotFolder folder(launcher);
+    const auto shoot = [&](const char* name) { folder.Shoot(name); };
 
     launcher.RunFor(8.0);
     shoot("boot-page.png");

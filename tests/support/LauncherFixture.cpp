@@ -148,6 +148,15 @@ void LauncherFixture::Step(int frames)
     m_world->RunFrames(frames);
 }
 
+void LauncherFixture::OpenInputGate()
+{
+    LauncherMainScript* script = MainScript();
+    ASSERT_TRUE(script);
+    while (!script->bIsInstallBootCheck) {
+        Step(1);
+    }
+}
+
 void LauncherFixture::RunFor(double seconds)
 {
     m_world->RunFor(seconds);

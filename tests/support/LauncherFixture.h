@@ -63,6 +63,8 @@ public:
     LauncherMainScript* MainScript() const;
 
     void Step(int frames = 1);
+    // Frames until the start-up input gate lets taps and keys through.
+    void OpenInputGate();
     void RunFor(double seconds);
 
     // Input of the coming frames, one entry per frame, applied after the frame's input is reset.
