@@ -36,14 +36,15 @@ class AnnouncementTest : public ::testing::Test {
 protected:
     ~AnnouncementTest() override { AppManager::SetContentServer(nullptr); }
 
-    void Start(const std::string& address, bool commandPostOnline = true)
+    void Start(const std::string& address, bool commandPostOnline = true, host::HttpLimits limits = {})
     {
-        server = std::make_unique<host::ContentServer>(http, address, "0", "DEV-0001");
+        http = std::make_unique<host::curl::CurlHttpClient>(limits);
+        server = std::make_unique<host::ContentServer>(*http, address, "0", "DEV-0001");
         AppManager::SetContentServer(server.get());
         LauncherFixture::Options options;
         options.existingSettings = true;
         launcher = std::make_unique<LauncherFixture>(options);
-        launcher->World().AddFrameHook([this] { http.Poll(); });
+        launcher->World().AddFrameHook([this] { http->Poll(); });
         launcher->Step(1);
         LauncherMainScript::eGAME_STATE = GAME_STATE::ANNOUNCEMENT;
         launcher->OpenInputGate();
@@ -90,7 +91,7 @@ protected:
         return clips;
     }
 
-    host::curl::CurlHttpClient http;
+    std::unique_ptr<host::curl::CurlHttpClient> http;
     std::unique_ptr<host::ContentServer> server;
     std::unique_ptr<LauncherFixture> launcher;
     LauncherUIAnnouncementPage* page = nullptr;
@@ -183,6 +184,21 @@ TEST_F(AnnouncementTest, NoPicturesOnTheServerOffersToTryAgain)
     EXPECT_EQ(FocusShown(), 2);
     Tap("Back Image");
     EXPECT_EQ(page->Proc(), 2);
+}
+
+// A picture over the client's size cap ends the series like a missing one.
+TEST_F(AnnouncementTest, APictureOverTheSizeCapEndsTheSeries)
+{
+    hosttest::CatalogueServer catalogue;
+    const std::string small = hosttest::ReadFile(std::filesystem::path(VLX_SOURCE_DIR) / "resources/Image/Loading/Spinner_Small.png");
+    hosttest::WriteFile(catalogue.Folder() / "vlx/notice/Notice0.png", small);
+    host::HttpLimits limits;
+    limits.maxDocumentBytes = 64 * 1024;  // the sample Notice1.png is about 180 KB
+    ASSERT_LT(small.size(), static_cast<std::size_t>(limits.maxDocumentBytes));
+    Start(catalogue.Address(), true, limits);
+    LoadUntilDone();
+    EXPECT_EQ(page->PictureCount(), 1U);
+    EXPECT_EQ(Counter(), "01/01");
 }
 
 TEST_F(AnnouncementTest, AServerThatIsDownGivesUpAfterSevenSeconds)

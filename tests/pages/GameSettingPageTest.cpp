@@ -225,11 +225,15 @@ TEST_F(GameSettingTest, SizeTogglesAndTheirSavedType)
     Key("R");
     EXPECT_EQ(page->nSizeIndex, 0);
 
-    // With no toggle on the page reports 20 inch, and the preview uses it.
+    // A stored type that is no screen switches no toggle on: the page reports 20 inch, and the
+    // preview uses it (32 / 20 x 50 x 0.02).
+    Config::Instance()->SetObjectValue("type", 9);
+    frame->StartShow();
     for (std::string_view target : GameSettingRows::kSizeTargets) {
-        Find(kRows + "Screen Size/" + std::string(target) + "/Toggle")->GetComponent<engine::Toggle>()->SetIsOn(false);
+        EXPECT_FALSE(Find(kRows + "Screen Size/" + std::string(target) + "/Toggle")->GetComponent<engine::Toggle>()->IsOn());
     }
     EXPECT_EQ(page->ScreenType(), 2);
+    EXPECT_NEAR(Find(kRows + "Shot Image")->LocalScale().x, 1.6, 1e-5);
 }
 
 TEST_F(GameSettingTest, SlidersStayWithinTheirLimitsAndApplyVolumesAtOnce)
