@@ -35,7 +35,6 @@ void Show(engine::GameObject* object, bool shown)
     }
 }
 
-
 const char* SliderSetting(Row row)
 {
     switch (row) {
@@ -48,9 +47,19 @@ const char* SliderSetting(Row row)
     }
 }
 
-LauncherUISettingPage* Frame()
+// The settings frame around the page; gone only at shutdown, when nothing reaches the page.
+void FrameResult(int code)
 {
-    return LauncherUISettingPage::Instance();
+    if (LauncherUISettingPage* frame = LauncherUISettingPage::Instance()) {
+        frame->SetProc(code);
+    }
+}
+
+void ShowFrame(bool shown, GAME_STATE returnTo)
+{
+    if (LauncherUISettingPage* frame = LauncherUISettingPage::Instance()) {
+        frame->SetActive(shown, returnTo);
+    }
 }
 
 }  // namespace
@@ -75,7 +84,7 @@ void GameSettingPage::StartA()
     Show(m_goSavedBackground, false);
     Show(m_goSaveText, false);
     Show(m_goPackageCheck, false);
-    m_controls.ShowHighlight(-1, -1);
+    m_controls.ShowHighlight(-1, -1);  // no row
     Close();
 }
 
@@ -115,6 +124,8 @@ void GameSettingPage::SetActive(bool bIsActive)
 
 void GameSettingPage::Close()
 {
+    // An update check still waiting for the network check must not open its overlay later.
+    StopRoutine(coLauncherUpdate);
     StopRoutine(coSaveAction);
     bIsRunSave = false;
     ResetSaveDisplay();
@@ -284,7 +295,7 @@ void GameSettingPage::SelectAction(Row row)
         Ask(kAskLauncherUpdate, strUpdateQuestion);
         break;
     case Row::PackageManager:
-        Frame()->SetProc(13);
+        FrameResult(13);
         break;
     case Row::ScreenSize:
         m_controls.SwitchOnSize(nSizeIndex);
@@ -296,7 +307,7 @@ void GameSettingPage::SelectAction(Row row)
         Ask(kAskSettingReset, strSettingResetQuestion);
         break;
     case Row::SensorCheck:
-        Frame()->SetProc(3);
+        FrameResult(3);
         break;
     case Row::Save:
         if (!bIsRunSave) {
@@ -304,7 +315,7 @@ void GameSettingPage::SelectAction(Row row)
         }
         break;
     case Row::CommandPost:
-        Frame()->SetProc(1);
+        FrameResult(1);
         break;
     default:
         break;
@@ -326,7 +337,9 @@ void GameSettingPage::ResetSaveDisplay()
 engine::Routine GameSettingPage::CoSaveAction()
 {
     bIsRunSave = true;
-    Frame()->Save();
+    if (LauncherUISettingPage* frame = LauncherUISettingPage::Instance()) {
+        frame->Save();
+    }
     Show(m_goSaveText, true);
     for (double elapsed = 0; elapsed < kSaveSeconds;) {
         co_await engine::NextFrame{};
@@ -393,13 +406,13 @@ void GameSettingPage::Ask(int question, const std::string& text)
     notice->StartShow(false);
     notice->SetNoticeText(text);
     notice->SetNoticeButton(1);
-    Frame()->SetActive(false, GAME_STATE::NONE);
+    ShowFrame(false, GAME_STATE::NONE);
 }
 
 // The popup is still the current state while it answers, so the state to return to is named.
 void GameSettingPage::ShowFrameAgain()
 {
-    Frame()->SetActive(true, GAME_STATE::SETTING);
+    ShowFrame(true, GAME_STATE::SETTING);
 }
 
 void GameSettingPage::NoticeButtonSelect(int select)
@@ -422,7 +435,9 @@ void GameSettingPage::NoticeButtonSelect(int select)
         const bool factory = nAsk == kAskFactoryReset;
         nAsk = kAskNone;
         ResetSettings();
-        notice->Close();
+        if (notice) {
+            notice->Close();
+        }
         ShowFrameAgain();
         if (factory) {
             if (RemoveAllPackage) {
@@ -461,6 +476,9 @@ void GameSettingPage::ResetSettings()
 engine::Routine GameSettingPage::CoLauncherUpdate()
 {
     LauncherUINoticePage* notice = LauncherUINoticePage::Instance();
+    if (!notice) {
+        co_return;
+    }
     ShowFrameAgain();
     notice->Close();
     LauncherUIBootPage* boot = LauncherUIBootPage::Instance();
@@ -468,7 +486,7 @@ engine::Routine GameSettingPage::CoLauncherUpdate()
         co_await boot->CoNetCheck();
     }
     if (!boot || !boot->bIsInternet) {
-        Frame()->SetActive(false, GAME_STATE::NONE);
+        ShowFrame(false, GAME_STATE::NONE);
         notice->SetLastState(GAME_STATE::SETTING);
         notice->ErrorMessage(0, std::nullopt);
         notice->SetCallbackRetEnded([this](int select) { NoticeButtonSelect(select); });

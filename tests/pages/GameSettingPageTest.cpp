@@ -523,6 +523,27 @@ TEST_F(LauncherUpdateTest, ClosingTheUpdatePopupEndsTheCheck)
     EXPECT_FALSE(Shown(kRows + "Package Check Image"));
 }
 
+TEST_F(GameSettingTest, FrameSelectionPicturesFromTheScene)
+{
+    ASSERT_EQ(frame->_objSelects.size(), 3U);
+    const auto shown = [&] {
+        std::vector<bool> flags;
+        for (const engine::GameObject* select : frame->_objSelects) {
+            flags.push_back(select->ActiveSelf());
+        }
+        return flags;
+    };
+    frame->SelectButton(1);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
+    frame->SelectSaveButton(true);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, true, true})) << "entry 2 is the save button's";
+    frame->SelectButton(7);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, false})) << "an index out of range only clears";
+    frame->SelectSaveButton(true);
+    frame->UnselectButton();
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
+}
+
 TEST_F(GameSettingTest, DetectionCountAnswersThatAreNotIntegersAreIgnored)
 {
     const std::string count = kRows + "Hit Error Count Text";
