@@ -794,7 +794,7 @@ def sensor():
     c.rounded(0, 0, w, h, 30, fill=rgba(BG1, 200), outline=rgba(EDGE), width=2)
     c.save(out("Sensor/Arcade_Frame"))
 
-    w, h = 640, 440
+    w, h = 640, 480
     c = Canvas(w, h)
     plate(c, 0, 0, w, h, 26, top=PANEL2, bottom=PANEL, edge=EDGE_HI)
     c.save(out("Sensor/Result_Panel"))

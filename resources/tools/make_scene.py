@@ -330,11 +330,11 @@ def announcement_panel():
     ])
 
 
-def slider_row(name, caption, y, minus, plus, info_name, value):
+def slider_row(name, caption, y, minus, plus, info_name, value, minimum=0):
     return obj(name, (0, y), (1000, 112), [image("Setting/Row")], [
         label(caption, 36, TEXT, (-300, 0), (360, 80), bold=False, name="Text", align="MiddleLeft"),
         obj(minus, (-70, 0), (92, 92), [image("Button/Minus"), collider()]),
-        obj("Slider", (126, 0), (260, 24), [{"type": "Slider", "min": 0, "max": 100, "value": value,
+        obj("Slider", (126, 0), (260, 24), [{"type": "Slider", "min": minimum, "max": 100, "value": value,
                                               "wholeNumbers": True, "fill": "Fill Area/Fill", "handle": "Handle"}], [
             obj("Background", (0, 0), (260, 24), [image("Setting/Slider_Track")]),
             obj("Fill Area", (0, 0), (260, 24), children=[
@@ -420,7 +420,9 @@ def setting_panel():
         label("SCREEN SIZE", 36, TEXT, (-250, 60), (460, 60), bold=False, name="Text", align="MiddleLeft"),
     ]))
     y -= 196 / 2 + 124 - 112 / 2 + 4
-    rows.append(slider_row("Shot Size", "SHOT MARK SIZE", y, "Shot Slider Down", "Shot Slider Up", "Size Info", 50))
+    # A shot mark of size 0 could not be seen, so the shot size starts at 1.
+    rows.append(slider_row("Shot Size", "SHOT MARK SIZE", y, "Shot Slider Down", "Shot Slider Up", "Size Info", 50,
+                           minimum=1))
     y -= 124
     rows.append(slider_row("Effect Volume", "EFFECT VOLUME", y, "Vol Slider Down", "Vol Slider Up", "Vol Info", 100))
     y -= 124
@@ -440,7 +442,8 @@ def setting_panel():
         obj("Saved Background", (0, 0), (480, 120), [image("Setting/Saved")], active=False),
         obj("Save Progress Image", (0, 0), (480, 120), [image("Setting/Save_Progress", fill="horizontal",
                                                               fillAmount=0)], [
-            obj("Save Text", (0, -80), (480, 40), [text("SAVING THE SETTINGS   설정 저장 중", 26, ACCENT, bold=True)],
+            # Below the save button's select mark, above the preview's label.
+            obj("Save Text", (0, -94), (480, 34), [text("SAVING THE SETTINGS   설정 저장 중", 24, ACCENT, bold=True)],
                 active=False),
         ]),
         label("SAVE", 38, TEXT, (0, 0), (440, 100), bold=False, name="Text"),
@@ -454,7 +457,7 @@ def setting_panel():
     ]))
     info_y = line2 - 284
     extras = [
-        label("SHOT MARK PREVIEW", 26, MUTED, (-290, info_y + 160), (400, 40), bold=False, name="Preview Label"),
+        label("SHOT MARK PREVIEW", 26, MUTED, (-290, info_y + 150), (400, 40), bold=False, name="Preview Label"),
         obj("Preview Box", (-290, info_y), (260, 260), [image("Setting/Preview_Box")]),
         obj("Shot Image", (-290, info_y), (64, 64), [image("Bullet/Bullet_Preview")]),
         obj("Detection Panel", (230, info_y), (440, 260), [image("Setting/Info_Box")]),
@@ -509,9 +512,10 @@ def sensor_panel():
             obj("Disconnect Text", (0, 405), (600, 50), [text("Sensor : Disconnect", 32, TEXT, bold=True)]),
             *sensors,
         ]),
-        obj("Sensor Overlay Image", (0, frame_y + 30), (640, 440), [image("Sensor/Result_Panel")], [
-            obj("Sensor Result Text", (0, 0), (600, 420), [text(
-                "SHOOT TOWARDS\nTHE SCREEN\n\nOR\n\nPRESS THE\nARCADE BUTTON.", 40, TEXT, bold=True)]),
+        # Tall enough for a heading and three two-line button results.
+        obj("Sensor Overlay Image", (0, frame_y + 30), (640, 480), [image("Sensor/Result_Panel")], [
+            obj("Sensor Result Text", (0, 0), (600, 460), [text(
+                "SHOOT TOWARDS\nTHE SCREEN\n\nOR\n\nPRESS THE\nARCADE BUTTON.", 34, TEXT, bold=True)]),
         ]),
         obj("Shoot Point Text", (0, frame_y - 340), (600, 50), [text("SHOOT ANYWHERE ON THE SCREEN", 32, ACCENT,
                                                                      bold=True)], [

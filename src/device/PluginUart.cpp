@@ -56,7 +56,7 @@ void PluginUart<T>::ComPortInit()
             Initialize(m_profile.fileSdk23);
         }
     } catch (const std::exception& e) {
-        engine::Log::Error("{}: ComPortInit failed: {}", m_profile.className, e.what());
+        engine::Log::SwitchedError("{}: ComPortInit failed: {}", m_profile.className, e.what());
     }
 }
 
@@ -125,14 +125,14 @@ void PluginUart<T>::MsgDeviceConnect(const std::string& _sMsg)
         framer.Clear();
         _nSerialTpye = static_cast<int>(ENUM_SERIAL_TYPE::None);
     } else {
-        engine::Log::Error("{}: connect event that is not a boolean: {}", m_profile.className, _sMsg);
+        engine::Log::SwitchedError("{}: connect event that is not a boolean: {}", m_profile.className, _sMsg);
     }
 }
 
 template <typename T>
 void PluginUart<T>::MsgSerlalError(const std::string& _sMsg)
 {
-    engine::Log::Error("{}: line error: {}", m_profile.className, _sMsg);
+    engine::Log::SwitchedError("{}: line error: {}", m_profile.className, _sMsg);
     this->CancelInvoke(kInvokeConnect);
     this->CancelInvoke(kInvokeSendData);
     Disconnect();
@@ -159,7 +159,7 @@ void PluginUart<T>::MsgReadData(const std::string& _sMsg)
         return;
     }
     if (_sMsg.size() > kMaxFrameBytes) {
-        engine::Log::Error("{}: a message of {} bytes; dropped", m_profile.className, _sMsg.size());
+        engine::Log::SwitchedError("{}: a message of {} bytes; dropped", m_profile.className, _sMsg.size());
         return;
     }
     Deliver(_sMsg);
@@ -172,7 +172,7 @@ void PluginUart<T>::ReadData(char ch)
     switch (framer.Push(ch, msg)) {
     case BraceFramer::Result::Frame: Deliver(msg); break;
     case BraceFramer::Result::Dropped:
-        engine::Log::Error("{}: a frame longer than {} bytes; dropped", m_profile.className, kMaxFrameBytes);
+        engine::Log::SwitchedError("{}: a frame longer than {} bytes; dropped", m_profile.className, kMaxFrameBytes);
         break;
     case BraceFramer::Result::None: break;
     }

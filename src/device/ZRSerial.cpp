@@ -15,7 +15,7 @@ ZRSerial::ZRSerial()
 {
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0) {
-        engine::Log::Error("serial: cannot create the reader's wake-up event: {}", std::strerror(errno));
+        engine::Log::SwitchedError("serial: cannot create the reader's wake-up event: {}", std::strerror(errno));
         return;
     }
     m_bRunThread = true;
@@ -66,7 +66,7 @@ bool ZRSerial::Open(const std::string& strPortName, int baudRate, host::SerialPo
         // The port scan retries every second: a port that stays missing is reported once.
         std::string& last = m_lastOpenError[strPortName];
         if (last != error) {
-            engine::Log::Error("serial: {}", error);
+            engine::Log::SwitchedError("serial: {}", error);
             last = error;
         }
         return false;
@@ -97,7 +97,7 @@ void ZRSerial::Write(const std::string& portName, const std::string& cmd)
         }
         std::string error;
         if (!port.serialPort.Write(cmd, error)) {
-            engine::Log::Error("serial: {}", error);
+            engine::Log::SwitchedError("serial: {}", error);
         }
         return;
     }
@@ -171,7 +171,7 @@ void ZRSerial::Wake()
 {
     const std::uint64_t one = 1;
     if (m_wakeFd >= 0 && ::write(m_wakeFd, &one, sizeof one) < 0 && errno != EAGAIN) {
-        engine::Log::Error("serial: cannot wake the reader: {}", std::strerror(errno));
+        engine::Log::SwitchedError("serial: cannot wake the reader: {}", std::strerror(errno));
     }
 }
 
@@ -204,7 +204,7 @@ void ZRSerial::ThreadMain()
         }
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno != EINTR) {
-                engine::Log::Error("serial: poll failed: {}", std::strerror(errno));
+                engine::Log::SwitchedError("serial: poll failed: {}", std::strerror(errno));
                 break;
             }
             continue;
@@ -247,7 +247,7 @@ void ZRSerial::Receive(SSerial& port, short revents)
         return;
     }
     if (port.strRecv.size() > kMaxReceiveBytes) {
-        engine::Log::Error("serial: {} sent more than {} bytes without a pause; dropped", port.strPortName,
+        engine::Log::SwitchedError("serial: {} sent more than {} bytes without a pause; dropped", port.strPortName,
                            kMaxReceiveBytes);
         port.strRecv.clear();
         return;
@@ -267,7 +267,7 @@ void ZRSerial::Receive(SSerial& port, short revents)
 void ZRSerial::Fail(SSerial& port, const std::string& error)
 {
     port.bClosing = true;
-    engine::Log::Error("serial: {} failed: {}", port.strPortName, error);
+    engine::Log::SwitchedError("serial: {} failed: {}", port.strPortName, error);
     std::lock_guard lock(m_callbackLock);
     if (CallbackFail) {
         CallbackFail(port.strPortName);

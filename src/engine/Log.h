@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -33,6 +34,24 @@ public:
     static void Error(fmt::format_string<Args...> format, Args&&... args)
     {
         Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
+    }
+
+    // The switchable error log, called ZRUtils::LogError in the shell: error lines written only
+    // while the switch is on. The layers below the shell (the serial transports) report through it
+    // too, and the COM-port reader does so from its own thread, hence the atomic switch.
+    static inline std::atomic<bool> errorSwitch {true};
+    static void SwitchedError(std::string_view text)
+    {
+        if (errorSwitch) {
+            Write(LogLevel::Error, text);
+        }
+    }
+    template <typename... Args>
+    static void SwitchedError(fmt::format_string<Args...> format, Args&&... args)
+    {
+        if (errorSwitch) {
+            Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
+        }
     }
 
     // Lines below this level are not printed (they are still captured).

@@ -1,7 +1,7 @@
 #pragma once
 // The one plain object of class T, made on first use through T's non-public parameterless
-// constructor (T befriends SingletonA<T>). A class with a public constructor cannot promise to be
-// the only one, so creating it fails loudly. Singletons cannot be copied.
+// constructor (T befriends SingletonA<T>). A class with any public constructor cannot promise to
+// be the only one, so creating it fails loudly. Singletons cannot be copied.
 
 #include "engine/Log.h"
 #include "engine/SingletonRegistry.h"
@@ -13,8 +13,43 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace engine {
+
+namespace detail {
+
+// Converts to any argument type but T itself (by value, const reference or rvalue reference), so
+// is_constructible<T, AnyArgument<T>, ...> asks whether T has a public constructor with that many
+// parameters. T's own copy and move constructors are asked for separately.
+template <typename T>
+struct AnyArgument {
+    template <typename U, typename = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<U>, T>>>
+    operator U() const;
+};
+
+template <typename T, std::size_t... Index>
+constexpr bool PublicConstructorOfArity(std::index_sequence<Index...>)
+{
+    return std::is_constructible_v<T, decltype((void(Index), AnyArgument<T>{}))...>;
+}
+
+// Whether code outside T can construct it: a public default, copy or move constructor, or a
+// public constructor of up to kMaxArity parameters taken by value or by const or rvalue reference.
+// The language cannot list a class's constructors, so a public constructor taking a non-const
+// lvalue reference or more parameters than that goes unseen.
+template <typename T>
+constexpr bool HasPublicConstructor()
+{
+    constexpr std::size_t kMaxArity = 6;
+    return std::is_default_constructible_v<T> || std::is_copy_constructible_v<T> ||
+           std::is_move_constructible_v<T> ||
+           []<std::size_t... Arity>(std::index_sequence<Arity...>) {
+               return (PublicConstructorOfArity<T>(std::make_index_sequence<Arity + 1>{}) || ...);
+           }(std::make_index_sequence<kMaxArity>{});
+}
+
+}  // namespace detail
 
 template <typename T>
 class SingletonA {
@@ -34,7 +69,7 @@ public:
         if (T* instance = s_instance.load(std::memory_order_acquire)) {
             return instance;
         }
-        if constexpr (std::is_constructible_v<T>) {
+        if constexpr (detail::HasPublicConstructor<T>()) {
             const std::string message =
                 TypeName<T>() + " has at least one accesible ctor making it impossible to enforce singleton behaviour";
             Log::Error(message);

@@ -1,8 +1,5 @@
 #include "pages/LauncherUIBootPage.h"
 
-#include "device/DeviceLinkSetup.h"
-#include "device/NativeInternaluart.h"
-#include "device/Nativeuart.h"
 #include "device/ZRSerialInterface.h"
 #include "device/ZRSerialMsgSensor.h"
 #include "engine/GameObject.h"
@@ -12,6 +9,7 @@
 #include "engine/World.h"
 #include "host/ContentServer.h"
 #include "pages/PageBinder.h"
+#include "pages/SensorBoardQuery.h"
 #include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
@@ -122,18 +120,7 @@ engine::Routine LauncherUIBootPage::CoNetCheck()
 
 void LauncherUIBootPage::CheckSensorType()
 {
-    static const std::string kQuery = "S\n";
-    if (DeviceLinkSetup::Plugin()) {
-        // On the device either line may carry the sensor board.
-        if (Nativeuart* usb = Nativeuart::Instance()) {
-            usb->SendData(kQuery);
-        }
-        if (NativeInternaluart* internal = NativeInternaluart::Instance()) {
-            internal->SendData(kQuery);
-        }
-    } else if (ZRSerialInterface* link = ZRSerialInterface::Instance()) {
-        link->SendData(static_cast<int>(ENUM_SERIAL_TYPE::Sensor), kQuery);
-    }
+    SensorBoardQuery::Send("S\n");
 }
 
 void LauncherUIBootPage::SetCallbackJsonData()

@@ -1,29 +1,72 @@
 #pragma once
-// The hardware check: shots show which acoustic sensors work, arcade buttons and the card reader
-// show that they register, and the connection of the sensor board and the keypad is shown while
-// the page is open. Back (tap or "SM") reports 1.
-//
-// Built so far: the page contract with its guards, the hit mark and sounds, and going back. The
-// sensor and button results, the connection texts and the error listener come with the page's
-// own work.
+// The hardware check: a shot shows which of the four acoustic sensors heard it (from the board's
+// "E1" status, or all four for a shot on an empty spot), the arcade buttons and the card reader
+// show that they register, and the connection of the sensor board and the keypad is shown every
+// frame while the page is open. A result stays 5 s, then the prompts come back. Back (tap or
+// "SM") reports 1.
 
+#include "engine/Routine.h"
 #include "engine/Singleton.h"
+#include "shell/GAME_STATE.h"
 
+#include <array>
 #include <string>
+
+namespace engine {
+class Image;
+class Text;
+}  // namespace engine
 
 class LauncherUISensorPage : public engine::Singleton<LauncherUISensorPage> {
 public:
+    static constexpr double kResultSeconds = 5.0;
+    // A shot that hit no control: every sensor heard it.
+    static constexpr int kAllSensorsWorking = 15;
+
+    inline static const std::string strSensorConnect = "Sensor : Connect";
+    inline static const std::string strSensorDisconnect = "Sensor : Disconnect";
+    inline static const std::string strArcadeConnect = "Arcade : Connect";
+    inline static const std::string strArcadeDisconnect = "Arcade : Disconnect";
+    inline static const std::string strDefaultResult = "SHOOT TOWARDS\nTHE SCREEN\n\nOR\n\nPRESS THE\nARCADE BUTTON.";
+    inline static const std::string strWorkingColor = "79C12FFF";
+    inline static const std::string strFaultyColor = "FF001FFF";
+    inline static const std::string strNotConnectedNotice =
+        "INTERNAL COMMUNICATION ERROR. IF THE SYMPTOMS PERSIST EVEN AFTER REBOOTING, CONTACT THE DEALER OR THE "
+        "MANUFACTURER.\n\n내부 통신 오류.\n재부팅 후에도 반복적인 증상일 시 판매처 또는 제조사에 문의해주십시오.";
+
     void StartA();
     void StartShow();
     void Close();
+    int Proc() const { return m_nRet; }
+    // The device link's error listener: an "E1" sensor status (bit b is the sensor on channel
+    // C(b + 1), 1 working), or 15 for a shot that hit no control.
+    void SetSensorChecker(int k);
     bool UIOnClick(float x, float y);
     void OnKeypadBegan(const std::string& keys);
-    int Proc() const { return m_nRet; }
 
     int m_nRet = 0;
+    bool back = false;
+    std::string sensor;
+    std::string color_Change_Msg;
+    std::string stringBuilder;
 
 private:
     bool Shown() const;
+    void WhiteImages();
+    void ShowResult();
+    void RestartResultCheck();
+    void Notice(const std::string& text, GAME_STATE returnTo);
+    engine::Routine CoConnectCheck();
+    engine::Routine CoResultCheck();
 
     engine::GameObject* m_goSensorPanel = nullptr;
+    std::array<engine::Image*, 4> images{};
+    std::array<engine::Image*, 6> acimages{};
+    engine::Text* sensorText = nullptr;
+    engine::Text* arcadeText = nullptr;
+    engine::Text* resultText = nullptr;
+    engine::GameObject* m_goSensorPoint = nullptr;
+    engine::GameObject* m_goArcadePress = nullptr;
+    engine::RoutineHandle coConnectCheck;
+    engine::RoutineHandle coResultCheck;
 };

@@ -1,30 +1,45 @@
 #pragma once
 // The frame around the settings: it owns the settings panel, opens and closes the game setting
 // page, carries the return code through which that page asks for the command post (1), the
-// sensor check (3) or the package manager page (13), and tells the notice popup which state to
-// come back to while a popup covers the settings.
-//
-// Built so far: everything but Save and the frame's button selection pictures, which come with
-// the game setting page's controls.
+// sensor check (3) or the package manager page (13), applies saved settings (the settings file,
+// the sensor profile and the solver, so the next shot is solved with them), and tells the notice
+// popup which state to come back to while a popup covers the settings.
 
 #include "engine/Singleton.h"
 #include "shell/GAME_STATE.h"
 
+#include <string>
+#include <vector>
+
 class LauncherUISettingPage : public engine::Singleton<LauncherUISettingPage> {
 public:
+    inline static const std::string SelectColor = "BFFF55FF";
+
     void StartA();
     void StartShow();
     // With isActive, the notice popup returns to state (the current state for NONE).
     void SetActive(bool isActive, GAME_STATE state);
     bool GetActive() const;
     void Close();
+    // The game setting page's values into the store, the settings file, the sensor profile of the
+    // configured screen and the solver, in that order.
+    void Save();
     void ChangePage(int n) { _nPage = n; }
+    // Frame button selection pictures; entry 2 is the save button's.
+    void SelectButton(int index);
+    void UnselectButton();
+    void SelectSaveButton(bool isOn);
+    void SelectTitle(int /*page*/, int /*select*/) {}
     void SetProc(int n) { m_nRet = n; }
     int Proc() const { return m_nRet; }
+
+    // The selection pictures named in the scene ("_objSelects").
+    void ResolveReferences(const nlohmann::ordered_json& fields) override;
 
     int m_nRet = 0;
     // Which settings page gets input; 0 is the game setting page.
     int _nPage = 0;
+    std::vector<engine::GameObject*> _objSelects;
 
 private:
     engine::GameObject* _objSettingPanel = nullptr;

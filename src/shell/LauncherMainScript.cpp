@@ -118,6 +118,13 @@ void LauncherMainScript::Start()
     ZRLogManager::LoadLog();
 
     InitPages();
+    // The announcements ask whether the command post's banner reached the server.
+    WithInstance<LauncherUIAnnouncementPage>([](auto& p) {
+        p.CommandPostOnline = [] {
+            const LauncherUICommandPost* commandPost = LauncherUICommandPost::Instance();
+            return commandPost && commandPost->b_Internet_Check;
+        };
+    });
     ZRTime::Instance()->StartA();
     AudioPlayer* audio = AudioPlayer::Instance();
     for (const char* group : {"Etc", "MissA", "BGM"}) {

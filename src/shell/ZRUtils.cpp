@@ -46,9 +46,7 @@ engine::GameObject* DebugRoot(engine::World& world)
 
 void ZRUtils::LogError(std::string_view text)
 {
-    if (m_bLog) {
-        engine::Log::Error(text);
-    }
+    engine::Log::SwitchedError(text);
 }
 
 bool ZRUtils::LogToFile(std::string_view text, std::string_view fileName)

@@ -3,10 +3,12 @@
 // conversions, time spans, camera and point-query shortcuts, copying a component, and debug
 // lines drawn into the scene while the log switch is on.
 
+#include "engine/Log.h"
 #include "engine/Math.h"
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -31,8 +33,9 @@ public:
     using DateTime = std::chrono::system_clock::time_point;
 
     static inline ENUM_DEV_MODE m_devMode = ENUM_DEV_MODE::Debug;
-    // Switches the error log and the debug drawings.
-    static inline bool m_bLog = true;
+    // Switches the error log (the engine's switchable error log, so that the layers below the
+    // shell obey it too) and the debug drawings.
+    static inline std::atomic<bool>& m_bLog = engine::Log::errorSwitch;
 
     static void LogError(std::string_view text);
     template <typename T>

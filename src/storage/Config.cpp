@@ -161,6 +161,14 @@ void Config::Reset()
     }
     Json defaults = ZRFileManager::ResetConfig(GetValueInt("type"));
     if (defaults.is_object()) {
+        // What the board reported at boot (the frame variant) and the joystick switch are facts
+        // about this device, not settings to reset: a 24-inch type A screen would otherwise be
+        // solved with the type N profile until the next boot.
+        for (const char* kept : {"subtype", "joystick"}) {
+            if (const auto it = m_document->find(kept); it != m_document->end()) {
+                defaults[kept] = *it;
+            }
+        }
         *m_document = std::move(defaults);
     } else {
         // Without a packaged default the current settings are kept (and stored again below) rather
@@ -169,4 +177,5 @@ void Config::Reset()
     }
     Save();
     KeyCheck();
+    m_bIsUsingJoystick = GetValueBool("joystick");
 }

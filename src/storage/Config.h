@@ -48,7 +48,7 @@ public:
     // Joystick input on or off, stored at once.
     void CheckUsingJoystick(bool isUsing);
     // Deletes the documents of the "Output" folder (not the package lists) and restores the
-    // packaged default settings of the current screen type.
+    // packaged default settings of the current screen type, keeping "subtype" and "joystick".
     void Reset();
 
 private:

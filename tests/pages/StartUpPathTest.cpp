@@ -3,6 +3,7 @@
 // boot network check against the development content server.
 
 #include "support/LauncherFixture.h"
+#include "support/LoopbackPort.h"
 #include "support/RecordingDevicePlugin.h"
 
 #include "host/HostTestSupport.h"
@@ -24,31 +25,9 @@
 #include <chrono>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
-
-// A loopback port that was free a moment ago and that nothing listens on: connections are refused.
-int UnusedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    EXPECT_TRUE(bound);
-    return ntohs(address.sin_port);
-}
 
 // Frames until the state is reached (or the limit), as seconds of the fixed clock since now.
 double SecondsUntil(LauncherFixture& launcher, GAME_STATE state, double limit)

@@ -7,6 +7,7 @@
 
 #include "support/LauncherFixture.h"
 #include "support/ReferencePicture.h"
+#include "support/ScreenshotFolder.h"
 
 #include "device/ZRSerialInterface.h"
 #include "engine/World.h"
@@ -16,19 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace {
 
 TEST(StartUpScreenshotTest, BootWarningAndNoticeLayouts)
 {
     LauncherFixture launcher;
-    const char* wanted = std::getenv("VLX_SCREENSHOT_DIR");
-    const std::filesystem::path folder = wanted ? std::filesystem::path(wanted) : launcher.StorageDir() / "screenshots";
-    std::filesystem::create_directories(folder);
+    ScreenshotFolder folder(launcher);
     const auto shoot = [&](const char* name) {
-        const std::filesystem::path file = folder / name;
-        ASSERT_TRUE(launcher.Frontend().SaveScreenshot(launcher.World(), file)) << name;
+        const std::filesystem::path file = folder.Shoot(name);
         const std::filesystem::path reference = std::filesystem::path(VLX_SOURCE_DIR) / "docs/screenshots" / name;
         if (std::filesystem::equivalent(file.parent_path(), reference.parent_path())) {
             return;  // making the references

@@ -1,6 +1,7 @@
 #include "support/LauncherFixture.h"
 #include "support/RecordingDevicePlugin.h"
 
+#include "device/ZRSerialInterface.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Text.h"
@@ -95,6 +96,12 @@ TEST_F(MainLoopTest, StartUpClosesEveryPageThenBootsToTheWarningPages)
     EXPECT_FALSE(Shown("BootPanel"));
 }
 
+// The sensor check opens its popup over the page when no sensor board is connected.
+void BoardConnected()
+{
+    ZRSerialInterface::Instance()->bIsConnectSensor = true;
+}
+
 // One row of the state machine: the page of the state is open and reports a code.
 struct Transition {
     const char* name;
@@ -134,13 +141,21 @@ const std::vector<Transition>& Transitions()
         {"SettingsBack", G::SETTING, [] { LauncherUISettingPage::Instance()->StartShow(); },
          [] { LauncherUISettingPage::Instance()->SetProc(1); }, G::COMMANDPOST, {"CommandPostUIPanel"},
          {"Setting Panel", "GameSettingPanel"}},
-        {"SettingsToSensorCheck", G::SETTING, [] { LauncherUISettingPage::Instance()->StartShow(); },
+        {"SettingsToSensorCheck", G::SETTING,
+         [] {
+             BoardConnected();
+             LauncherUISettingPage::Instance()->StartShow();
+         },
          [] { LauncherUISettingPage::Instance()->SetProc(3); }, G::SENSORCHECK, {"SensorCheck Panel"},
          {"Setting Panel"}},
         {"SettingsToPackageManager", G::SETTING, [] { LauncherUISettingPage::Instance()->StartShow(); },
          [] { LauncherUISettingPage::Instance()->SetProc(13); }, G::PACKAGEMANAGER, {"PackageManagerUIPanel"},
          {"Setting Panel"}},
-        {"SensorCheckBack", G::SENSORCHECK, [] { LauncherUISensorPage::Instance()->StartShow(); },
+        {"SensorCheckBack", G::SENSORCHECK,
+         [] {
+             BoardConnected();
+             LauncherUISensorPage::Instance()->StartShow();
+         },
          [] { LauncherUISensorPage::Instance()->m_nRet = 1; }, G::SETTING, {"Setting Panel", "GameSettingPanel"},
          {"SensorCheck Panel"}},
         {"MasterCommandBack", G::MASTERCOMMAND, [] { LauncherUIMasterCommand::Instance()->StartShow(); },
@@ -415,6 +430,7 @@ TEST_F(MainLoopTest, KeyStringsGoToThePageOfTheState)
 {
     OpenGate();
     Enter(GAME_STATE::SENSORCHECK);
+    BoardConnected();
     LauncherUISensorPage::Instance()->StartShow();
     Script().OnKeypadBegan("SM");
     EXPECT_EQ(LauncherUISensorPage::Instance()->m_nRet, 1);

@@ -1,4 +1,6 @@
+#include "support/LauncherFixture.h"
 #include "support/QuietLog.h"
+#include "support/RecordingDevicePlugin.h"
 
 #include "engine/BoxCollider2D.h"
 #include "engine/Camera.h"
@@ -134,6 +136,30 @@ TEST(ZRUtilsTest, LogErrorFollowsItsSwitch)
     EXPECT_EQ(log.Lines()[0].text, "first 1");
     EXPECT_EQ(log.Lines()[1].text, "42");
     EXPECT_EQ(log.Lines()[1].level, engine::LogLevel::Error);
+}
+
+// The serial transports sit below the shell and report through the same switch.
+TEST(ZRUtilsTest, TheTransportsErrorLinesFollowTheSwitch)
+{
+    RecordingDevicePlugin plugin;
+    LauncherFixture::Options options;
+    options.plugin = &plugin;
+    LauncherFixture launcher(options);
+    launcher.Step(1);
+    const auto lineErrors = [&] {
+        int n = 0;
+        for (const auto& line : launcher.Log().Lines()) {
+            n += line.level == engine::LogLevel::Error && line.text.find("line error: unplugged") != std::string::npos;
+        }
+        return n;
+    };
+    ZRUtils::m_bLog = false;
+    plugin.usb.handlers.MsgSerlalError("unplugged");
+    plugin.internal.handlers.MsgSerlalError("unplugged");
+    EXPECT_EQ(lineErrors(), 0);
+    ZRUtils::m_bLog = true;
+    plugin.usb.handlers.MsgSerlalError("unplugged");
+    EXPECT_EQ(lineErrors(), 1);
 }
 
 TEST(ZRUtilsTest, LogToFileAppendsLinesEndedByCrLf)

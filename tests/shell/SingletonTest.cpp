@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,6 +35,25 @@ private:
 class ShellOpenService : public engine::SingletonA<ShellOpenService> {
 public:
     ShellOpenService() = default;
+};
+
+// Public constructors with parameters, beside the private one the singleton would use.
+class ShellNumberedService : public engine::SingletonA<ShellNumberedService> {
+public:
+    explicit ShellNumberedService(int) {}
+
+private:
+    friend class engine::SingletonA<ShellNumberedService>;
+    ShellNumberedService() = default;
+};
+
+class ShellNamedService : public engine::SingletonA<ShellNamedService> {
+public:
+    ShellNamedService(const std::string&, double, std::vector<int>&&) {}
+
+private:
+    friend class engine::SingletonA<ShellNamedService>;
+    ShellNamedService() = default;
 };
 
 class ShellSelfAskingService : public engine::SingletonA<ShellSelfAskingService> {
@@ -136,18 +157,28 @@ TEST(SingletonATest, ConcurrentFirstAccessCreatesOneInstance)
     engine::SingletonA<ShellPlainService>::ResetInstance();
 }
 
-TEST(SingletonATest, PublicConstructorFailsWithItsMessage)
+TEST(SingletonATest, AnyPublicConstructorFailsWithItsMessage)
 {
     QuietLog log;
-    const std::string expected =
-        "ShellOpenService has at least one accesible ctor making it impossible to enforce singleton behaviour";
-    try {
-        ShellOpenService::Instance();
-        FAIL() << "creating a singleton with a public constructor must fail";
-    } catch (const std::logic_error& error) {
-        EXPECT_EQ(error.what(), expected);
+    const std::vector<std::pair<std::string, std::function<void()>>> cases{
+        {"ShellOpenService", [] { ShellOpenService::Instance(); }},
+        {"ShellNumberedService", [] { ShellNumberedService::Instance(); }},
+        {"ShellNamedService", [] { ShellNamedService::Instance(); }},
+    };
+    for (const auto& [name, create] : cases) {
+        const std::string expected =
+            name + " has at least one accesible ctor making it impossible to enforce singleton behaviour";
+        try {
+            create();
+            ADD_FAILURE() << name << ": creating a singleton with a public constructor must fail";
+        } catch (const std::logic_error& error) {
+            EXPECT_EQ(error.what(), expected);
+        }
+        EXPECT_TRUE(log.ContainsError(expected)) << name;
     }
-    EXPECT_TRUE(log.ContainsError(expected));
+    // Only non-public constructors: made once, as the other tests show.
+    static_assert(!engine::detail::HasPublicConstructor<ShellPlainService>());
+    static_assert(engine::detail::HasPublicConstructor<ShellNamedService>());
 }
 
 TEST(SingletonATest, ConstructorAskingForItselfGetsNothingAndDoesNotDeadlock)

@@ -111,6 +111,27 @@ TEST_F(ConfigTest, ResetDeletesTheDocumentsAndRestoresTheTypesDefault)
     EXPECT_EQ(StoredSettings(), PlainDefault("setting_24"));
 }
 
+// The frame variant the board reported and the joystick switch describe the device, so a reset
+// keeps them, in memory, in the file and in the joystick flag.
+TEST_F(ConfigTest, ResetKeepsTheSubtypeAndTheJoystickSwitch)
+{
+    Json settings = PlainDefault("setting");
+    settings["type"] = 3;
+    settings["subtype"] = "A";
+    settings["joystick"] = true;
+    settings["effectvolume"] = 7;
+    StoreSettings(settings.dump());
+    Config& config = *Config::Instance();
+    ASSERT_TRUE(config.bIsUsingJoystick());
+    config.Reset();
+    Json expected = PlainDefault("setting_24");
+    expected["subtype"] = "A";
+    expected["joystick"] = true;
+    EXPECT_EQ(config.m_json(), expected);
+    EXPECT_EQ(StoredSettings(), expected);
+    EXPECT_TRUE(config.bIsUsingJoystick());
+}
+
 TEST_F(ConfigTest, ADocumentWithoutTypeResetsTo27Inch)
 {
     StoreSettings(R"({"subtype":"N","masterCmdSkip":false,"joystick":false})");

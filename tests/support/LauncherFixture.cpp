@@ -81,7 +81,9 @@ LauncherFixture::LauncherFixture(Options options)
     EXPECT_TRUE(LibAES256::SetKey(settings.aesKeyHex, settings.aesIvHex));
     ZRFileManager::SetStorageRoot(m_storage / "shared");
     // No port of the test machine is ever opened.
-    AppManager::SetDevicePlugin(options.plugin, host::SerialPortList({}, host::SerialPortList::SystemPorts()));
+    AppManager::SetDevicePlugin(options.plugin, options.serialPorts.empty()
+                                                    ? host::SerialPortList({}, host::SerialPortList::SystemPorts())
+                                                    : host::SerialPortList(options.serialPorts, {}, false));
     RegisterLauncherComponents();
 
     std::vector<std::filesystem::path> roots{std::filesystem::path(VLX_BINARY_DIR) / "resources",
@@ -147,6 +149,15 @@ engine::Vector2 LauncherFixture::ScreenPointOf(std::string_view path) const
 void LauncherFixture::Step(int frames)
 {
     m_world->RunFrames(frames);
+}
+
+void LauncherFixture::OpenInputGate()
+{
+    LauncherMainScript* script = MainScript();
+    ASSERT_TRUE(script);
+    while (!script->bIsInstallBootCheck) {
+        Step(1);
+    }
 }
 
 void LauncherFixture::RunFor(double seconds)

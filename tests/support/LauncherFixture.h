@@ -44,6 +44,8 @@ public:
         // A storage folder of an earlier fixture to start on (a restart of the device); it is
         // then left in place. Empty: a new private folder, removed at the end.
         std::filesystem::path storage;
+        // The only serial ports a desktop run sees (the device simulator's, say); none by default.
+        std::vector<std::string> serialPorts;
     };
 
     // A screen pixel that the main camera maps to the object's position (a path from a root).
@@ -64,6 +66,8 @@ public:
     LauncherMainScript* MainScript() const;
 
     void Step(int frames = 1);
+    // Frames until the start-up input gate lets taps and keys through.
+    void OpenInputGate();
     void RunFor(double seconds);
 
     // Input of the coming frames, one entry per frame, applied after the frame's input is reset.

@@ -296,13 +296,29 @@ void SceneRenderer::DrawPolygon(SDL_Texture* texture, const TexturedPolygon& pol
         return;
     }
 
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    if (vertices.size() == 4) {
+        // SDL's software renderer draws two triangles that form an upright rectangle as a plain
+        // copy and so loses a quarter turn of the texture; four triangles round the centre are
+        // never taken for one.
+        std::array<SDL_Vertex, 5> fan{vertices[0], vertices[1], vertices[2], vertices[3], {{0, 0}, tint, {0, 0}}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            fan[4].position.x += fan[i].position.x / 4;
+            fan[4].position.y += fan[i].position.y / 4;
+            fan[4].tex_coord.x += fan[i].tex_coord.x / 4;
+            fan[4].tex_coord.y += fan[i].tex_coord.y / 4;
+        }
+        static constexpr std::array<int, 12> kFan{4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0};
+        SDL_RenderGeometry(m_renderer, texture, fan.data(), static_cast<int>(fan.size()), kFan.data(),
+                           static_cast<int>(kFan.size()));
+        return;
+    }
     std::vector<int> indices;
     indices.reserve((vertices.size() - 2) * 3);
     for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i) {
         indices.insert(indices.end(), {0, i, i + 1});
     }
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
     SDL_RenderGeometry(m_renderer, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                        static_cast<int>(indices.size()));
 }

@@ -208,6 +208,42 @@ TEST_F(SceneRendererTest, RotationAndScaleComeFromTheWorldMatrix)
     EXPECT_EQ(At(340, 340), kRed);
 }
 
+// A picture turned by a quarter keeps its orientation (the software renderer once drew it
+// unturned at +90 degrees and upside down at -90).
+TEST_F(SceneRendererTest, QuarterTurnsTurnThePicture)
+{
+    // The quadrants picture at 16 x 16 texels, as real pictures have many.
+    std::vector<std::uint8_t> texels;
+    for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column < 16; ++column) {
+            const bool top = row < 8;
+            const bool green = top && column >= 8;
+            texels.insert(texels.end(), {static_cast<std::uint8_t>(top && !green ? 255 : 0),
+                                         static_cast<std::uint8_t>(green ? 255 : 0),
+                                         static_cast<std::uint8_t>(top ? 0 : 255), 255});
+        }
+    }
+    const auto picture = std::make_shared<engine::Texture>(16, 16, texels, "quadrants16");
+    GameObject* left = Box("Left", {-200, 0}, {100, 100}, {1, 1, 1, 1});
+    ImageOf(left).sprite = picture;
+    left->SetLocalRotation(90);
+    GameObject* right = Box("Right", {200, 0}, {100, 100}, {1, 1, 1, 1});
+    ImageOf(right).sprite = picture;
+    right->SetLocalRotation(-90);
+    Draw();
+
+    // Anticlockwise: the red top goes to the left side, the green top-right texel to the top left.
+    EXPECT_EQ(At(-240, 40), kGreen);
+    EXPECT_EQ(At(-240, -40), kRed);
+    EXPECT_EQ(At(-160, 40), kBlue);
+    EXPECT_EQ(At(-160, -40), kBlue);
+    // Clockwise: the red top goes to the right side, the green texel to the bottom right.
+    EXPECT_EQ(At(240, 40), kRed);
+    EXPECT_EQ(At(240, -40), kGreen);
+    EXPECT_EQ(At(160, 40), kBlue);
+    EXPECT_EQ(At(160, -40), kBlue);
+}
+
 struct FillCase {
     const char* name;
     engine::FillMethod method;

@@ -1,0 +1,119 @@
+#include "pages/GameSettingRows.h"
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+using Row = GameSettingRows::Row;
+
+struct Moves {
+    Row up;
+    Row down;
+};
+
+// By row, in row order.
+constexpr std::array<Moves, GameSettingRows::kRowCount> kMoves{{
+    {Row::Save, Row::SensorSwap},                  // Language
+    {Row::Language, Row::LauncherUpdate},          // Sensor swap
+    {Row::SensorSwap, Row::PackageManager},        // Launcher update
+    {Row::LauncherUpdate, Row::ShotSize},          // Package manager
+    {Row::PackageManager, Row::ShotSize},          // Screen size
+    {Row::PackageManager, Row::EffectVolume},      // Shot size
+    {Row::ShotSize, Row::BgmVolume},               // Effect volume
+    {Row::EffectVolume, Row::FactoryReset},        // Background music volume
+    {Row::BgmVolume, Row::Save},                   // Factory reset
+    {Row::BgmVolume, Row::Save},                   // Setting reset
+    {Row::BgmVolume, Row::CommandPost},            // Sensor check
+    {Row::SettingReset, Row::Language},            // Save
+    {Row::SensorCheck, Row::Language},             // Command post
+}};
+
+constexpr std::array<Row, 3> kFirstLine{Row::FactoryReset, Row::SettingReset, Row::SensorCheck};
+constexpr std::array<Row, 2> kSecondLine{Row::Save, Row::CommandPost};
+
+struct NamedTarget {
+    std::string_view name;
+    GameSettingRows::Target target;
+};
+
+constexpr std::array<NamedTarget, 15> kTargets{{
+    {"Dropdown", {Row::Language}},
+    {"Toggle", {Row::SensorSwap}},
+    {"AutoUpdate", {Row::LauncherUpdate}},
+    {"Package", {Row::PackageManager}},
+    {"Shot Slider Up", {Row::ShotSize, +1}},
+    {"Shot Slider Down", {Row::ShotSize, -1}},
+    {"Vol Slider Up", {Row::EffectVolume, +1}},
+    {"Vol Slider Down", {Row::EffectVolume, -1}},
+    {"Bgm Slider Up", {Row::BgmVolume, +1}},
+    {"Bgm Slider Down", {Row::BgmVolume, -1}},
+    {"Factory Btn", {Row::FactoryReset}},
+    {"Setting Btn", {Row::SettingReset}},
+    {"Sensor Btn", {Row::SensorCheck}},
+    {"Save Btn", {Row::Save}},
+    {"CP Btn", {Row::CommandPost}},
+}};
+
+std::optional<Row> Neighbour(Row row, int step)
+{
+    for (std::span<const Row> line : {std::span<const Row>(kFirstLine), std::span<const Row>(kSecondLine)}) {
+        const auto at = std::find(line.begin(), line.end(), row);
+        if (at != line.end()) {
+            const int size = static_cast<int>(line.size());
+            const int index = static_cast<int>(at - line.begin());
+            return line[static_cast<std::size_t>((index + step + size) % size)];
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+GameSettingRows::Row GameSettingRows::Up(Row row)
+{
+    return kMoves[static_cast<std::size_t>(row)].up;
+}
+
+GameSettingRows::Row GameSettingRows::Down(Row row)
+{
+    return kMoves[static_cast<std::size_t>(row)].down;
+}
+
+std::optional<GameSettingRows::Row> GameSettingRows::Left(Row row)
+{
+    return Neighbour(row, -1);
+}
+
+std::optional<GameSettingRows::Row> GameSettingRows::Right(Row row)
+{
+    return Neighbour(row, +1);
+}
+
+std::optional<GameSettingRows::Target> GameSettingRows::TargetOf(std::string_view name)
+{
+    for (const NamedTarget& named : kTargets) {
+        if (named.name == name) {
+            return named.target;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> GameSettingRows::SizeTargetIndex(std::string_view name)
+{
+    const auto at = std::find(kSizeTargets.begin(), kSizeTargets.end(), name);
+    if (at == kSizeTargets.end()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(at - kSizeTargets.begin());
+}
+
+std::optional<int> GameSettingRows::PositionOfType(int type)
+{
+    const auto at = std::find(kPositionType.begin(), kPositionType.end(), type);
+    if (at == kPositionType.end()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(at - kPositionType.begin());
+}

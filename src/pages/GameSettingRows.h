@@ -1,0 +1,57 @@
+#pragma once
+// The row table of the game setting page: the rows top to bottom (the order of the panel's
+// children), where "U" and "D" lead from each row, the two button lines that "L" and "R" walk
+// with wrap, and which row each touch target belongs to. The screen size row is never reached by
+// "U" or "D"; a touch on a size reaches it.
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+class GameSettingRows {
+public:
+    enum Row : int {
+        Language,
+        SensorSwap,
+        LauncherUpdate,
+        PackageManager,
+        ScreenSize,
+        ShotSize,
+        EffectVolume,
+        BgmVolume,
+        FactoryReset,
+        SettingReset,
+        SensorCheck,
+        Save,
+        CommandPost,
+    };
+    static constexpr int kRowCount = 13;
+
+    // The rows with a slider, in this order wherever the page lists them.
+    static constexpr std::array<Row, 3> kSliderRows{ShotSize, EffectVolume, BgmVolume};
+    // The size touch targets in name order; a touch selects the toggle at the name's place.
+    static constexpr std::array<std::string_view, 5> kSizeTargets{"20", "24", "27", "32", "50"};
+    // The screen type (`type`) of each toggle position: 20, 24, 32, 50 and 27 inch.
+    static constexpr std::array<int, 5> kPositionType{2, 3, 0, 1, 4};
+    static constexpr std::array<int, 5> kPositionInches{20, 24, 32, 50, 27};
+    // Keys move the size highlight over the first four positions only.
+    static constexpr int kKeySizePositions = 4;
+
+    static Row Up(Row row);
+    static Row Down(Row row);
+    // The neighbour on the row's button line, wrapping; none for a row on no line.
+    static std::optional<Row> Left(Row row);
+    static std::optional<Row> Right(Row row);
+
+    // What a touch target is: the row it highlights, and for a slider which way it moves.
+    struct Target {
+        Row row;
+        int step = 0;  // +1 for a slider's "Up", -1 for its "Down"
+    };
+    // A button, toggle, drop-down or slider target by its exact name; sizes are not here.
+    static std::optional<Target> TargetOf(std::string_view name);
+    // The place of a size target's name in kSizeTargets.
+    static std::optional<int> SizeTargetIndex(std::string_view name);
+    // The toggle position that stands for a screen type; none for a type outside 0 to 4.
+    static std::optional<int> PositionOfType(int type);
+};
