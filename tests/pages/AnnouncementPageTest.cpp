@@ -15,7 +15,9 @@
 #include "engine/World.h"
 #include "host/ContentServer.h"
 #include "host/curl/CurlHttpClient.h"
+#include "packages/PackageManager.h"
 #include "pages/LauncherUIAnnouncementPage.h"
+#include "pages/LauncherUICommandPost.h"
 #include "shell/AppManager.h"
 #include "shell/LauncherMainScript.h"
 
@@ -46,6 +48,14 @@ protected:
         launcher = std::make_unique<LauncherFixture>(options);
         launcher->World().AddFrameHook([this] { http->Poll(); });
         launcher->Step(1);
+        // The package manager's boot check asks for the desktop's name list first; its request
+        // is not the page's. The main loop waits meanwhile.
+        LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (PackageManager::Instance()->BootListPending() && std::chrono::steady_clock::now() < end) {
+            launcher->Step(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         LauncherMainScript::eGAME_STATE = GAME_STATE::ANNOUNCEMENT;
         launcher->OpenInputGate();
         page = LauncherUIAnnouncementPage::Instance();
@@ -91,6 +101,18 @@ protected:
         return clips;
     }
 
+    // What the page asked of the server (the package manager's name-list request aside).
+    static std::vector<std::string> PageRequests(hosttest::CatalogueServer& catalogue)
+    {
+        std::vector<std::string> paths;
+        for (const auto& seen : catalogue.Server().SeenRequests()) {
+            if (seen.path != "/vlx/device/VLX.GetPackages.php") {
+                paths.push_back(seen.path);
+            }
+        }
+        return paths;
+    }
+
     std::unique_ptr<host::curl::CurlHttpClient> http;
     std::unique_ptr<host::ContentServer> server;
     std::unique_ptr<LauncherFixture> launcher;
@@ -112,10 +134,7 @@ TEST_F(AnnouncementTest, ThreePicturesOnTheServerPageOneToThree)
     const engine::Texture* first = Picture();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->Width(), 960) << "the server's Notice0.png";
-    std::vector<std::string> asked;
-    for (const auto& seen : catalogue.Server().SeenRequests()) {
-        asked.push_back(seen.path);
-    }
+    const std::vector<std::string> asked = PageRequests(catalogue);
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "/vlx/core/VLX.Netcheck.php"), 1);
     EXPECT_EQ(asked.back(), "/vlx/notice/Notice3.png") << "the first missing number ends the series";
 
@@ -155,13 +174,15 @@ TEST_F(AnnouncementTest, ThreePicturesOnTheServerPageOneToThree)
     EXPECT_EQ(Counter(), "00/00");
     EXPECT_EQ(page->PictureCount(), 0U) << "closing drops the pictures";
 
-    // Opening again downloads them again.
+    // Opening again downloads them again (from the command post, which closes for it).
+    LauncherUICommandPost::Instance()->Close();
+    launcher->Step(2);
     catalogue.Server().ClearSeenRequests();
     LauncherMainScript::eGAME_STATE = GAME_STATE::ANNOUNCEMENT;
     page->StartShow();
     LoadUntilDone();
     EXPECT_EQ(Counter(), "01/03");
-    EXPECT_EQ(catalogue.Server().SeenRequests().size(), 5U);
+    EXPECT_EQ(PageRequests(catalogue).size(), 5U);
 }
 
 TEST_F(AnnouncementTest, NoPicturesOnTheServerOffersToTryAgain)
@@ -238,7 +259,7 @@ TEST_F(AnnouncementTest, OfflineCommandPostShowsThePackagedPictureWithBackFocuse
     EXPECT_EQ(Picture(), launcher->World().GetResources().LoadImage("Image/Notice/Notice0").get());
     EXPECT_EQ(FocusShown(), 2);
     launcher->RunFor(1.0);
-    EXPECT_TRUE(catalogue.Server().SeenRequests().empty()) << "nothing is asked of the server";
+    EXPECT_TRUE(PageRequests(catalogue).empty()) << "nothing is asked of the server";
     Key("R");
     Key("S");
     EXPECT_EQ(page->Proc(), 2);
@@ -289,39 +310,43 @@ TEST(AnnouncementCheckTimingTest, ASlowCheckStillCounts)
         LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
         LauncherUIAnnouncementPage* page = LauncherUIAnnouncementPage::Instance();
         page->CommandPostOnline = [] { return true; };
+        // The package manager's name-list request of the desktop boot check came first.
+        const std::size_t first = http.Requests().size();
+        const auto request = [&](std::size_t i) { return http.Requests()[first + i]; };
+        const auto count = [&] { return http.Requests().size() - first; };
         page->StartShow();
         launcher.Step(1);
-        EXPECT_EQ(http.Requests().size(), 1U);
+        EXPECT_EQ(count(), 1U);
         launcher.RunFor(2.05);
-        EXPECT_EQ(http.Requests().size(), 2U) << "a second check at 2 s";
+        EXPECT_EQ(count(), 2U) << "a second check at 2 s";
         launcher.RunFor(0.95);
-        http.Requests()[0]->AppendData("web check ok", 12);
-        http.Requests()[0]->Finish(host::HttpRequest::Outcome::Success, 200, {});
+        request(0)->AppendData("web check ok", 12);
+        request(0)->Finish(host::HttpRequest::Outcome::Success, 200, {});
         launcher.Step(1);
-        EXPECT_EQ(http.Requests().size(), 2U) << "the check sees its answer first";
+        EXPECT_EQ(count(), 2U) << "the check sees its answer first";
         launcher.Step(1);
-        ASSERT_EQ(http.Requests().size(), 3U) << "the loading routine, a frame later";
-        EXPECT_EQ(http.Requests()[2]->Url(), "http://vlx.test/vlx/notice/Notice0.png");
-        EXPECT_TRUE(http.Requests()[1]->IsNetworkError()) << "the other check is given up";
+        ASSERT_EQ(count(), 3U) << "the loading routine, a frame later";
+        EXPECT_EQ(request(2)->Url(), "http://vlx.test/vlx/notice/Notice0.png");
+        EXPECT_TRUE(request(1)->IsNetworkError()) << "the other check is given up";
         launcher.RunFor(5.0);
         EXPECT_TRUE(page->LoadingShown()) << "the download is waited for, not timed out";
-        http.Requests()[2]->Finish(host::HttpRequest::Outcome::HttpError, 404, "not found");
+        request(2)->Finish(host::HttpRequest::Outcome::HttpError, 404, "not found");
         launcher.Step(1);
         EXPECT_FALSE(page->LoadingShown());
         EXPECT_TRUE(launcher.World().FindPath(kPanel + "Try_Again_Notice_TXT")->ActiveInHierarchy());
 
         // A body other than "web check ok" is no connection.
         page->Close();
-        const std::size_t before = http.Requests().size();
+        const std::size_t before = count();
         page->StartShow();
         launcher.Step(1);
         http.Requests().back()->AppendData("<html>maintenance</html>", 24);
         http.Requests().back()->Finish(host::HttpRequest::Outcome::Success, 200, {});
         launcher.RunFor(7.2);
         EXPECT_FALSE(page->LoadingShown());
-        EXPECT_EQ(http.Requests().size(), before + 4) << "four checks, at about 0, 2, 4 and 6 s, and no download";
-        for (std::size_t i = before; i < http.Requests().size(); ++i) {
-            EXPECT_EQ(http.Requests()[i]->Url(), "http://vlx.test/vlx/core/VLX.Netcheck.php");
+        EXPECT_EQ(count(), before + 4) << "four checks, at about 0, 2, 4 and 6 s, and no download";
+        for (std::size_t i = before; i < count(); ++i) {
+            EXPECT_EQ(request(i)->Url(), "http://vlx.test/vlx/core/VLX.Netcheck.php");
         }
     }
     AppManager::SetContentServer(nullptr);
