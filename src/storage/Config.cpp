@@ -56,7 +56,8 @@ std::optional<std::string> Config::ValueProblem(std::string_view key, const Json
         }
     }
     if (key == "subtype") {
-        if (!value.is_string() || (value != "A" && value != "N")) {
+        // Compared as a text: GCC 12 warns falsely inside the JSON library's own comparison.
+        if (!value.is_string() || (value.get_ref<const std::string&>() != "A" && value.get_ref<const std::string&>() != "N")) {
             return std::string("\"A\" or \"N\"");
         }
         return std::nullopt;
