@@ -20,12 +20,16 @@ const std::filesystem::path kReferences = std::filesystem::path(VLX_SOURCE_DIR) 
 constexpr int kTolerance = 2;
 constexpr double kAllowedFraction = 0.0005;
 
+// The first drawing of a frame, and a repeat that uses what the renderer kept from the first
+// (uploaded and stretched pictures), must both look as recorded.
 void ExpectMatches(LauncherFixture& launcher, const char* reference)
 {
-    const std::shared_ptr<engine::Texture> frame = launcher.Frontend().Capture(launcher.World());
-    ASSERT_TRUE(frame);
-    const ReferenceComparison comparison = CompareWithReference(*frame, kReferences / reference, kTolerance);
-    EXPECT_TRUE(comparison.Matches(kAllowedFraction)) << comparison.message;
+    for (const char* drawing : {"first", "repeated"}) {
+        const std::shared_ptr<engine::Texture> frame = launcher.Frontend().Capture(launcher.World());
+        ASSERT_TRUE(frame);
+        const ReferenceComparison comparison = CompareWithReference(*frame, kReferences / reference, kTolerance);
+        EXPECT_TRUE(comparison.Matches(kAllowedFraction)) << drawing << " drawing: " << comparison.message;
+    }
 }
 
 TEST(FrameReferenceTest, StartUpPagesLookAsRecorded)
