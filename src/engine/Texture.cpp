@@ -2,9 +2,9 @@
 
 #include "engine/Log.h"
 #include "engine/PictureCache.h"
+#include "engine/PngWriter.h"
 
 #include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <atomic>
 #include <fstream>
@@ -149,19 +149,7 @@ bool Texture::IsOpaque() const
 
 std::vector<std::uint8_t> Texture::EncodePng() const
 {
-    const std::vector<std::uint8_t>& pixels = Pixels();
-    std::vector<std::uint8_t> out;
-    if (pixels.empty()) {
-        return out;
-    }
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            auto* sink = static_cast<std::vector<std::uint8_t>*>(context);
-            const auto* bytes = static_cast<const std::uint8_t*>(data);
-            sink->insert(sink->end(), bytes, bytes + size);
-        },
-        &out, m_width, m_height, 4, pixels.data(), m_width * 4);
-    return out;
+    return PngWriter::Encode(Pixels(), m_width, m_height);
 }
 
 bool Texture::SavePng(const std::filesystem::path& file) const

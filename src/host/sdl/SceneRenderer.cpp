@@ -381,7 +381,10 @@ std::optional<SDL_Texture*> SceneRenderer::StretchedCopy(const engine::Texture& 
     }
     const int width = static_cast<int>(std::lround(b.x - a.x));
     const int height = static_cast<int>(std::lround(a.y - b.y));
-    if (width == picture.Width() && height == picture.Height()) {
+    // Small stretches cost little, and a one-texel picture is copied as it is.
+    constexpr int kWorthKeepingPixels = 256 * 256;
+    if ((width == picture.Width() && height == picture.Height()) || width * height < kWorthKeepingPixels ||
+        picture.Width() * picture.Height() == 1) {
         return std::nullopt;
     }
     if (SDL_Texture* stretched = m_textures->Stretched(picture, width, height)) {
