@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -84,6 +85,20 @@ bool IsSoftwareRasteriser(std::string_view glRenderer)
     constexpr std::array<std::string_view, 4> kNames{"llvmpipe", "softpipe", "swrast", "Software Rasterizer"};
     return std::any_of(kNames.begin(), kNames.end(),
                        [&](std::string_view name) { return glRenderer.find(name) != std::string_view::npos; });
+}
+
+// A GPU that Mesa or a vendor driver can use shows up as a DRM render node; without one, GL can
+// only be a software rasteriser, and the cost of starting it (a good part of a second) is not
+// worth paying to find out.
+bool HasRenderNode()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The GL_RENDERER string of the context an SDL GL renderer has just made current.
@@ -170,11 +185,24 @@ bool WindowFrontend::OpenWindow(const WindowOptions& options)
     return true;
 }
 
-// Accelerated when there is a GPU driver, SDL's software renderer otherwise (a dummy or remote
-// display, or a GL that is itself a software rasteriser). A renderer named in SDL_RENDER_DRIVER
-// is taken as it is.
+// Accelerated when there is a GPU driver, SDL's software renderer otherwise: on a machine
+// without a DRM render node (a virtual machine, a container), on a dummy display, and where the
+// GL driver turns out to rasterise in software (Xvfb, or a remote display, on a machine that has
+// a GPU). A renderer named in SDL_RENDER_DRIVER is taken as it is.
 void WindowFrontend::CreateRenderer()
 {
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool forced = chosen && *chosen;
+    if (!forced && !HasRenderNode()) {
+        // Otherwise SDL opens a hidden GL window to find out whether GL could present the
+        // software renderer's frames faster, which costs as much as the GL renderer would.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        if (m_renderer) {
+            engine::Log::Info("No GPU render node in /dev/dri; drawing with SDL's software renderer");
+            return;
+        }
+    }
     constexpr std::array<Uint32, 3> kRendererChoices{SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC,
                                                      SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC,
                                                      SDL_RENDERER_SOFTWARE};
@@ -184,8 +212,7 @@ void WindowFrontend::CreateRenderer()
             break;
         }
     }
-    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (!m_renderer || (chosen && *chosen)) {
+    if (!m_renderer || forced) {
         return;
     }
     SDL_RendererInfo info{};
@@ -197,10 +224,10 @@ void WindowFrontend::CreateRenderer()
     if (!IsSoftwareRasteriser(gl)) {
         return;
     }
-    SDL_Renderer* software = nullptr;
     SDL_DestroyRenderer(m_renderer);
     m_renderer = nullptr;
-    software = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* software = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     if (software) {
         engine::Log::Info("The GL driver rasterises in software ({}); drawing with SDL's software renderer", gl);
         m_renderer = software;
