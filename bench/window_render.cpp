@@ -30,6 +30,8 @@ void DrawFrames(benchmark::State& state, double startSeconds)
         state.SkipWithError("no window");
         return;
     }
+    // The full canvas, as on the device, whatever the (virtual) display's size.
+    SDL_SetWindowSize(window.Window(), 1080, 1920);
     engine::World& world = launcher.World();
     world.SetFrontend(&window);
     SDL_Event exposed{};
@@ -42,6 +44,7 @@ void DrawFrames(benchmark::State& state, double startSeconds)
         world.Frame();
     }
     state.counters["presented"] = static_cast<double>(window.PresentedFrames() - before);
+    state.counters["canvasScale"] = window.Viewport().scale;
     state.SetLabel(window.RendererName());
     world.SetFrontend(&launcher.Frontend());
 }
