@@ -36,11 +36,6 @@ SDL_Color ToSdl(engine::Color color)
     return {Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a)};
 }
 
-bool operator==(SDL_Color a, SDL_Color b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
-
 bool AxisAligned(const Affine2D& m)
 {
     const float size = std::max(std::fabs(m.a), std::fabs(m.d));
@@ -358,16 +353,17 @@ void SceneRenderer::DrawImage(const engine::Image& image, const Affine2D& toOutp
     }
     const bool opaque = !image.sprite || (texture && image.sprite->IsOpaque());
     const TexturedPolygon polygon = FillGeometry::Build(request);
-    if (opaque && image.sprite && m_software && ToSdl(image.color) == ToSdl(engine::Color::White()) &&
-        polygon.isRectangle && AxisAligned(toOutput)) {
+    if (image.sprite && m_software && polygon.isRectangle && AxisAligned(toOutput)) {
         texture = StretchedCopy(*image.sprite, polygon, toOutput).value_or(texture);
     }
     DrawPolygon(texture, polygon, toOutput, image.color, clip, false, opaque);
 }
 
 // The software renderer stretches with linear filtering on the processor (a full-screen
-// background costs it 4 ms a frame); a whole opaque picture drawn upright at a steady whole-pixel
-// size is stretched once instead, and then copied pixel for pixel.
+// background costs it 4 ms a frame), and a picture with transparent pixels it stretches into a
+// scratch picture first and blends that. A whole picture drawn upright at a steady whole-pixel
+// size is stretched once instead, in the same way, and then copied (or blended, tinted) pixel
+// for pixel.
 std::optional<SDL_Texture*> SceneRenderer::StretchedCopy(const engine::Texture& picture, const TexturedPolygon& polygon,
                                                          const Affine2D& toOutput)
 {

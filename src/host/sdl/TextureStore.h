@@ -25,7 +25,7 @@ public:
 
     // The renderer's copy, or nullptr when the picture cannot be uploaded (logged once).
     SDL_Texture* Get(const engine::Texture& texture);
-    // The opaque picture stretched once to this size (with linear filtering) and kept, for a
+    // The picture stretched once to this size (with linear filtering, alpha kept) and kept, for a
     // renderer that would otherwise stretch it on the processor every frame; made the second
     // time in a row the same size is asked for. nullptr when there is none (yet).
     SDL_Texture* Stretched(const engine::Texture& texture, int width, int height);

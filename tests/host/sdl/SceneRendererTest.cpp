@@ -558,4 +558,27 @@ TEST_F(SceneRendererTest, WhatLiesBelowAFullCanvasPictureShowsWhereItIsSeeThroug
     EXPECT_EQ(At(-500, 900), (Rgb{255, 255, 255}));
 }
 
+// The software renderer keeps a picture stretched once for a steady size; a translucent, tinted
+// picture drawn large must look the same from that copy as when stretched in the frame.
+TEST_F(SceneRendererTest, APictureStretchedOnceLooksAsWhenStretchedEachFrame)
+{
+    Box("Below", {0, 0}, {1080, 400}, {0, 0.5f, 1, 1});
+    GameObject* picture = Box("Picture", {0, 100}, {640, 600}, {1, 0.8f, 0.6f, 0.9f});
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 32 * 32; ++i) {
+        pixels.insert(pixels.end(), {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i / 4), 90,
+                                     static_cast<std::uint8_t>(i % 3 == 0 ? 0 : 128 + i % 128)});
+    }
+    ImageOf(picture).sprite = std::make_shared<engine::Texture>(32, 32, std::move(pixels));
+    host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    std::vector<std::vector<std::uint8_t>> drawings;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(offscreen.Render(world));
+        drawings.push_back(offscreen.Capture()->Pixels());
+    }
+    EXPECT_TRUE(drawings[0] == drawings[1]);
+    EXPECT_TRUE(drawings[0] == drawings[2]);
+    EXPECT_EQ(offscreen.Scene().UploadedTextures(), 2u) << "the picture and its stretched copy";
+}
+
 }  // namespace
