@@ -581,4 +581,40 @@ TEST_F(SceneRendererTest, APictureStretchedOnceLooksAsWhenStretchedEachFrame)
     EXPECT_EQ(offscreen.Scene().UploadedTextures(), 2u) << "the picture and its stretched copy";
 }
 
+// A picture from a file that the cache dropped (pixels and the renderer's copies, the stretched
+// one included) is read and uploaded again when it is drawn again.
+TEST_F(SceneRendererTest, APictureTheCacheDroppedIsDrawnAgainFromItsFile)
+{
+    const TempDir folder;
+    std::filesystem::create_directories(folder.Path() / "Image");
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 64 * 64; ++i) {
+        pixels.insert(pixels.end(), {0, 255, 0, 255});
+    }
+    ASSERT_TRUE(engine::Texture(64, 64, std::move(pixels)).SavePng(folder.Path() / "Image" / "Green.png"));
+    world.GetResources().AddRoot(folder.Path());
+    world.GetResources().Pictures().SetBudget(0);
+    GameObject* picture = Box("Picture", {0, 0}, {640, 640}, {1, 1, 1, 1});
+    ImageOf(picture).sprite = world.GetResources().LoadImage("Image/Green");
+    const std::shared_ptr<engine::Texture> green = ImageOf(picture).sprite;
+    ASSERT_TRUE(green);
+    EXPECT_FALSE(green->IsResident()) << "opened, not decoded";
+
+    Draw();
+    Draw();  // the stretched copy is made
+    EXPECT_EQ(At(0, 0), kGreen);
+    EXPECT_TRUE(green->IsResident());
+    EXPECT_FALSE(green->HasPixels()) << "the renderer's copy is the only one kept";
+
+    picture->SetActive(false);
+    Draw();
+    EXPECT_FALSE(green->IsResident()) << "not drawn in the last frame, over the budget";
+    EXPECT_EQ(At(0, 0), kBlack);
+
+    picture->SetActive(true);
+    Draw();
+    EXPECT_EQ(At(0, 0), kGreen);
+    EXPECT_EQ(At(319, 319), kGreen);
+}
+
 }  // namespace
