@@ -25,6 +25,8 @@ Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba, std::str
 {
 }
 
+Texture::Texture(const Texture& other) : Texture(other.m_width, other.m_height, other.Pixels(), other.m_name) {}
+
 Texture::~Texture()
 {
     if (m_job) {

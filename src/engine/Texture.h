@@ -23,7 +23,8 @@ class PictureCache;
 class Texture {
 public:
     Texture(int width, int height, std::vector<std::uint8_t> rgba, std::string name = {});
-    Texture(const Texture&) = delete;
+    // A copy holds the pixels in memory and is a picture of its own (its own identity, no file).
+    Texture(const Texture& other);
     Texture& operator=(const Texture&) = delete;
     ~Texture();
 
