@@ -228,8 +228,9 @@ bool SceneRenderer::CoversCanvas(const engine::Component& component, const Affin
     const engine::Texture* picture = nullptr;
     engine::Color color;
     if (const auto* image = dynamic_cast<const engine::Image*>(&component)) {
-        const bool partial = image->fillMethod != engine::FillMethod::None && image->fillAmount < 1.0f;
-        if (partial || image->preserveAspect) {
+        // A filled image is drawn as a polygon even when full, whose seams need not cover every
+        // pixel.
+        if (image->fillMethod != engine::FillMethod::None || image->preserveAspect) {
             return false;
         }
         picture = image->sprite.get();
@@ -266,8 +267,9 @@ bool SceneRenderer::IsOutsideMask(const engine::GameObject& object, const Affine
     if (!draws) {
         return false;
     }
+    // An empty rectangle says nothing about where a text overflowing it lands.
     const SDL_Rect bounds = OutputBounds(LocalRect(object), toOutput);
-    return !SDL_HasIntersection(&bounds, &clip);
+    return bounds.w > 0 && bounds.h > 0 && !SDL_HasIntersection(&bounds, &clip);
 }
 
 void SceneRenderer::DrawObject(const engine::GameObject& object, const Affine2D& parent, const SDL_Rect& clip,
