@@ -1,8 +1,10 @@
 // One frame of a command-post-like scene (~300 objects: panels, icons, labels, a scrolling list
-// under a mask) drawn to the offscreen 1080 x 1920 target with the software renderer.
+// under a mask) drawn to the offscreen 1080 x 1920 target with the software renderer; and the
+// command post's 500-row list under its masked viewport.
 
 #include "engine/BoxCollider2D.h"
 #include "engine/Camera.h"
+#include "engine/DrawSignature.h"
 #include "engine/Image.h"
 #include "engine/Text.h"
 #include "engine/Texture.h"
@@ -10,6 +12,7 @@
 #include "host/sdl/FontLibrary.h"
 #include "host/sdl/HeadlessFrontend.h"
 #include "host/sdl/OffscreenRenderer.h"
+#include "host/sdl/SceneRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,6 +137,68 @@ void BM_RenderAndCaptureFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RenderAndCaptureFrame)->Unit(benchmark::kMillisecond);
+
+// The command post's list at its largest: a masked viewport (a root object with a Mask) over
+// 500 rows 165 units apart, each with an image and a text; about nine rows are in view.
+struct MaskedList {
+    host::sdl::HeadlessFrontend frontend;
+    engine::World world{std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend};
+
+    MaskedList()
+    {
+        world.CreateObject("Main Camera")->AddComponent<engine::Camera>();
+        GameObject* viewport = world.CreateObject("List");
+        viewport->SetSize({1000, 1500});
+        viewport->AddComponent<engine::Image>()->color = {0.1f, 0.1f, 0.15f, 1};
+        viewport->AddComponent<engine::Mask>();
+        const auto icon = Icon(128);
+        for (int i = 0; i < 500; ++i) {
+            GameObject* row = world.CreateObject("Row", viewport);
+            row->SetLocalPosition({0, 670.0f - 165.0f * static_cast<float>(i), 0});
+            row->SetSize({960, 150});
+            row->AddComponent<engine::Image>()->sprite = icon;
+            auto* name = row->AddComponent<engine::Text>();
+            name->text = "콘텐츠 " + std::to_string(i) + " Training";
+            name->fontSize = 32;
+            name->alignment = engine::TextAnchor::MiddleCenter;
+        }
+    }
+};
+
+void RenderMaskedList(benchmark::State& state, bool culling)
+{
+    MaskedList list;
+    host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    offscreen.Scene().SetMaskCulling(culling);
+    offscreen.Render(list.world);
+    for (auto _ : state) {
+        offscreen.Render(list.world);
+    }
+    state.counters["culled"] = static_cast<double>(offscreen.Scene().CulledObjects());
+}
+
+void BM_RenderMaskedList500(benchmark::State& state)
+{
+    RenderMaskedList(state, true);
+}
+BENCHMARK(BM_RenderMaskedList500)->Unit(benchmark::kMillisecond);
+
+// The same list with every row drawn (and clipped by SDL), for comparison.
+void BM_RenderMaskedList500WithoutCulling(benchmark::State& state)
+{
+    RenderMaskedList(state, false);
+}
+BENCHMARK(BM_RenderMaskedList500WithoutCulling)->Unit(benchmark::kMillisecond);
+
+// What a window pays per frame to find out whether the list changed.
+void BM_DrawSignatureMaskedList500(benchmark::State& state)
+{
+    MaskedList list;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine::DrawSignature::Of(list.world));
+    }
+}
+BENCHMARK(BM_DrawSignatureMaskedList500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

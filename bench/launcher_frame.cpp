@@ -1,9 +1,10 @@
 // One frame of the whole launcher scene as the device runs it: the frame's update (per-frame
 // step, routines, timed calls), a point query of a shot, and drawing to the offscreen target.
-// Measured on the warning pages and on the command post, the two screens an operator sees most.
+// Measured on the boot page and the warning pages; and a frame in which nothing visible changes.
 
 #include "engine/BoxCollider2D.h"
 #include "engine/Camera.h"
+#include "engine/DrawSignature.h"
 #include "engine/Physics2D.h"
 #include "engine/World.h"
 #include "host/sdl/HeadlessFrontend.h"
@@ -42,8 +43,29 @@ void BM_FrameBootPage(benchmark::State& state)
     RunFrames(state, 3.0);
 }
 
+// A frame in which nothing visible changes, as a window runs it while the launcher idles on the
+// last warning page: the whole update, and the draw signature that tells the window to skip
+// drawing.
+void BM_IdleFrameWarningPages(benchmark::State& state)
+{
+    engine::Log::SetConsoleEnabled(false);
+    LauncherFixture launcher;
+    launcher.RunFor(24.0);
+    engine::World& world = launcher.World();
+    std::uint64_t signature = engine::DrawSignature::Of(world);
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        world.Frame();
+        const std::uint64_t now = engine::DrawSignature::Of(world);
+        changed += now != signature ? 1 : 0;
+        signature = now;
+    }
+    state.counters["changed"] = static_cast<double>(changed);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FrameBootPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameWarningPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleFrameWarningPages)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libgl1-mesa-dri
   xvfb xauth fonts-nanum python3-pil
   libserialport-dev socat libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev
-  libarchive-dev libicu-dev
+  libarchive-dev libicu-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev
   libtomlplusplus-dev openssl
 )

@@ -42,6 +42,43 @@ struct Options {
     std::string screenshotFile;
     std::vector<std::string> resourceDirs;
     bool windowed = false;
+    bool frameStats = false;
+};
+
+// With --frame-stats in a window: a line when the first frame is on screen, then one a second
+// with the frames presented and the unchanged frames that were not drawn in that second.
+class FrameStats {
+public:
+    explicit FrameStats(const host::sdl::WindowFrontend* window) : m_window(window) {}
+
+    void AfterFrame(double now)
+    {
+        if (!m_window) {
+            return;
+        }
+        if (!m_firstShown && m_window->PresentedFrames() > 0) {
+            m_firstShown = true;
+            m_secondStart = now;
+            std::printf("frames first presented (%s renderer)\n", m_window->RendererName().c_str());
+            std::fflush(stdout);
+        }
+        if (m_firstShown && now - m_secondStart >= 1.0) {
+            std::printf("frames %llu presented, %llu unchanged\n",
+                        static_cast<unsigned long long>(m_window->PresentedFrames() - m_presented),
+                        static_cast<unsigned long long>(m_window->UnchangedFrames() - m_unchanged));
+            std::fflush(stdout);
+            m_presented = m_window->PresentedFrames();
+            m_unchanged = m_window->UnchangedFrames();
+            m_secondStart += 1.0;
+        }
+    }
+
+private:
+    const host::sdl::WindowFrontend* m_window;
+    bool m_firstShown = false;
+    double m_secondStart = 0;
+    std::uint64_t m_presented = 0;
+    std::uint64_t m_unchanged = 0;
 };
 
 const char* StateName(GAME_STATE state)
@@ -175,6 +212,7 @@ int Run(const Options& options)
 
     std::unique_ptr<engine::Frontend> frontend;
     std::unique_ptr<engine::FrameClock> clock;
+    const host::sdl::WindowFrontend* shownWindow = nullptr;
     if (options.headless) {
         frontend = std::make_unique<host::sdl::HeadlessFrontend>();
         clock = std::make_unique<engine::FixedClock>();
@@ -185,6 +223,7 @@ int Run(const Options& options)
             std::cerr << "vlx-launcher: no window could be opened; use --headless where there is no display\n";
             return 1;
         }
+        shownWindow = window.get();
         frontend = std::move(window);
         clock = std::make_unique<engine::RealClock>();
     }
@@ -219,9 +258,11 @@ int Run(const Options& options)
     bool screenshotFailed = false;
     GAME_STATE printed = LauncherMainScript::eGAME_STATE;
     bool printedAny = false;
+    FrameStats stats(options.frameStats ? shownWindow : nullptr);
     const auto started = std::chrono::steady_clock::now();
     while (!world.QuitRequested() && (options.seconds <= 0 || world.Time() < options.seconds - 1e-7)) {
         world.Frame();
+        stats.AfterFrame(world.Time());
         if (options.realtime) {
             // The launcher's time never runs ahead of the wall clock, so network answers, installs
             // and content runs take as long, measured in launcher time, as they do on a device.
@@ -273,6 +314,8 @@ int main(int argc, char** argv)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--resources", options.resourceDirs, "extra resource folders, searched first");
     app.add_flag("--windowed", options.windowed, "a window even on the device");
+    app.add_flag("--frame-stats", options.frameStats,
+                 "in a window: print when the first frame is shown, then each second the frames presented");
     CLI11_PARSE(app, argc, argv);
     if (options.realtime) {
         options.headless = true;

@@ -47,6 +47,24 @@ void Image::Configure(const nlohmann::ordered_json& j)
     raycastTarget = fields::Bool(j, "raycastTarget", raycastTarget);
 }
 
+void PrefetchPictures(const GameObject& root)
+{
+    std::vector<Image*> images;
+    root.GetComponentsInChildren<Image>(images, true);
+    for (const Image* image : images) {
+        if (image->sprite) {
+            image->sprite->Prefetch();
+        }
+    }
+    std::vector<RawImage*> raws;
+    root.GetComponentsInChildren<RawImage>(raws, true);
+    for (const RawImage* raw : raws) {
+        if (raw->texture) {
+            raw->texture->Prefetch();
+        }
+    }
+}
+
 void RawImage::Configure(const nlohmann::ordered_json& j)
 {
     texture = LoadPicture(*this, fields::String(j, "texture"));

@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class GameObject;
+
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };
 
 class Image : public Component {
@@ -25,6 +27,10 @@ public:
     void Configure(const nlohmann::ordered_json& fields) override;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Image>(*this); }
 };
+
+// Starts decoding, on the picture decoder's thread, every picture of the images and raw images
+// under root (inactive ones included), for a page that shows them later and should not wait.
+void PrefetchPictures(const GameObject& root);
 
 // A texture drawn as is, with a colour; used for downloaded pictures.
 class RawImage : public Component {

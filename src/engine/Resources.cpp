@@ -69,7 +69,7 @@ std::shared_ptr<Texture> Resources::LoadImage(std::string_view path)
     if (!file) {
         return nullptr;
     }
-    std::shared_ptr<Texture> texture = Texture::LoadFile(*file);
+    std::shared_ptr<Texture> texture = Texture::Open(*file, m_pictures);
     if (!texture) {
         Log::Error("Could not decode the picture {}", file->string());
         return nullptr;

@@ -2,9 +2,12 @@
 // Packaged resources by path: "Image/..." pictures, "Prefab/..." object templates, "Audio/..."
 // sound folders and clips, "Config/..." documents, and "Scene/..." scenes. A path has no file
 // extension; the folders are searched in order, so a build folder can hold generated files (the
-// encrypted default documents) beside the source folder.
+// encrypted default documents) beside the source folder. Pictures are opened, not decoded: their
+// sizes are known at once and their pixels are read when first drawn, within the budget of the
+// picture cache that copies of these resources share.
 
 #include "engine/AudioClip.h"
+#include "engine/PictureCache.h"
 #include "engine/Texture.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -32,6 +35,7 @@ public:
     const std::vector<std::filesystem::path>& Roots() const { return m_roots; }
 
     std::shared_ptr<Texture> LoadImage(std::string_view path);
+    PictureCache& Pictures() const { return *m_pictures; }
     std::shared_ptr<const Prefab> LoadPrefab(std::string_view path);
     std::shared_ptr<AudioClip> LoadAudio(std::string_view path);
     // Every clip directly in the folder, by file name.
@@ -48,6 +52,7 @@ public:
 
 private:
     std::vector<std::filesystem::path> m_roots;
+    std::shared_ptr<PictureCache> m_pictures = std::make_shared<PictureCache>();
     std::map<std::string, std::shared_ptr<Texture>, std::less<>> m_images;
     std::map<std::string, std::shared_ptr<const Prefab>, std::less<>> m_prefabs;
     std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> m_clips;

@@ -1,17 +1,37 @@
 #include "engine/Texture.h"
 
 #include "engine/Log.h"
+#include "engine/PictureCache.h"
+#include "engine/PngWriter.h"
 
 #include <stb_image.h>
-#include <stb_image_write.h>
 
+#include <atomic>
 #include <fstream>
 
 namespace engine {
+namespace {
+
+std::uint64_t NextId()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
 
 Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba, std::string name)
-    : m_width(width), m_height(height), m_rgba(std::move(rgba)), m_name(std::move(name))
+    : m_width(width), m_height(height), m_rgba(std::move(rgba)), m_name(std::move(name)), m_id(NextId())
 {
+}
+
+Texture::Texture(const Texture& other) : Texture(other.m_width, other.m_height, other.Pixels(), other.m_name) {}
+
+Texture::~Texture()
+{
+    if (m_job) {
+        PictureDecoder::Cancel(*m_job);
+    }
 }
 
 std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, std::string name)
@@ -42,17 +62,96 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& file)
     return Decode(bytes, file.stem().string());
 }
 
+std::shared_ptr<Texture> Texture::Open(const std::filesystem::path& file, const std::shared_ptr<PictureCache>& cache)
+{
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (!stbi_info(file.c_str(), &width, &height, &channels) || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    auto texture = std::make_shared<Texture>(width, height, std::vector<std::uint8_t>{}, file.stem().string());
+    texture->m_file = file;
+    if (cache) {
+        texture->m_cache = cache;
+        cache->Add(texture);
+    }
+    return texture;
+}
+
+const std::vector<std::uint8_t>& Texture::Pixels() const
+{
+    if (m_rgba.empty() && FromFile() && !m_decodeFailed) {
+        Load();
+    }
+    return m_rgba;
+}
+
+void Texture::Load() const
+{
+    std::shared_ptr<PictureDecoder::Job> job = std::move(m_job);
+    PictureDecoder::Result result = job ? PictureDecoder::Take(*job) : PictureDecoder::DecodeFile(m_file);
+    if (!result.ok || result.width != m_width || result.height != m_height) {
+        // Its size was read from the header; a file that changed or is damaged stays blank.
+        m_decodeFailed = true;
+        Log::Error("Could not decode the picture {}", m_file.string());
+        return;
+    }
+    m_rgba = std::move(result.rgba);
+}
+
+void Texture::Prefetch() const
+{
+    if (FromFile() && m_rgba.empty() && !m_job && !m_decodeFailed) {
+        m_job = PictureDecoder::Shared().Queue(m_file);
+    }
+}
+
+void Texture::DropPixels() const
+{
+    if (FromFile()) {
+        std::vector<std::uint8_t>().swap(m_rgba);
+    }
+}
+
+void Texture::Unload() const
+{
+    if (!FromFile()) {
+        return;
+    }
+    DropPixels();
+    if (m_job) {
+        PictureDecoder::Cancel(*m_job);
+        m_job.reset();
+    }
+    backendData.reset();
+}
+
+void Texture::MarkUsed() const
+{
+    if (const auto cache = m_cache.lock()) {
+        m_lastUsed = cache->Frame();
+    }
+}
+
+bool Texture::IsOpaque() const
+{
+    if (m_opaque && m_opaqueVersion == m_version) {
+        return *m_opaque;
+    }
+    const std::vector<std::uint8_t>& pixels = Pixels();
+    bool opaque = !pixels.empty();
+    for (std::size_t i = 3; opaque && i < pixels.size(); i += 4) {
+        opaque = pixels[i] == 255;
+    }
+    m_opaque = opaque;
+    m_opaqueVersion = m_version;
+    return opaque;
+}
+
 std::vector<std::uint8_t> Texture::EncodePng() const
 {
-    std::vector<std::uint8_t> out;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            auto* sink = static_cast<std::vector<std::uint8_t>*>(context);
-            const auto* bytes = static_cast<const std::uint8_t*>(data);
-            sink->insert(sink->end(), bytes, bytes + size);
-        },
-        &out, m_width, m_height, 4, m_rgba.data(), m_width * 4);
-    return out;
+    return PngWriter::Encode(Pixels(), m_width, m_height);
 }
 
 bool Texture::SavePng(const std::filesystem::path& file) const
@@ -60,7 +159,7 @@ bool Texture::SavePng(const std::filesystem::path& file) const
     const std::vector<std::uint8_t> png = EncodePng();
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!out) {
+    if (png.empty() || !out) {
         Log::Error("Could not write the picture {}", file.string());
         return false;
     }
@@ -69,6 +168,13 @@ bool Texture::SavePng(const std::filesystem::path& file) const
 
 void Texture::SetPixels(int width, int height, std::vector<std::uint8_t> rgba)
 {
+    if (m_job) {
+        PictureDecoder::Cancel(*m_job);
+        m_job.reset();
+    }
+    // Pixels set here are the picture now; they are no longer read from the file.
+    m_file.clear();
+    m_decodeFailed = false;
     m_width = width;
     m_height = height;
     m_rgba = std::move(rgba);

@@ -74,6 +74,7 @@ public:
     RoutineScheduler& Routines() { return m_routines; }
     TimedCalls& Timers() { return m_timers; }
     Resources& GetResources() { return m_resources; }
+    const Resources& GetResources() const { return m_resources; }
     Input& GetInput() { return m_input; }
     const Input& GetInput() const { return m_input; }
     AudioBackend& Audio();

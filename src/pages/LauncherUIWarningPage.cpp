@@ -48,6 +48,9 @@ void LauncherUIWarningPage::StartA()
     }
     if (m_goWarningPanel) {
         m_goWarningPanel->SetLocalPosition({0, 0, 0});
+        // The pages show after the 14 s boot: their pictures are decoded meanwhile, off the
+        // frame.
+        engine::PrefetchPictures(*m_goWarningPanel);
     }
     if (!m_agoWarningObjects.empty()) {
         Show(m_agoWarningObjects.back(), false);

@@ -46,9 +46,7 @@ bool OffscreenRenderer::Render(const engine::World& world)
     if (!m_renderer) {
         return false;
     }
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    m_scene->Draw(world, CanvasViewport{});
+    m_scene->DrawFrame(world, CanvasViewport{}, CanvasViewport::kCanvasWidth, CanvasViewport::kCanvasHeight);
     SDL_RenderFlush(m_renderer);
     return true;
 }

@@ -106,6 +106,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::shared_ptr<const FontL
       m_textures(std::make_unique<TextureStore>(renderer)),
       m_texts(std::make_unique<TextTextureCache>(renderer, std::move(fonts)))
 {
+    SDL_RendererInfo info{};
+    m_software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 SceneRenderer::~SceneRenderer() = default;
@@ -122,26 +124,165 @@ std::size_t SceneRenderer::UploadedTextures() const
 
 void SceneRenderer::Draw(const engine::World& world, const CanvasViewport& viewport)
 {
+    Draw(world, viewport, FindCanvasCover(world, viewport));
+}
+
+const engine::Component* SceneRenderer::FindCanvasCover(const engine::World& world, const CanvasViewport& viewport)
+{
+    const Affine2D view = CanvasToOutput(viewport) * WorldToCanvas(world);
+    const SDL_Rect canvas{viewport.x, viewport.y, viewport.width, viewport.height};
+    for (auto root = world.Roots().rbegin(); root != world.Roots().rend(); ++root) {
+        if (const engine::Component* cover = FindCover(**root, view, true, canvas)) {
+            return cover;
+        }
+    }
+    return nullptr;
+}
+
+void SceneRenderer::Draw(const engine::World& world, const CanvasViewport& viewport, const engine::Component* cover)
+{
     ++m_frame;
+    m_culled = 0;
     m_metrics = &world.Metrics();
     const Affine2D view = CanvasToOutput(viewport) * WorldToCanvas(world);
     // Nothing is drawn on the bars beside the canvas.
     const SDL_Rect canvas{viewport.x, viewport.y, viewport.width, viewport.height};
+    m_cover = cover;
     SDL_RenderSetClipRect(m_renderer, &canvas);
     for (const auto& root : world.Roots()) {
-        DrawObject(*root, view, canvas);
+        DrawObject(*root, view, canvas, false);
     }
     SDL_RenderSetClipRect(m_renderer, nullptr);
     m_texts->EndFrame();
     std::erase_if(m_layouts, [this](const auto& entry) { return entry.second.lastUsed != m_frame; });
+    // Pictures not drawn now may go, least recently drawn first, when the budget is exceeded.
+    world.GetResources().Pictures().Trim();
 }
 
-void SceneRenderer::DrawObject(const engine::GameObject& object, const Affine2D& parent, const SDL_Rect& clip)
+void SceneRenderer::DrawFrame(const engine::World& world, const CanvasViewport& viewport, int outputWidth,
+                              int outputHeight)
+{
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    // The bars beside the canvas; the canvas itself is cleared only when the scene leaves some
+    // of it uncovered, which Draw finds out first.
+    const std::array<SDL_Rect, 4> bars{{
+        {0, 0, outputWidth, viewport.y},
+        {0, viewport.y + viewport.height, outputWidth, outputHeight - viewport.y - viewport.height},
+        {0, viewport.y, viewport.x, viewport.height},
+        {viewport.x + viewport.width, viewport.y, outputWidth - viewport.x - viewport.width, viewport.height},
+    }};
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) {
+            SDL_RenderFillRect(m_renderer, &bar);
+        }
+    }
+    const engine::Component* cover = FindCanvasCover(world, viewport);
+    if (!cover) {
+        const SDL_Rect canvas{viewport.x, viewport.y, viewport.width, viewport.height};
+        SDL_RenderFillRect(m_renderer, &canvas);
+    }
+    Draw(world, viewport, cover);
+}
+
+const engine::Component* SceneRenderer::FindCover(const engine::GameObject& object, const Affine2D& parent,
+                                                  bool clipIsCanvas, const SDL_Rect& canvas)
+{
+    if (!object.ActiveSelf()) {
+        return nullptr;
+    }
+    const Affine2D toOutput = parent * object.LocalMatrix();
+    const engine::Mask* mask = object.GetComponent<engine::Mask>();
+    if (mask && !mask->Enabled()) {
+        mask = nullptr;
+    }
+    if (!object.Children().empty()) {
+        bool childClipIsCanvas = clipIsCanvas;
+        if (mask) {
+            SDL_Rect bounds = OutputBounds(LocalRect(object), toOutput);
+            SDL_Rect within{};
+            childClipIsCanvas = clipIsCanvas && SDL_IntersectRect(&bounds, &canvas, &within) &&
+                                SDL_RectEquals(&within, &canvas);
+        }
+        for (auto child = object.Children().rbegin(); child != object.Children().rend(); ++child) {
+            if (const engine::Component* found = FindCover(**child, toOutput, childClipIsCanvas, canvas)) {
+                return found;
+            }
+        }
+    }
+    if (!clipIsCanvas || (mask && !mask->showMaskGraphic)) {
+        return nullptr;
+    }
+    for (auto component = object.Components().rbegin(); component != object.Components().rend(); ++component) {
+        if ((*component)->Enabled() && CoversCanvas(**component, toOutput, canvas)) {
+            return component->get();
+        }
+    }
+    return nullptr;
+}
+
+// An image hides everything below it when it is a plain upright rectangle over the whole canvas,
+// with a fully opaque tint and a picture without transparent pixels (or none: a flat colour).
+bool SceneRenderer::CoversCanvas(const engine::Component& component, const Affine2D& toOutput, const SDL_Rect& canvas)
+{
+    const engine::Texture* picture = nullptr;
+    engine::Color color;
+    if (const auto* image = dynamic_cast<const engine::Image*>(&component)) {
+        // A filled image is drawn as a polygon even when full, whose seams need not cover every
+        // pixel.
+        if (image->fillMethod != engine::FillMethod::None || image->preserveAspect) {
+            return false;
+        }
+        picture = image->sprite.get();
+        color = image->color;
+    } else if (const auto* raw = dynamic_cast<const engine::RawImage*>(&component)) {
+        picture = raw->texture.get();
+        color = raw->color;
+    } else {
+        return false;
+    }
+    if (ToSdl(color).a != 255 || !AxisAligned(toOutput)) {
+        return false;
+    }
+    const engine::Rect rect = LocalRect(component.Object());
+    const Vector2 a = toOutput.Apply({rect.x, rect.y});
+    const Vector2 b = toOutput.Apply({rect.x + rect.width, rect.y + rect.height});
+    const bool covers = std::min(a.x, b.x) <= static_cast<float>(canvas.x) &&
+                        std::max(a.x, b.x) >= static_cast<float>(canvas.x + canvas.w) &&
+                        std::min(a.y, b.y) <= static_cast<float>(canvas.y) &&
+                        std::max(a.y, b.y) >= static_cast<float>(canvas.y + canvas.h);
+    // Only now is the picture itself looked at, which may decode it.
+    return covers && (!picture || (PictureOf(picture) && picture->IsOpaque()));
+}
+
+bool SceneRenderer::IsOutsideMask(const engine::GameObject& object, const Affine2D& toOutput,
+                                  const SDL_Rect& clip) const
+{
+    bool draws = false;
+    for (const auto& component : object.Components()) {
+        draws = draws || (component->Enabled() && (dynamic_cast<const engine::Image*>(component.get()) ||
+                                                   dynamic_cast<const engine::RawImage*>(component.get()) ||
+                                                   dynamic_cast<const engine::Text*>(component.get())));
+    }
+    if (!draws) {
+        return false;
+    }
+    // An empty rectangle says nothing about where a text overflowing it lands.
+    const SDL_Rect bounds = OutputBounds(LocalRect(object), toOutput);
+    return bounds.w > 0 && bounds.h > 0 && !SDL_HasIntersection(&bounds, &clip);
+}
+
+void SceneRenderer::DrawObject(const engine::GameObject& object, const Affine2D& parent, const SDL_Rect& clip,
+                               bool masked)
 {
     if (!object.ActiveSelf()) {
         return;
     }
     const Affine2D toOutput = parent * object.LocalMatrix();
+    if (masked && m_maskCulling && !m_cover && IsOutsideMask(object, toOutput, clip)) {
+        ++m_culled;
+        return;
+    }
     const engine::Mask* mask = object.GetComponent<engine::Mask>();
     if (mask && !mask->Enabled()) {
         mask = nullptr;
@@ -149,6 +290,13 @@ void SceneRenderer::DrawObject(const engine::GameObject& object, const Affine2D&
     for (const auto& component : object.Components()) {
         if (!component->Enabled()) {
             continue;
+        }
+        if (m_cover) {
+            // Hidden under the cover; drawing starts again with the cover itself.
+            if (component.get() != m_cover) {
+                continue;
+            }
+            m_cover = nullptr;
         }
         if (const auto* image = dynamic_cast<const engine::Image*>(component.get())) {
             if (!mask || mask->showMaskGraphic) {
@@ -176,16 +324,25 @@ void SceneRenderer::DrawObject(const engine::GameObject& object, const Affine2D&
         SDL_RenderSetClipRect(m_renderer, &childClip);
     }
     for (const auto& child : object.Children()) {
-        DrawObject(*child, toOutput, childClip);
+        DrawObject(*child, toOutput, childClip, masked || mask != nullptr);
     }
     if (mask) {
         SDL_RenderSetClipRect(m_renderer, &clip);
     }
 }
 
+SDL_Texture* SceneRenderer::PictureOf(const engine::Texture* texture)
+{
+    if (!texture) {
+        return m_textures->White();
+    }
+    texture->MarkUsed();
+    return m_textures->Get(*texture);
+}
+
 void SceneRenderer::DrawImage(const engine::Image& image, const Affine2D& toOutput, const SDL_Rect& clip)
 {
-    SDL_Texture* texture = image.sprite ? m_textures->Get(*image.sprite) : m_textures->White();
+    SDL_Texture* texture = PictureOf(image.sprite.get());
     FillRequest request;
     request.rect = LocalRect(image.Object());
     request.method = image.fillMethod;
@@ -196,15 +353,51 @@ void SceneRenderer::DrawImage(const engine::Image& image, const Affine2D& toOutp
         request.pictureSize =
             Vector2{static_cast<float>(image.sprite->Width()), static_cast<float>(image.sprite->Height())};
     }
-    DrawPolygon(texture, FillGeometry::Build(request), toOutput, image.color, clip, false);
+    const bool opaque = !image.sprite || (texture && image.sprite->IsOpaque());
+    const TexturedPolygon polygon = FillGeometry::Build(request);
+    if (image.sprite && m_software && polygon.isRectangle && AxisAligned(toOutput)) {
+        texture = StretchedCopy(*image.sprite, polygon, toOutput).value_or(texture);
+    }
+    DrawPolygon(texture, polygon, toOutput, image.color, clip, false, opaque);
+}
+
+// The software renderer stretches with linear filtering on the processor (a full-screen
+// background costs it 4 ms a frame), and a picture with transparent pixels it stretches into a
+// scratch picture first and blends that. A whole picture drawn upright at a steady whole-pixel
+// size is stretched once instead, in the same way, and then copied (or blended, tinted) pixel
+// for pixel.
+std::optional<SDL_Texture*> SceneRenderer::StretchedCopy(const engine::Texture& picture, const TexturedPolygon& polygon,
+                                                         const Affine2D& toOutput)
+{
+    const Vector2 a = toOutput.Apply(polygon.points[0]);
+    const Vector2 b = toOutput.Apply(polygon.points[2]);
+    const bool wholePicture = polygon.uvs[0] == Vector2{0, 1} && polygon.uvs[2] == Vector2{1, 0};
+    const auto whole = [](float v) { return std::fabs(v - std::round(v)) < 0.01f; };
+    // Upright and not mirrored: bottom-left lies left of and below top-right on the output.
+    if (!wholePicture || a.x >= b.x || a.y <= b.y || !whole(a.x) || !whole(a.y) || !whole(b.x) || !whole(b.y)) {
+        return std::nullopt;
+    }
+    const int width = static_cast<int>(std::lround(b.x - a.x));
+    const int height = static_cast<int>(std::lround(a.y - b.y));
+    // Small stretches cost little, and a one-texel picture is copied as it is.
+    constexpr int kWorthKeepingPixels = 256 * 256;
+    if ((width == picture.Width() && height == picture.Height()) || width * height < kWorthKeepingPixels ||
+        picture.Width() * picture.Height() == 1) {
+        return std::nullopt;
+    }
+    if (SDL_Texture* stretched = m_textures->Stretched(picture, width, height)) {
+        return stretched;
+    }
+    return std::nullopt;
 }
 
 void SceneRenderer::DrawRawImage(const engine::RawImage& image, const Affine2D& toOutput, const SDL_Rect& clip)
 {
-    SDL_Texture* texture = image.texture ? m_textures->Get(*image.texture) : m_textures->White();
+    SDL_Texture* texture = PictureOf(image.texture.get());
     FillRequest request;
     request.rect = LocalRect(image.Object());
-    DrawPolygon(texture, FillGeometry::Build(request), toOutput, image.color, clip, false);
+    const bool opaque = !image.texture || (texture && image.texture->IsOpaque());
+    DrawPolygon(texture, FillGeometry::Build(request), toOutput, image.color, clip, false, opaque);
 }
 
 const engine::TextLayoutResult& SceneRenderer::LayoutOf(const engine::Text& text)
@@ -261,17 +454,21 @@ void SceneRenderer::DrawText(const engine::Text& text, const Affine2D& toOutput,
             FillRequest request;
             request.rect = {lineLeft + run.x, lineTop - static_cast<float>(piece.height),
                             static_cast<float>(piece.width), static_cast<float>(piece.height)};
-            DrawPolygon(piece.texture, FillGeometry::Build(request), toOutput, run.color, clip, straight);
+            DrawPolygon(piece.texture, FillGeometry::Build(request), toOutput, run.color, clip, straight, false);
         }
     }
 }
 
 void SceneRenderer::DrawPolygon(SDL_Texture* texture, const TexturedPolygon& polygon, const Affine2D& toOutput,
-                                engine::Color color, const SDL_Rect& clip, bool snapToPixels)
+                                engine::Color color, const SDL_Rect& clip, bool snapToPixels, bool opaque)
 {
     const SDL_Color tint = ToSdl(color);
     if (!texture || polygon.points.size() < 3 || tint.a == 0) {
         return;
+    }
+    // Blending an opaque picture changes nothing but costs most of a software renderer's copy.
+    if (texture != m_textures->White()) {
+        SDL_SetTextureBlendMode(texture, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     }
     std::vector<SDL_Vertex> vertices;
     vertices.reserve(polygon.points.size());

@@ -3,6 +3,13 @@
 // top), images with tint, fill and aspect, raw images, texts laid out exactly as they are
 // measured, each through its object's world matrix (position, rotation, scale) and the main
 // camera, and children of a mask clipped to the mask's rectangle.
+//
+// It spends as little of the frame as the picture allows: what the topmost opaque image covering
+// the whole canvas hides (the clear, a canvas fill, a page behind the current one) is not drawn;
+// opaque pictures are copied without blending, and drawn without filtering where they land pixel
+// for pixel; under a mask, an object that draws something and lies wholly outside the mask is
+// skipped with its children (a list's rows hold their parts, so a row out of view hides them
+// all; a bare container is never judged by its own rectangle).
 
 #include "engine/Math.h"
 #include "engine/TextLayout.h"
@@ -12,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -21,8 +29,10 @@ struct SDL_Texture;
 namespace engine {
 class GameObject;
 class Image;
+class Component;
 class RawImage;
 class Text;
+class Texture;
 class TextMetrics;
 class World;
 }  // namespace engine
@@ -45,6 +55,14 @@ public:
     // Draws the world into the viewport's part of the target; clearing and presenting are the
     // caller's.
     void Draw(const engine::World& world, const CanvasViewport& viewport);
+    // Clears the parts of an output of this size that the scene leaves uncovered (the bars
+    // beside the canvas, and the canvas unless an opaque picture covers it), then draws.
+    void DrawFrame(const engine::World& world, const CanvasViewport& viewport, int outputWidth, int outputHeight);
+
+    // Skipping rows outside a mask (on by default); off draws every object, for comparison.
+    void SetMaskCulling(bool enabled) { m_maskCulling = enabled; }
+    // Objects skipped whole under masks in the last frame.
+    std::size_t CulledObjects() const { return m_culled; }
 
     std::size_t CachedTextPieces() const;
     std::size_t UploadedTextures() const;
@@ -68,14 +86,28 @@ private:
         std::uint64_t lastUsed = 0;
     };
 
-    void DrawObject(const engine::GameObject& object, const engine::Affine2D& parent, const SDL_Rect& clip);
+    void Draw(const engine::World& world, const CanvasViewport& viewport, const engine::Component* cover);
+    const engine::Component* FindCanvasCover(const engine::World& world, const CanvasViewport& viewport);
+    void DrawObject(const engine::GameObject& object, const engine::Affine2D& parent, const SDL_Rect& clip,
+                    bool masked);
+    // The topmost image that covers the whole canvas with opaque pixels, searched from the top
+    // of the drawing order down; nullptr when none does.
+    const engine::Component* FindCover(const engine::GameObject& object, const engine::Affine2D& parent,
+                                       bool clipIsCanvas, const SDL_Rect& canvas);
+    bool CoversCanvas(const engine::Component& component, const engine::Affine2D& toOutput, const SDL_Rect& canvas);
+    bool IsOutsideMask(const engine::GameObject& object, const engine::Affine2D& toOutput, const SDL_Rect& clip) const;
     void DrawImage(const engine::Image& image, const engine::Affine2D& toOutput, const SDL_Rect& clip);
     void DrawRawImage(const engine::RawImage& image, const engine::Affine2D& toOutput, const SDL_Rect& clip);
     void DrawText(const engine::Text& text, const engine::Affine2D& toOutput, const SDL_Rect& clip);
+    // `opaque`: the picture has no transparent pixel, so with a fully opaque tint it needs no
+    // blending.
     void DrawPolygon(SDL_Texture* texture, const TexturedPolygon& polygon, const engine::Affine2D& toOutput,
-                     engine::Color color, const SDL_Rect& clip, bool snapToPixels);
+                     engine::Color color, const SDL_Rect& clip, bool snapToPixels, bool opaque);
     void DrawRectangle(SDL_Texture* texture, const TexturedPolygon& polygon, const engine::Affine2D& toOutput,
                        SDL_Color tint, const SDL_Rect& clip, bool snapToPixels);
+    SDL_Texture* PictureOf(const engine::Texture* texture);
+    std::optional<SDL_Texture*> StretchedCopy(const engine::Texture& picture, const TexturedPolygon& polygon,
+                                              const engine::Affine2D& toOutput);
     const engine::TextLayoutResult& LayoutOf(const engine::Text& text);
 
     SDL_Renderer* m_renderer;
@@ -83,7 +115,12 @@ private:
     std::unique_ptr<TextTextureCache> m_texts;
     std::unordered_map<const engine::Text*, CachedLayout> m_layouts;
     const engine::TextMetrics* m_metrics = nullptr;
+    // Drawing waits for this component: everything before it is hidden under it.
+    const engine::Component* m_cover = nullptr;
     std::uint64_t m_frame = 0;
+    std::size_t m_culled = 0;
+    bool m_maskCulling = true;
+    bool m_software = false;
 };
 
 }  // namespace host::sdl

@@ -27,6 +27,12 @@ struct Copy {
     std::weak_ptr<TextureStore::Registry> registry;
     SDL_Texture* texture = nullptr;  // nullptr: the upload failed for this version
     std::uint64_t version = 0;
+    // The picture stretched once to the size it is drawn at, and the size last asked for.
+    SDL_Texture* stretched = nullptr;
+    int stretchedWidth = 0;
+    int stretchedHeight = 0;
+    int askedWidth = 0;
+    int askedHeight = 0;
 };
 
 // What an engine::Texture keeps in backendData.
@@ -45,11 +51,18 @@ struct Copies {
 
     static void Release(Copy& copy)
     {
-        if (auto registry = copy.registry.lock(); registry && copy.texture) {
-            registry->live.erase(copy.texture);
-            SDL_DestroyTexture(copy.texture);
+        if (auto registry = copy.registry.lock()) {
+            for (SDL_Texture* texture : {copy.texture, copy.stretched}) {
+                if (texture) {
+                    registry->live.erase(texture);
+                    SDL_DestroyTexture(texture);
+                }
+            }
         }
         copy.texture = nullptr;
+        copy.stretched = nullptr;
+        copy.stretchedWidth = 0;
+        copy.stretchedHeight = 0;
     }
 };
 
@@ -108,6 +121,59 @@ SDL_Texture* TextureStore::Get(const engine::Texture& texture)
     return mine->texture;
 }
 
+SDL_Texture* TextureStore::Stretched(const engine::Texture& texture, int width, int height)
+{
+    SDL_Texture* source = Get(texture);
+    if (!source || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    auto& copies = static_cast<Copies*>(texture.backendData.get())->copies;
+    auto mine = std::find_if(copies.begin(), copies.end(),
+                             [&](const Copy& copy) { return copy.registry.lock() == m_registry; });
+    if (mine->stretched && mine->stretchedWidth == width && mine->stretchedHeight == height) {
+        return mine->stretched;
+    }
+    // A size asked for once (an animation that scales the picture) is drawn directly.
+    const bool settled = mine->askedWidth == width && mine->askedHeight == height;
+    mine->askedWidth = width;
+    mine->askedHeight = height;
+    if (!settled) {
+        return nullptr;
+    }
+    if (mine->stretched) {
+        m_registry->live.erase(mine->stretched);
+        SDL_DestroyTexture(mine->stretched);
+        mine->stretched = nullptr;
+    }
+    SDL_Texture* stretched = SDL_CreateTexture(m_renderer, kFormat, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!stretched) {
+        return nullptr;
+    }
+    // Drawn by the same renderer that would otherwise stretch it every frame, so the pixels are
+    // the same.
+    SDL_Texture* previousTarget = SDL_GetRenderTarget(m_renderer);
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    SDL_GetTextureBlendMode(source, &blend);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(source, 255, 255, 255);
+    SDL_SetTextureAlphaMod(source, 255);
+    const bool drawn = SDL_SetRenderTarget(m_renderer, stretched) == 0 &&
+                       SDL_RenderCopy(m_renderer, source, nullptr, nullptr) == 0;
+    SDL_SetRenderTarget(m_renderer, previousTarget);
+    SDL_SetTextureBlendMode(source, blend);
+    if (!drawn) {
+        SDL_DestroyTexture(stretched);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(stretched, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(stretched, SDL_ScaleModeNearest);
+    m_registry->live.insert(stretched);
+    mine->stretched = stretched;
+    mine->stretchedWidth = width;
+    mine->stretchedHeight = height;
+    return stretched;
+}
+
 SDL_Texture* TextureStore::Upload(const engine::Texture& texture) const
 {
     const int width = texture.Width();
@@ -127,8 +193,11 @@ SDL_Texture* TextureStore::Upload(const engine::Texture& texture) const
     SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, texture.Pixels().data(), width * 4, kFormat,
                       converted.data(), width * 4);
     SDL_UpdateTexture(copy, nullptr, converted.data(), width * 4);
-    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(copy, texture.IsOpaque() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(copy, SDL_ScaleModeLinear);
+    // A picture read from a file is read again if it is needed once more (another renderer, or
+    // after the cache dropped this copy); until then the renderer's copy is the only one held.
+    texture.DropPixels();
     return copy;
 }
 

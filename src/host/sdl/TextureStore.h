@@ -25,6 +25,10 @@ public:
 
     // The renderer's copy, or nullptr when the picture cannot be uploaded (logged once).
     SDL_Texture* Get(const engine::Texture& texture);
+    // The picture stretched once to this size (with linear filtering, alpha kept) and kept, for a
+    // renderer that would otherwise stretch it on the processor every frame; made the second
+    // time in a row the same size is asked for. nullptr when there is none (yet).
+    SDL_Texture* Stretched(const engine::Texture& texture, int width, int height);
     // A 1 x 1 white picture, for flat colour rectangles.
     SDL_Texture* White() const { return m_white; }
     std::size_t LiveCount() const;

@@ -1,5 +1,6 @@
 #include "host/sdl/WindowFrontend.h"
 
+#include "engine/DrawSignature.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "host/sdl/FontLibrary.h"
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace host::sdl {
@@ -73,6 +76,40 @@ std::pair<int, int> DesktopWindowSize()
 
 // Frames closer together than this are held back (about 66 a second at most).
 constexpr std::uint64_t kMinFrameMilliseconds = 15;
+
+// GL drivers that rasterise on the processor (Mesa's llvmpipe, softpipe and swrast, on a virtual
+// machine or a display without a GPU such as Xvfb): their worker threads cost more than SDL's own
+// software renderer for this kind of picture.
+bool IsSoftwareRasteriser(std::string_view glRenderer)
+{
+    constexpr std::array<std::string_view, 4> kNames{"llvmpipe", "softpipe", "swrast", "Software Rasterizer"};
+    return std::any_of(kNames.begin(), kNames.end(),
+                       [&](std::string_view name) { return glRenderer.find(name) != std::string_view::npos; });
+}
+
+// A GPU that Mesa or a vendor driver can use shows up as a DRM render node; without one, GL can
+// only be a software rasteriser, and the cost of starting it (a good part of a second) is not
+// worth paying to find out.
+bool HasRenderNode()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The GL_RENDERER string of the context an SDL GL renderer has just made current.
+std::string GlRendererName()
+{
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
 
 }  // namespace
 
@@ -136,17 +173,7 @@ bool WindowFrontend::OpenWindow(const WindowOptions& options)
     if (!options.fullscreen) {
         SDL_SetWindowMinimumSize(m_window, CanvasViewport::kCanvasWidth / 8, CanvasViewport::kCanvasHeight / 8);
     }
-    // Accelerated when there is a GPU driver, SDL's software renderer otherwise (a dummy or
-    // remote display).
-    constexpr std::array<Uint32, 3> kRendererChoices{SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC,
-                                                     SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC,
-                                                     SDL_RENDERER_SOFTWARE};
-    for (const Uint32 rendererFlags : kRendererChoices) {
-        m_renderer = SDL_CreateRenderer(m_window, -1, rendererFlags);
-        if (m_renderer) {
-            break;
-        }
-    }
+    CreateRenderer();
     if (!m_renderer) {
         engine::Log::Error("Could not create a renderer for the window: {}", SDL_GetError());
         return false;
@@ -156,6 +183,66 @@ bool WindowFrontend::OpenWindow(const WindowOptions& options)
     engine::Log::Info("Window {} x {} ({} renderer{})", width, height, info.name ? info.name : "?",
                       (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 ? ", vsync" : "");
     return true;
+}
+
+// Accelerated when there is a GPU driver, SDL's software renderer otherwise: on a machine
+// without a DRM render node (a virtual machine, a container), on a dummy display, and where the
+// GL driver turns out to rasterise in software (Xvfb, or a remote display, on a machine that has
+// a GPU). A renderer named in SDL_RENDER_DRIVER is taken as it is.
+void WindowFrontend::CreateRenderer()
+{
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool forced = chosen && *chosen;
+    if (!forced && !HasRenderNode()) {
+        // Otherwise SDL opens a hidden GL window to find out whether GL could present the
+        // software renderer's frames faster, which costs as much as the GL renderer would.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        if (m_renderer) {
+            engine::Log::Info("No GPU render node in /dev/dri; drawing with SDL's software renderer");
+            return;
+        }
+    }
+    constexpr std::array<Uint32, 3> kRendererChoices{SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC,
+                                                     SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC,
+                                                     SDL_RENDERER_SOFTWARE};
+    for (const Uint32 rendererFlags : kRendererChoices) {
+        m_renderer = SDL_CreateRenderer(m_window, -1, rendererFlags);
+        if (m_renderer) {
+            break;
+        }
+    }
+    if (!m_renderer || forced) {
+        return;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(m_renderer, &info);
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || !info.name || std::string_view(info.name).find("opengl") != 0) {
+        return;
+    }
+    const std::string gl = GlRendererName();
+    if (!IsSoftwareRasteriser(gl)) {
+        return;
+    }
+    SDL_DestroyRenderer(m_renderer);
+    m_renderer = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* software = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (software) {
+        engine::Log::Info("The GL driver rasterises in software ({}); drawing with SDL's software renderer", gl);
+        m_renderer = software;
+    } else {
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+}
+
+std::string WindowFrontend::RendererName() const
+{
+    SDL_RendererInfo info{};
+    if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0 || !info.name) {
+        return {};
+    }
+    return info.name;
 }
 
 engine::AudioBackend& WindowFrontend::Audio()
@@ -202,7 +289,24 @@ void WindowFrontend::Handle(const SDL_Event& event, engine::Input& input, engine
     case SDL_QUIT:
         events.quitRequested = true;
         break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        m_redrawNeeded = true;
+        break;
     case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // What is on screen is gone or the wrong size: the next frame is drawn whatever.
+            m_redrawNeeded = true;
+            break;
+        default:
+            break;
+        }
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             const bool focused = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
             // Only changes count: a window manager may say "gained" when the window is mapped.
@@ -257,22 +361,33 @@ void WindowFrontend::Render(const engine::World& world)
     if (!m_renderer) {
         return;
     }
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    m_scene->Draw(world, Viewport());
+    const std::uint64_t signature = engine::DrawSignature::Of(world);
+    if (!m_redrawNeeded && signature == m_drawnSignature) {
+        ++m_unchangedFrames;
+        PaceFrames();
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(m_renderer, &width, &height);
+    m_scene->DrawFrame(world, CanvasViewport::Fit(width, height), width, height);
     SDL_RenderPresent(m_renderer);
+    ++m_presentedFrames;
+    m_drawnSignature = signature;
+    m_redrawNeeded = false;
     PaceFrames();
 }
 
 // Vsync paces the loop where the display has it, but the software renderer reports vsync and
-// presents at once; without a limit the loop would spin as fast as it can draw.
+// presents at once, and a frame that is not presented does not wait at all; without a limit the
+// loop would spin as fast as it can.
 void WindowFrontend::PaceFrames()
 {
     const std::uint64_t now = SDL_GetTicks64();
-    if (m_lastPresent != 0 && now - m_lastPresent < kMinFrameMilliseconds) {
-        SDL_Delay(static_cast<Uint32>(kMinFrameMilliseconds - (now - m_lastPresent)));
+    if (m_lastFrame != 0 && now - m_lastFrame < kMinFrameMilliseconds) {
+        SDL_Delay(static_cast<Uint32>(kMinFrameMilliseconds - (now - m_lastFrame)));
     }
-    m_lastPresent = SDL_GetTicks64();
+    m_lastFrame = SDL_GetTicks64();
 }
 
 bool WindowFrontend::SaveScreenshot(const engine::World& world, const std::filesystem::path& file)

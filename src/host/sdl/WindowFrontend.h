@@ -2,7 +2,10 @@
 // The real front end: an SDL window showing the 1080 x 1920 canvas (full screen on the device,
 // a resizable window scaled to fit the desktop otherwise), drawn with vsync; mouse, keyboard and
 // joystick input; SDL_mixer sound; focus and quit events. The screen never sleeps and the
-// system cursor is hidden (the launcher draws its own).
+// system cursor is hidden (the launcher draws its own). A frame that would look like the one on
+// screen is neither drawn nor presented (the window still handles its events, and redraws when
+// it is exposed or resized), so a launcher idling on a page costs next to nothing. Where the only
+// GL driver is a software rasteriser, SDL's own software renderer is used: it costs less.
 
 #include "engine/Frontend.h"
 #include "host/sdl/CanvasViewport.h"
@@ -54,9 +57,15 @@ public:
     // Where the canvas lies in the window now.
     CanvasViewport Viewport() const;
     SDL_Window* Window() const { return m_window; }
+    // Frames drawn and presented, and frames skipped because nothing visible changed.
+    std::uint64_t PresentedFrames() const { return m_presentedFrames; }
+    std::uint64_t UnchangedFrames() const { return m_unchangedFrames; }
+    // The name of the SDL renderer in use ("software", "opengl", ...).
+    std::string RendererName() const;
 
 private:
     bool OpenWindow(const WindowOptions& options);
+    void CreateRenderer();
     void Handle(const SDL_Event& event, engine::Input& input, engine::FrontendEvents& events);
     void SetPointer(engine::Input& input, int windowX, int windowY) const;
     void PaceFrames();
@@ -64,7 +73,11 @@ private:
     bool m_videoStarted = false;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
-    std::uint64_t m_lastPresent = 0;
+    std::uint64_t m_lastFrame = 0;
+    std::uint64_t m_drawnSignature = 0;
+    std::uint64_t m_presentedFrames = 0;
+    std::uint64_t m_unchangedFrames = 0;
+    bool m_redrawNeeded = true;
     std::shared_ptr<FontLibrary> m_fonts;
     std::unique_ptr<TtfTextMetrics> m_metrics;
     std::unique_ptr<MixerAudio> m_audio;

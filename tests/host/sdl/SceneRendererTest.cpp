@@ -536,4 +536,121 @@ TEST(HeadlessFrontendTest, QueuedWindowEventsReachTheWorldOnePerFrame)
     EXPECT_TRUE(world.QuitRequested());
 }
 
+// A list of 500 rows under a masked viewport, 165 units apart, as the command post holds its
+// contents; the rows hang under a bare container whose own rectangle lies outside the viewport.
+TEST_F(SceneRendererTest, RowsOutsideAMaskAreSkippedAndTheRestStillDrawn)
+{
+    GameObject* viewport = Box("Viewport", {0, 0}, {1000, 1500}, {0.1f, 0.1f, 0.1f, 1});
+    viewport->AddComponent<engine::Mask>();
+    GameObject* content = world.CreateObject("Content", viewport);
+    content->SetLocalPosition({0, 800, 0});
+    for (int i = 0; i < 500; ++i) {
+        GameObject* row = Box("Row", {0, -165.0f * static_cast<float>(i + 1)}, {900, 150},
+                              i % 2 == 0 ? Color{1, 0, 0, 1} : Color{0, 1, 0, 1}, content);
+        GameObject* name = world.CreateObject("Name", row);
+        name->SetSize({800, 60});
+        name->AddComponent<engine::Text>()->text = "CONTENT " + std::to_string(i);
+    }
+    host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    ASSERT_TRUE(offscreen.Render(world));
+    const std::size_t culled = offscreen.Scene().CulledObjects();
+    const auto withCulling = offscreen.Capture();
+    offscreen.Scene().SetMaskCulling(false);
+    ASSERT_TRUE(offscreen.Render(world));
+    EXPECT_EQ(offscreen.Scene().CulledObjects(), 0u);
+    const auto everything = offscreen.Capture();
+
+    // Row k is centred at 800 - 165 (k + 1), 150 high; the viewport spans -750..750. Rows 0
+    // (635) to 8 (-685) reach into it; row 9's top edge is at -775.
+    EXPECT_EQ(culled, 500u - 9u);
+    EXPECT_TRUE(withCulling->Pixels() == everything->Pixels()) << "culling changed the picture";
+    frame = withCulling;
+    EXPECT_EQ(At(-440, 635), kRed);             // row 0, left of its text
+    EXPECT_EQ(At(-440, 800 - 165 * 2), kGreen);  // row 1
+    EXPECT_EQ(At(-440, 800 - 165 * 9), kRed);    // row 8
+    EXPECT_EQ(At(-440, 552), (Rgb{26, 26, 26})) << "the viewport between rows 0 and 1";
+}
+
+// Only a picture that is opaque everywhere, with an opaque tint, hides what lies below it.
+TEST_F(SceneRendererTest, WhatLiesBelowAFullCanvasPictureShowsWhereItIsSeeThrough)
+{
+    Box("Below", {-500, 900}, {40, 40}, {1, 0, 0, 1});
+    Box("Also below", {0, 0}, {100, 100}, {1, 0, 0, 1});
+    // Transparent top-left texel; the others opaque blue.
+    GameObject* holed = Box("Holed", {0, 0}, {1080, 1920}, {1, 1, 1, 1});
+    ImageOf(holed).sprite = std::make_shared<engine::Texture>(
+        2, 2, std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255});
+    Draw();
+    EXPECT_EQ(At(-500, 900), kRed);
+
+    ImageOf(holed).sprite = std::make_shared<engine::Texture>(1, 1, std::vector<std::uint8_t>{255, 255, 255, 255});
+    ImageOf(holed).color = {1, 1, 1, 0.5f};
+    Draw();
+    EXPECT_EQ(At(0, 0), (Rgb{255, 128, 128}));
+
+    ImageOf(holed).color = {1, 1, 1, 1};
+    Draw();
+    EXPECT_EQ(At(0, 0), (Rgb{255, 255, 255}));
+    EXPECT_EQ(At(-500, 900), (Rgb{255, 255, 255}));
+}
+
+// The software renderer keeps a picture stretched once for a steady size; a translucent, tinted
+// picture drawn large must look the same from that copy as when stretched in the frame.
+TEST_F(SceneRendererTest, APictureStretchedOnceLooksAsWhenStretchedEachFrame)
+{
+    Box("Below", {0, 0}, {1080, 400}, {0, 0.5f, 1, 1});
+    GameObject* picture = Box("Picture", {0, 100}, {640, 600}, {1, 0.8f, 0.6f, 0.9f});
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 32 * 32; ++i) {
+        pixels.insert(pixels.end(), {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i / 4), 90,
+                                     static_cast<std::uint8_t>(i % 3 == 0 ? 0 : 128 + i % 128)});
+    }
+    ImageOf(picture).sprite = std::make_shared<engine::Texture>(32, 32, std::move(pixels));
+    host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    std::vector<std::vector<std::uint8_t>> drawings;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(offscreen.Render(world));
+        drawings.push_back(offscreen.Capture()->Pixels());
+    }
+    EXPECT_TRUE(drawings[0] == drawings[1]);
+    EXPECT_TRUE(drawings[0] == drawings[2]);
+    EXPECT_EQ(offscreen.Scene().UploadedTextures(), 2u) << "the picture and its stretched copy";
+}
+
+// A picture from a file that the cache dropped (pixels and the renderer's copies, the stretched
+// one included) is read and uploaded again when it is drawn again.
+TEST_F(SceneRendererTest, APictureTheCacheDroppedIsDrawnAgainFromItsFile)
+{
+    const TempDir folder;
+    std::filesystem::create_directories(folder.Path() / "Image");
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 64 * 64; ++i) {
+        pixels.insert(pixels.end(), {0, 255, 0, 255});
+    }
+    ASSERT_TRUE(engine::Texture(64, 64, std::move(pixels)).SavePng(folder.Path() / "Image" / "Green.png"));
+    world.GetResources().AddRoot(folder.Path());
+    world.GetResources().Pictures().SetBudget(0);
+    GameObject* picture = Box("Picture", {0, 0}, {640, 640}, {1, 1, 1, 1});
+    ImageOf(picture).sprite = world.GetResources().LoadImage("Image/Green");
+    const std::shared_ptr<engine::Texture> green = ImageOf(picture).sprite;
+    ASSERT_TRUE(green);
+    EXPECT_FALSE(green->IsResident()) << "opened, not decoded";
+
+    Draw();
+    Draw();  // the stretched copy is made
+    EXPECT_EQ(At(0, 0), kGreen);
+    EXPECT_TRUE(green->IsResident());
+    EXPECT_FALSE(green->HasPixels()) << "the renderer's copy is the only one kept";
+
+    picture->SetActive(false);
+    Draw();
+    EXPECT_FALSE(green->IsResident()) << "not drawn in the last frame, over the budget";
+    EXPECT_EQ(At(0, 0), kBlack);
+
+    picture->SetActive(true);
+    Draw();
+    EXPECT_EQ(At(0, 0), kGreen);
+    EXPECT_EQ(At(319, 319), kGreen);
+}
+
 }  // namespace

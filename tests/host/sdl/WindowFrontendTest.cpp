@@ -1,5 +1,6 @@
 #include "engine/Image.h"
 #include "engine/Input.h"
+#include "engine/Text.h"
 #include "engine/Texture.h"
 #include "engine/World.h"
 #include "host/sdl/JoystickSet.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+using engine::GameObject;
 using host::sdl::WindowFrontend;
 
 // The window runs on SDL's dummy video driver: a real window and renderer without a display.
@@ -227,6 +229,43 @@ TEST_F(WindowFrontendTest, DrawsFramesAndSavesFullSizeScreenshots)
     EXPECT_EQ(shot->Height(), 1920);
     EXPECT_EQ(shot->Pixels()[(960ull * 1080 + 540) * 4 + 2], 255);
     std::filesystem::remove(file);
+}
+
+// Counts its updates, to show the frame runs whether or not it is drawn.
+struct UpdateCounter : engine::Component {
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+
+// A frame that would look like the one on screen is not drawn; a change made by assigning a
+// field, or the window being exposed or resized, draws the next one. Components keep updating
+// every frame either way.
+TEST_F(WindowFrontendTest, PresentsOnlyFramesThatChanged)
+{
+    ASSERT_TRUE(frontend.IsOpen());
+    engine::World world(std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend);
+    GameObject* object = world.CreateObject("Label");
+    auto* label = object->AddComponent<engine::Text>();
+    auto* counter = object->AddComponent<UpdateCounter>();
+    label->text = "0";
+    world.Frame();
+    ASSERT_EQ(frontend.PresentedFrames(), 1u);
+
+    world.RunFrames(10);
+    EXPECT_EQ(frontend.PresentedFrames(), 1u);
+    EXPECT_EQ(frontend.UnchangedFrames(), 10u);
+    EXPECT_EQ(counter->updates, 11);
+
+    label->text = "1";
+    world.RunFrames(3);
+    EXPECT_EQ(frontend.PresentedFrames(), 2u);
+
+    for (const SDL_WindowEventID event : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+        const std::uint64_t before = frontend.PresentedFrames();
+        PushWindowEvent(event);
+        world.RunFrames(2);
+        EXPECT_EQ(frontend.PresentedFrames(), before + 1) << "window event " << static_cast<int>(event);
+    }
 }
 
 }  // namespace
