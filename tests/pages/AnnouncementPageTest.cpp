@@ -175,8 +175,13 @@ TEST_F(AnnouncementTest, ThreePicturesOnTheServerPageOneToThree)
     EXPECT_EQ(page->PictureCount(), 0U) << "closing drops the pictures";
 
     // Opening again downloads them again (from the command post, which closes for it).
+    // Its banner's checks that are still under way are let finish first.
     LauncherUICommandPost::Instance()->Close();
-    launcher->Step(2);
+    const auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        launcher->Step(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (http->ActiveCount() > 0 && std::chrono::steady_clock::now() < quiet);
     catalogue.Server().ClearSeenRequests();
     LauncherMainScript::eGAME_STATE = GAME_STATE::ANNOUNCEMENT;
     page->StartShow();
