@@ -17,7 +17,7 @@
 #include "shell/LauncherMainScript.h"
 #include "storage/ZRFileManager.h"
 #include "support/LauncherFixture.h"
-#include "support/RecordingDevicePlugin.h"
+#include "support/ScriptedPackagesPlugin.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -50,51 +50,17 @@ std::string ContentName(int i)
 }
 
 // A device whose package class reports the contents above; its lines open nothing.
-class ContentsPlugin final : public host::DevicePlugin {
-public:
-    class Contents final : public host::DevicePackageList {
-    public:
-        bool Initialize() override { return true; }
-        std::vector<int> GetList(const std::string&) override
-        {
-            std::vector<int> handles(kContents);
-            for (int i = 0; i < kContents; ++i) {
-                handles[static_cast<std::size_t>(i)] = i;
-            }
-            return handles;
-        }
-        std::string GetAPPInfo(int index) override
-        {
-            return fmt::format(R"({{"name":"{}","package":"com.kestrion.game{:03d}","ver":"1.0.{}"}})",
-                               ContentName(index), index + 1, index % 7);
-        }
-        std::string InstallAPK(const std::string&) override { return {}; }
-        std::string MoveData(const std::string&) override { return {}; }
-        void DeleteApk(const std::string&) override {}
-        bool WriteExternalStorage(const std::string&) override { return true; }
-        bool RunApp(const std::string&) override { return false; }
-        void CleanRam() override {}
-        void SetHandlers(host::PackageHandlers) override {}
-    };
-
-    ContentsPlugin()
-    {
-        internal.sdk = 23;
-        usb.sdk = 23;
+std::unique_ptr<ScriptedPackagesPlugin> ContentsPlugin()
+{
+    auto plugin = std::make_unique<ScriptedPackagesPlugin>();
+    plugin->internal.sdk = 23;
+    plugin->usb.sdk = 23;
+    plugin->packages.runAnswer = false;
+    for (int i = 0; i < kContents; ++i) {
+        plugin->packages.Add(ContentName(i), fmt::format("com.kestrion.game{:03d}", i + 1), fmt::format("1.0.{}", i % 7));
     }
-    host::DeviceUart& InternalUart() override { return internal; }
-    host::DeviceUart& UsbUart() override { return usb; }
-    host::DevicePackageList& Packages() override { return packages; }
-    void FullScreenModeCheckCilck() override {}
-    void Shutdown() override {}
-    void PowerOff() override {}
-    void SetFocusHandler(std::function<void(bool)>) override {}
-    void Poll() override {}
-
-    RecordingDevicePlugin::Uart internal;
-    RecordingDevicePlugin::Uart usb;
-    Contents packages;
-};
+    return plugin;
+}
 
 // One icon file per content, with a pattern that does not compress to nothing.
 void WriteIcons()
@@ -144,7 +110,7 @@ public:
     CommandPostWorld()
     {
         LauncherFixture::Options options;
-        options.plugin = &m_plugin;
+        options.plugin = m_plugin.get();
         m_launcher = std::make_unique<LauncherFixture>(options);
         WriteIcons();
         // Work of the next frame, done inside it (where the launcher's routines do it).
@@ -258,7 +224,7 @@ public:
     }
 
 private:
-    ContentsPlugin m_plugin;
+    std::unique_ptr<ScriptedPackagesPlugin> m_plugin = ContentsPlugin();
     std::unique_ptr<LauncherFixture> m_launcher;
     std::function<void()> m_action;
 };

@@ -4,7 +4,7 @@
 // happens, and reading the stored documents back.
 
 #include "support/LauncherFixture.h"
-#include "support/RecordingDevicePlugin.h"
+#include "support/ScriptedPackagesPlugin.h"
 
 #include "host/HostTestSupport.h"
 
@@ -29,68 +29,7 @@
 namespace contentstest {
 
 using Json = nlohmann::ordered_json;
-
-// A device whose installed contents are what the test says. The lines record like the recording
-// plugin's; the focus handler is kept so a test can play a content taking and giving back the screen.
-class ScriptedPackagesPlugin : public host::DevicePlugin {
-public:
-    class ScriptedList final : public host::DevicePackageList {
-    public:
-        bool Initialize() override { return true; }
-        std::vector<int> GetList(const std::string&) override
-        {
-            std::vector<int> handles;
-            for (std::size_t i = 0; i < installed.size(); ++i) {
-                handles.push_back(static_cast<int>(i));
-            }
-            return handles;
-        }
-        std::string GetAPPInfo(int index) override
-        {
-            return index >= 0 && index < static_cast<int>(installed.size()) ? installed[index].dump() : "{}";
-        }
-        std::string InstallAPK(const std::string&) override { return {}; }
-        std::string MoveData(const std::string&) override { return {}; }
-        void DeleteApk(const std::string&) override {}
-        bool WriteExternalStorage(const std::string& id) override
-        {
-            permissions.push_back(id);
-            return true;
-        }
-        bool RunApp(const std::string& id) override
-        {
-            runs.push_back(id);
-            return runAnswer;
-        }
-        void CleanRam() override {}
-        void SetHandlers(host::PackageHandlers) override {}
-
-        // Adds an installed content as the plugin's "GetAPPInfo" describes it.
-        void Add(const std::string& name, const std::string& package, const std::string& ver = "1.0.0")
-        {
-            installed.push_back(Json{{"name", name}, {"package", package}, {"ver", ver}});
-        }
-
-        std::vector<Json> installed;
-        std::vector<std::string> runs;
-        std::vector<std::string> permissions;
-        bool runAnswer = true;
-    };
-
-    host::DeviceUart& InternalUart() override { return internal; }
-    host::DeviceUart& UsbUart() override { return usb; }
-    host::DevicePackageList& Packages() override { return packages; }
-    void FullScreenModeCheckCilck() override {}
-    void Shutdown() override {}
-    void PowerOff() override {}
-    void SetFocusHandler(std::function<void(bool)> handler) override { focus = std::move(handler); }
-    void Poll() override {}
-
-    RecordingDevicePlugin::Uart internal;
-    RecordingDevicePlugin::Uart usb;
-    ScriptedList packages;
-    std::function<void(bool)> focus;
-};
+using ::ScriptedPackagesPlugin;
 
 // The development content server on a copy of the sample catalogue, reached through the real
 // HTTP client, as the launcher's content server for as long as this lives.
