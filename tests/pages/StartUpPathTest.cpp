@@ -214,13 +214,15 @@ TEST_F(BootNetcheckServerTest, TheDevelopmentServerAnswersAndTheLauncherIsOnline
     launcher.World().AddFrameHook([this] { http.Poll(); });
     StepUntilIdle(launcher);
     EXPECT_TRUE(LauncherUIBootPage::Instance()->bIsInternet);
-    // Beside the boot check, the package manager asks for the content names of the desktop list.
+    // Beside the boot check, the package manager asks for the content names twice: for the desktop
+    // list and for the install records check that the start-up runs.
     std::vector<std::string> paths;
     for (const auto& request : catalogue.Server().SeenRequests()) {
         paths.push_back(request.path);
     }
     std::sort(paths.begin(), paths.end());
-    EXPECT_EQ(paths, (std::vector<std::string>{"/vlx/core/VLX.Netcheck.php", "/vlx/device/VLX.GetPackages.php"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/vlx/core/VLX.Netcheck.php", "/vlx/device/VLX.GetPackages.php",
+                                               "/vlx/device/VLX.GetPackages.php"}));
 }
 
 TEST_F(BootNetcheckServerTest, AServerThatIsDownLeavesItOfflineWithoutDelayingTheBoot)
