@@ -72,13 +72,15 @@ engine::Routine PackageManager::ApkInstallCheckTimer()
 
 void PackageManager::GetInstallSuccess(const std::string& result)
 {
+    // Results come in the order of the installs, so the results still owed to timed-out installs
+    // come before the result of the install under way.
+    if (nLateResults > 0) {
+        --nLateResults;
+        engine::Log::Error("an install result after its time-out is ignored: {}", result);
+        return;
+    }
     if (!bIsInstalling) {
-        if (nLateResults > 0) {
-            --nLateResults;
-            engine::Log::Error("an install result after its time-out is ignored: {}", result);
-        } else {
-            engine::Log::Error("an install result that no install waits for is ignored: {}", result);
-        }
+        engine::Log::Error("an install result that no install waits for is ignored: {}", result);
         return;
     }
     bIsInstalling = false;

@@ -49,7 +49,12 @@ public:
         {
             return index >= 0 && index < static_cast<int>(installed.size()) ? installed[index].dump() : "{}";
         }
-        std::string InstallAPK(const std::string&) override { return {}; }
+        // Installs are recorded and never answered; a test answers through the package manager.
+        std::string InstallAPK(const std::string& installer) override
+        {
+            installs.push_back(installer);
+            return {};
+        }
         std::string MoveData(const std::string&) override { return {}; }
         void DeleteApk(const std::string&) override {}
         bool WriteExternalStorage(const std::string& id) override
@@ -74,6 +79,7 @@ public:
         std::vector<Json> installed;
         std::vector<std::string> runs;
         std::vector<std::string> permissions;
+        std::vector<std::string> installs;
         bool runAnswer = true;
     };
 
@@ -96,7 +102,12 @@ public:
 // HTTP client, as the launcher's content server for as long as this lives.
 class ServerLink {
 public:
-    ServerLink() : server(http, catalogue.Address(), "0", "DEV-0001") { AppManager::SetContentServer(&server); }
+    explicit ServerLink(const std::function<void(const std::filesystem::path&)>& prepare = {},
+                        const std::string& serialNumber = "DEV-0001")
+        : catalogue(prepare), server(http, catalogue.Address(), "0", serialNumber)
+    {
+        AppManager::SetContentServer(&server);
+    }
     ~ServerLink() { AppManager::SetContentServer(nullptr); }
     void Attach(LauncherFixture& launcher)
     {
