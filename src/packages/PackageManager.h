@@ -78,6 +78,11 @@ public:
         std::function<void(const DownloadProgress&)> ProgressDownload;
         std::function<void()> ProgressClose;
         std::function<void(bool reset)> ProgressDelayClose;
+        // The end of a removal from the package manager page (the progress page's last steps).
+        std::function<void(const std::string& name, const std::string& package)> RemoveFinished;
+        std::function<int()> CommandPostTab;
+        // A failed job of the package manager page: its page is shown again (under the popup).
+        std::function<void()> ReturnToPackageManagerPage;
     };
 
     // Progress line types of SetText(text, type).
@@ -150,9 +155,16 @@ public:
     void InstallPackage(const std::string& package);
     // The plugin's install result; "Success" anywhere in it is a success.
     void GetInstallSuccess(const std::string& result);
+    // refresh true: a removal of the synchronisation; false: of the package manager page, whose
+    // progress page is told the outcome after a while.
     void RemovePackage(const ::RemoveItem& item, bool refresh);
-    // Drops the record of a content that the synchronisation removed.
-    void RemoveItem(const std::string& name);
+    // remove false: the package manager page's uninstall of the content; remove true: drops the
+    // record of a content that the synchronisation removed (package unused).
+    void RemoveItem(const std::string& name, const std::string& package, bool remove);
+    // The package manager page's install of a content: wanted again, fetched and installed.
+    void InstallItem(const std::string& name);
+    // The content is on the device's list (after a removal, whether it is still there).
+    bool IsInstalled(const std::string& package);
     void OnSendInstallItem(const Json& records);
     void OnInstallDataSave(const std::string& v);
     std::optional<std::string> OnInstallDataLoad() const;
@@ -243,6 +255,10 @@ private:
     engine::Routine CoInstallSuccess(std::string result);
     engine::Routine CoOnInstallDataCheck();
     engine::Routine OnInstallDataUpdate(std::string mb_item);
+    engine::Routine GetInstallItem(std::string name);
+    engine::Routine CoDelayRemoveCheck(::RemoveItem item);
+    // A download or server request of the running job failed: the page closed, the popup shown.
+    void JobFailed(bool networkError, const std::optional<std::string>& text);
 
     // Step A: "package.bin" into jObjectPackageInformation and jArrayList. The synchronisation
     // logs its own messages and clears the "new" marks only after its device check.

@@ -60,6 +60,28 @@ void PackageManager::FinishRun()
     }
 }
 
+// A failed job ends: nothing more is downloaded, installed or removed, and the progress page
+// never stays up. A job of the package manager page goes back to that page under the popup.
+void PackageManager::JobFailed(bool networkError, const std::optional<std::string>& text)
+{
+    const bool itemCheck = bIsItemCheck;
+    bIsDownloading = false;
+    bIsItemCheck = false;
+    apkList.clear();
+    if (networkError && !itemCheck) {
+        LoadThisPackageList(false);
+    }
+    if (m_hooks.ProgressClose) {
+        m_hooks.ProgressClose();
+    }
+    if (itemCheck && m_hooks.ReturnToPackageManagerPage) {
+        m_hooks.ReturnToPackageManagerPage();
+    }
+    if (m_hooks.ShowErrorPopup) {
+        m_hooks.ShowErrorPopup(text, nRunState);
+    }
+}
+
 engine::Routine PackageManager::CoDownload(std::string uri, std::filesystem::path target, bool* ok)
 {
     *ok = false;
@@ -76,15 +98,7 @@ engine::Routine PackageManager::CoDownload(std::string uri, std::filesystem::pat
                 engine::Log::Error("{} needs {} bytes; the shared storage has {} free", uri, request->TotalBytes(),
                                    space.available);
                 request->Stop();
-                bIsDownloading = false;
-                bIsItemCheck = false;
-                apkList.clear();
-                if (m_hooks.ProgressClose) {
-                    m_hooks.ProgressClose();
-                }
-                if (m_hooks.ShowErrorPopup) {
-                    m_hooks.ShowErrorPopup(std::string(strNoSpace), nRunState);
-                }
+                JobFailed(false, std::string(strNoSpace));
                 co_return;
             }
         }
@@ -95,17 +109,7 @@ engine::Routine PackageManager::CoDownload(std::string uri, std::filesystem::pat
     }
     if (!request || !request->IsSuccess()) {
         engine::Log::Error("download of {} failed: {}", uri, request ? request->ErrorText() : "no content server");
-        // A failed download ends the run: nothing more is downloaded, installed or removed.
-        bIsDownloading = false;
-        bIsItemCheck = false;
-        apkList.clear();
-        LoadThisPackageList(false);
-        if (m_hooks.ProgressClose) {
-            m_hooks.ProgressClose();
-        }
-        if (m_hooks.ShowErrorPopup) {
-            m_hooks.ShowErrorPopup(std::nullopt, nRunState);
-        }
+        JobFailed(true, std::nullopt);
         co_return;
     }
     if (m_hooks.ProgressDownload) {

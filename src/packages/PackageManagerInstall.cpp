@@ -136,5 +136,7 @@ void PackageManager::RemovePackage(const ::RemoveItem& item, bool refresh)
         if (item.name == kJoystickPackage) {
             Config::Instance()->CheckUsingJoystick(false);
         }
+        return;
     }
+    StartRoutine(CoDelayRemoveCheck(item));
 }

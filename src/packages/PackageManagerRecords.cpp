@@ -135,19 +135,6 @@ void PackageManager::SetInstallPackageStruct()
     }
 }
 
-void PackageManager::RemoveItem(const std::string& name)
-{
-    Json& records = m_jObjectUserData["item"];
-    for (auto i = records.size(); i-- > 0;) {
-        if (TextMember(records[i], "name") == name) {
-            records.erase(i);
-            break;
-        }
-    }
-    SaveAndReportRecords();
-    SetInstallPackageStruct();
-}
-
 void PackageManager::SaveAndReportRecords()
 {
     OnInstallDataSave(m_jObjectUserData.dump(2));

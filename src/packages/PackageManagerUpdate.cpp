@@ -231,7 +231,7 @@ engine::Routine PackageManager::LoadThisPackageList(Json js)
     for (const ::RemoveItem& item : removals) {
         RemovePackage(item, true);
         co_await engine::WaitSeconds{2};
-        RemoveItem(item.name);
+        RemoveItem(item.name, {}, true);
     }
     ListRefresh(0, true);
     co_await engine::WaitSeconds{0.5};

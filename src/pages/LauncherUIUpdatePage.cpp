@@ -246,6 +246,53 @@ engine::Routine LauncherUIUpdatePage::CoDelayClose(bool reset)
     notice->SetNoticeButton(0);
 }
 
+void LauncherUIUpdatePage::InstallPackageItem(const std::string& name, const std::string& package, bool complete,
+                                              bool install)
+{
+    if (install) {
+        if (PackageManager* manager = PackageManager::Instance()) {
+            manager->InstallItem(name);
+        }
+        return;
+    }
+    if (!GetActive()) {
+        StartShow();
+    }
+    StopRoutine(coUninstall);
+    coUninstall = StartRoutine(CoUninstall(name, package, complete));
+}
+
+// The waits add up frame times, as the circles do.
+engine::Routine LauncherUIUpdatePage::WaitMoreThan(double seconds)
+{
+    double waited = 0;
+    while (waited <= seconds) {
+        co_await engine::NextFrame{};
+        waited += GetWorld().DeltaTime();
+    }
+}
+
+engine::Routine LauncherUIUpdatePage::CoUninstall(std::string name, std::string package, bool complete)
+{
+    PackageManager* manager = PackageManager::Instance();
+    if (!complete) {
+        ShowLine(fmt::format("{}\n{}", strUninstalling, name));
+        co_await engine::NextFrame{};
+        if (manager) {
+            manager->RemoveItem(name, package, false);
+        }
+        co_return;
+    }
+    co_await WaitMoreThan(5);
+    const bool gone = !(manager && manager->IsInstalled(package));
+    ShowLine(fmt::format("{}\n{}", name, gone ? strUninstallComplete : strUninstallFailed));
+    co_await WaitMoreThan(2);
+    Close();
+    if (LauncherUIPackageManagerPage* page = LauncherUIPackageManagerPage::Instance()) {
+        page->StartShow();
+    }
+}
+
 const std::string& LauncherUIUpdatePage::InfoText() const
 {
     return infoText ? infoText->text : kEmpty;

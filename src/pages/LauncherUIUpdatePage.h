@@ -26,6 +26,10 @@ public:
     static constexpr const char* strInstallFailed = "INSTALL FAILED.";
     // The page's last line and the popup after an update run in which some install failed.
     static constexpr const char* strSomeFailed = "SOME CONTENTS\nCOULD NOT BE INSTALLED.";
+    static constexpr const char* strUninstalling = "UNINSTALLING";
+    static constexpr const char* strUninstallComplete = "UNINSTALL COMPLETE.";
+    // Shown when the device still lists the content after its removal.
+    static constexpr const char* strUninstallFailed = "UNINSTALL FAILED.";
 
     void StartA();
     void SetActive(bool isActive);
@@ -47,6 +51,9 @@ public:
     void SetDownload(const DownloadProgress& progress);
     // The end of a job: back to the package manager page, or the closing sequence and its popup.
     void DelayClose(bool reset);
+    // The package manager page's hand-over: install true installs the content; install false
+    // uninstalls it (complete false) or shows the uninstall's end and goes back (complete true).
+    void InstallPackageItem(const std::string& name, const std::string& package, bool complete, bool install);
 
     // What is shown, for the main loop's tests and screenshots.
     const std::string& InfoText() const;
@@ -65,6 +72,8 @@ private:
     void ShowDownloadBar(bool shown);
     engine::Routine CoUpdateProgress();
     engine::Routine CoDelayClose(bool reset);
+    engine::Routine CoUninstall(std::string name, std::string package, bool complete);
+    engine::Routine WaitMoreThan(double seconds);
 
     engine::GameObject* m_goWaitpage = nullptr;
     engine::Text* infoText = nullptr;
@@ -74,4 +83,5 @@ private:
     engine::Text* m_txtDownload = nullptr;
     engine::RoutineHandle coUpdateProgress;
     engine::RoutineHandle coDelayClose;
+    engine::RoutineHandle coUninstall;
 };

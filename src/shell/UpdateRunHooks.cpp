@@ -1,7 +1,9 @@
 #include "shell/UpdateRunHooks.h"
 
 #include "pages/LauncherUIBootPage.h"
+#include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUINoticePage.h"
+#include "pages/LauncherUIPackageManagerPage.h"
 #include "pages/LauncherUISettingPage.h"
 #include "pages/LauncherUIUpdatePage.h"
 #include "shell/LauncherMainScript.h"
@@ -71,5 +73,15 @@ void UpdateRunHooks::Add(PackageManager::Hooks& hooks)
     hooks.ProgressClose = [] { WithInstance<LauncherUIUpdatePage>([](auto& p) { p.Close(); }); };
     hooks.ProgressDelayClose = [](bool reset) {
         WithInstance<LauncherUIUpdatePage>([reset](auto& p) { p.DelayClose(reset); });
+    };
+    hooks.RemoveFinished = [](const std::string& name, const std::string& package) {
+        WithInstance<LauncherUIUpdatePage>([&](auto& p) { p.InstallPackageItem(name, package, true, false); });
+    };
+    hooks.CommandPostTab = [] {
+        const LauncherUICommandPost* commandPost = LauncherUICommandPost::Instance();
+        return commandPost ? commandPost->nSelectTabIndex : 1;
+    };
+    hooks.ReturnToPackageManagerPage = [] {
+        WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.StartShow(); });
     };
 }

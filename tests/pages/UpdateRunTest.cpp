@@ -401,4 +401,58 @@ TEST_F(UpdateRunTest, TheProgressPageShowsTheDownloadAsABarWithPercentAndMegabyt
     EXPECT_FALSE(page->DownloadBarShown());
 }
 
+// An uninstall from the package manager page shows its two lines, removes the content and keeps
+// it from being offered again; an install from that page brings it back, and the next check
+// keeps it although the server's default for it is "not wanted".
+TEST_F(UpdateRunTest, ThePackageManagerPagesUninstallAndInstallLastAcrossUpdateChecks)
+{
+    device.Install({"game001_1.0.2.apk", "game008_1.0.1.apk"});
+    Start();
+    LauncherUIUpdatePage* page = LauncherUIUpdatePage::Instance();
+    LauncherMainScript::eGAME_STATE = GAME_STATE::PACKAGEMANAGER;
+    page->InstallPackageItem("BALLOON POP", "com.kestrion.game008", false, false);
+    EXPECT_EQ(page->InfoText(), "UNINSTALLING\nBALLOON POP");
+    launcher->RunFor(10.0);
+    EXPECT_EQ(page->InfoText(), "UNINSTALLING\nBALLOON POP");
+    ASSERT_TRUE(StepUntil(*launcher, [&] { return page->InfoText() == "BALLOON POP\nUNINSTALL COMPLETE."; }, 1000));
+    ASSERT_TRUE(StepUntil(*launcher, [&] { return !page->GetActive(); }, 200));
+    EXPECT_TRUE(Find("Canvas/PackageManagerUIPanel")->ActiveSelf()) << "back on the package manager page";
+    EXPECT_EQ(InstalledIds(), Names{"com.kestrion.game001"});
+    const auto wanted = [](const std::string& name) {
+        const Json records = StoredRecords();
+        for (const Json& record : records["item"]) {
+            if (record["name"] == name) {
+                return record["install"] == true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(wanted("BALLOON POP"));
+
+    // Hand-work: the server wants BALLOON POP nowhere by default, so only the record could offer it.
+    const auto check = [&] {
+        EnterCommandPost();
+        EXPECT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }, 6000));
+        const std::string offered = PopupText();
+        Key("R");
+        Key("S");
+        EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
+        return offered;
+    };
+    EXPECT_EQ(check().find("BALLOON POP"), std::string::npos);
+
+    LauncherMainScript::eGAME_STATE = GAME_STATE::PACKAGEMANAGER;
+    page->InstallPackageItem("BALLOON POP", "com.kestrion.game008", false, true);
+    ASSERT_TRUE(StepUntil(*launcher, [&] { return page->GetActive(); }, 200));
+    ASSERT_TRUE(StepUntil(*launcher, [&] { return !page->GetActive(); }, 3000));
+    EXPECT_FALSE(PackageManager::Instance()->bIsItemCheck);
+    EXPECT_TRUE(Find("Canvas/PackageManagerUIPanel")->ActiveSelf());
+    EXPECT_EQ(InstalledIds(), (Names{"com.kestrion.game001", "com.kestrion.game008"}));
+    EXPECT_TRUE(wanted("BALLOON POP"));
+
+    check();
+    ASSERT_TRUE(StepUntil(*launcher, [] { return !PackageManager::Instance()->UpdateRunning(); }));
+    EXPECT_EQ(InstalledIds(), (Names{"com.kestrion.game001", "com.kestrion.game008"}));
+}
+
 }  // namespace
