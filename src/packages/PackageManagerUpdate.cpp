@@ -69,7 +69,11 @@ bool PackageManager::UpdateRunning() const
 void PackageManager::UpdateCheck(bool popup, bool boot)
 {
     if (UpdateRunning()) {
+        // The running one ends with its own popup; the caller's overlay must not wait for this one.
         engine::Log::Error("an update check is already under way; this one is not started");
+        if (m_hooks.RunPackageCheck) {
+            m_hooks.RunPackageCheck(false);
+        }
         return;
     }
     bIsBoot = boot;

@@ -165,9 +165,9 @@ void LauncherUIUpdatePage::SetDownload(const DownloadProgress& progress)
     if (m_txtDownload) {
         const double done = static_cast<double>(progress.downloaded) / kMegabyte;
         m_txtDownload->text = progress.total > 0
-                                  ? fmt::format("{:.0f}%   {:.1f} MB / {:.1f} MB", fraction * 100.0, done,
+                                  ? fmt::format("{:.0f}%   {:.2f} MB / {:.2f} MB", fraction * 100.0, done,
                                                 static_cast<double>(progress.total) / kMegabyte)
-                                  : fmt::format("{:.1f} MB", done);
+                                  : fmt::format("{:.2f} MB", done);
     }
 }
 

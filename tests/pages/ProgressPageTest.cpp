@@ -116,9 +116,9 @@ TEST_F(ProgressPageTest, TheDownloadBarShowsPercentAndMegabytes)
     page->SetDownload({3 * 1024 * 1024 + 512 * 1024, 10 * 1024 * 1024});
     EXPECT_TRUE(page->DownloadBarShown());
     EXPECT_FLOAT_EQ(page->DownloadFill(), 0.35f);
-    EXPECT_EQ(page->DownloadText(), "35%   3.5 MB / 10.0 MB");
+    EXPECT_EQ(page->DownloadText(), "35%   3.50 MB / 10.00 MB");
     page->SetDownload({2 * 1024 * 1024, -1});
-    EXPECT_EQ(page->DownloadText(), "2.0 MB") << "no size announced";
+    EXPECT_EQ(page->DownloadText(), "2.00 MB") << "no size announced";
     page->SetText(std::nullopt, PackageManager::kTextInstalling);
     EXPECT_FALSE(page->DownloadBarShown());
 }

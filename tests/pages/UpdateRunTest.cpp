@@ -97,6 +97,20 @@ protected:
         LauncherUICommandPost::Instance()->StartShow();
     }
 
+    // Starts the launcher and enters the command post, until the check's popup is shown.
+    void OpenUpdatePopup()
+    {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        EnterCommandPost();
+        ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }, 6000));
+    }
+
+    void Fault(const std::string& path, const char* fault)
+    {
+        std::string error;
+        server->catalogue.Server().SetFault(path, *contentserver::ServerFault::Parse(fault, error));
+    }
+
     bool PopupShown() { return LauncherMainScript::eGAME_STATE == GAME_STATE::NOTICE; }
     bool LongPopup() { return Find("Canvas/NoticeUIPanel/Long Notice")->ActiveSelf(); }
     std::string PopupText()
@@ -165,9 +179,7 @@ protected:
 // ends with them on the command post, in its stored list, its install records and the server's.
 TEST_F(UpdateRunTest, AFreshDeviceInstallsEveryContentThatBelongsOnIt)
 {
-    Start();
-    EnterCommandPost();
-    ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
     EXPECT_TRUE(LongPopup());
     EXPECT_EQ(PopupText(), std::string(kTitle) +
                                "SNIPER RANGE VER 1.0.2\nCLAY SHOOTING VER 1.1.0\nQUICK DRAW VER 1.0.5\n"
@@ -287,11 +299,8 @@ TEST_F(UpdateRunTest, AFailedContentListRemovesNothing)
     for (const char* fault : {"notjson", "emptyjson", "status:500", "drop"}) {
         SCOPED_TRACE(fault);
         Serve();
-        std::string error;
-        server->catalogue.Server().SetFault("/vlx/device/VLX.BaseCheck.php", *contentserver::ServerFault::Parse(fault, error));
-        Start();
-        EnterCommandPost();
-        ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }, 6000));
+        Fault("/vlx/device/VLX.BaseCheck.php", fault);
+        ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
         EXPECT_EQ(PopupText(), kNetError);
         EXPECT_EQ(InstalledIds(), (Names{"com.kestrion.game001", "com.kestrion.game002"}));
         EXPECT_EQ(StoredListNames(), (Names{"CLAY SHOOTING", "SNIPER RANGE"}));
@@ -302,6 +311,22 @@ TEST_F(UpdateRunTest, AFailedContentListRemovesNothing)
         launcher.reset();
         server.reset();
     }
+}
+
+// An entry whose version is not one is skipped with a log line; the others are offered, a long
+// version too (read as one number it would overflow).
+TEST_F(UpdateRunTest, AnEntryWithoutAVersionIsSkipped)
+{
+    const std::string longVersion = "1.2.10.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0";
+    Serve(EditCatalogue([&](Json& catalogue) {
+              CatalogueContent(catalogue, "game001")["ver"] = "1.x";
+              CatalogueContent(catalogue, "game005")["ver"] = longVersion;
+          }),
+          "DEV-0002");
+    ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
+    EXPECT_EQ(PopupText(),
+              std::string(kTitle) + "TARGET PRACTICE VER " + longVersion + "\nJOYSTICK PACKAGE VER 1.0.0\n");
+    EXPECT_TRUE(launcher->Log().ContainsError("content list entry SNIPER RANGE: \"1.x\" is not a version; it is skipped"));
 }
 
 // A broken installer (cut off by the server, or tampered with) fails that content only: the run
@@ -315,9 +340,7 @@ TEST_F(UpdateRunTest, ABrokenInstallerFailsThatContentAndTheRunGoesOn)
             hosttest::WriteFile(folder / "apk/game005_1.2.10.apk", bundle);
         },
         "DEV-0002");
-    Start();
-    EnterCommandPost();
-    ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
     UpdateAndWait();
     EXPECT_EQ(PopupText(), "SOME CONTENTS\nCOULD NOT BE INSTALLED.\nTARGET PRACTICE");
     EXPECT_EQ(InstalledIds(), (Names{"com.kestrion.game001", "com.kestrion.game012"}));
@@ -329,11 +352,8 @@ TEST_F(UpdateRunTest, ABrokenInstallerFailsThatContentAndTheRunGoesOn)
 TEST_F(UpdateRunTest, ATruncatedDownloadEndsTheRunWithNoPartialFile)
 {
     Serve({}, "DEV-0002");
-    std::string error;
-    server->catalogue.Server().SetFault("/apk/game005*", *contentserver::ServerFault::Parse("truncate", error));
-    Start();
-    EnterCommandPost();
-    ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }));
+    Fault("/apk/game005*", "truncate");
+    ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
     Key("S");
     ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }, 20000));
     EXPECT_EQ(PopupText(), kNetError);
@@ -352,9 +372,7 @@ TEST_F(UpdateRunTest, AnInstallWithoutResultTimesOutAndItsLateResultIsIgnored)
     Serve(EditCatalogue([](Json& catalogue) { catalogue["devices"]["DEV-0002"] = Json{"game001", "game005"}; }),
           "DEV-0002");
     scripted = std::make_unique<contentstest::ScriptedPackagesPlugin>();
-    Start();
-    EnterCommandPost();
-    ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
     Key("S");
     PackageManager* manager = PackageManager::Instance();
     const auto installs = [&] { return scripted->packages.installs.size(); };
@@ -379,11 +397,8 @@ TEST_F(UpdateRunTest, AnInstallWithoutResultTimesOutAndItsLateResultIsIgnored)
 TEST_F(UpdateRunTest, TheProgressPageShowsTheDownloadAsABarWithPercentAndMegabytes)
 {
     Serve(EditCatalogue([](Json& catalogue) { catalogue["devices"]["DEV-0002"] = Json{"game005"}; }), "DEV-0002");
-    std::string error;
-    server->catalogue.Server().SetFault("/apk/game005*", *contentserver::ServerFault::Parse("drip:8000", error));
-    Start();
-    EnterCommandPost();
-    ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }));
+    Fault("/apk/game005*", "drip:8000");
+    ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
     Key("S");
     LauncherUIUpdatePage* page = LauncherUIUpdatePage::Instance();
     ASSERT_TRUE(StepUntil(
@@ -394,7 +409,7 @@ TEST_F(UpdateRunTest, TheProgressPageShowsTheDownloadAsABarWithPercentAndMegabyt
     const int percent = std::stoi(text);
     EXPECT_NEAR(percent, page->DownloadFill() * 100.0f, 1.0f) << text;
     const std::uintmax_t size = std::filesystem::file_size(hosttest::SourceCatalogue() / "apk/game005_1.2.10.apk");
-    EXPECT_NE(text.find(fmt::format("MB / {:.1f} MB", static_cast<double>(size) / (1024.0 * 1024.0))), std::string::npos)
+    EXPECT_NE(text.find(fmt::format("MB / {:.2f} MB", static_cast<double>(size) / (1024.0 * 1024.0))), std::string::npos)
         << text;
     ASSERT_TRUE(StepUntil(*launcher, [&] { return page->InfoText() == "TARGET PRACTICE INSTALLING"; }, 20000,
                           std::chrono::microseconds(1000)));
