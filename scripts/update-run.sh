@@ -5,18 +5,22 @@
 # popup's focused Update button and installs everything. Then the stored package list, the install
 # records and the server's copy of them are checked against the contents the catalogue says belong
 # on the device. One installer is served slowly so that the progress page shows its download.
-# Usage: scripts/update-run.sh [--preset debug|release] [--script FILE] [--seconds N]
+# With --kill-after S the first run is killed (SIGKILL) S seconds in, every stored document is
+# checked to decrypt as a whole JSON object, and a second run on the same storage completes it.
+# Usage: scripts/update-run.sh [--preset debug|release] [--script FILE] [--seconds N] [--kill-after S]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 preset=release
 script=docs/scripts/update-run.txt
 seconds=95
+kill_after=
 while [ $# -gt 0 ]; do
   case "$1" in
     --preset) preset=$2; shift 2 ;;
     --script) script=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --kill-after) kill_after=$2; shift 2 ;;
     *) echo "update-run: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -64,12 +68,29 @@ for _ in $(seq 50); do
 done
 curl -sf -X POST -d "path=/apk/game005*" -d "fault=drip:4000" "http://127.0.0.1:$port/_dev/faults" >/dev/null
 
-echo "update-run: $seconds s of a fresh device's update run (log in $work/launcher.log)"
-"$bin/vlx-launcher" --settings "$work/settings.toml" --realtime --seconds "$seconds" --script "$script" \
-  --screenshot "$work/last-frame.png"
-
 decrypt() { "$bin/tools/vlx-tool/vlx-tool" --settings "$work/settings.toml" decrypt "$1"; }
 storage="$work/storage/Android/data/com.kestrion.vlx"
+
+if [ -n "$kill_after" ]; then
+  echo "update-run: a fresh device's update run, killed $kill_after s in"
+  "$bin/vlx-launcher" --settings "$work/settings.toml" --realtime --seconds "$seconds" --script "$script" \
+    >"$work/killed-run.out" 2>&1 &
+  launcher_pid=$!
+  sleep "$kill_after"
+  kill -KILL "$launcher_pid"
+  wait "$launcher_pid" 2>/dev/null || true
+  for document in "$storage/Output/package.bin" "$storage/Output/setting" "$storage/Output/nameList.bin" \
+    "$storage/thumbnail/thumbnail.bin"; do
+    [ -e "$document" ] || continue
+    decrypt "$document" | python3 -c 'import json, sys; d = json.load(sys.stdin); assert isinstance(d, dict)' ||
+      { echo "update-run: FAILED: $document is not a whole JSON object after the kill"; exit 1; }
+  done
+  echo "update-run: every stored document is whole after the kill; the device starts again"
+fi
+
+echo "update-run: $seconds s of the device's update run (log in $work/launcher.log)"
+"$bin/vlx-launcher" --settings "$work/settings.toml" --realtime --seconds "$seconds" --script "$script" \
+  --screenshot "$work/last-frame.png"
 decrypt "$storage/Output/package.bin" >"$work/package.json"
 decrypt "$storage/thumbnail/thumbnail.bin" >"$work/records.json"
 curl -sf "http://127.0.0.1:$port/_dev/records/$serial" >"$work/server-records.json"

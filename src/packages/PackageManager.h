@@ -54,6 +54,8 @@ public:
         std::filesystem::path gamesDir;
         // The launcher's own version, compared with the server's launcher.
         std::string launcherVersion;
+        // Free bytes of the shared storage, checked before a download; unset: the file system's.
+        std::function<std::uintmax_t()> freeSpace;
     };
     // What the manager tells the layers above it; unset hooks do nothing.
     struct Hooks {
@@ -127,6 +129,7 @@ public:
     std::string strInstallPackageName;
 
     void SetOutside(Outside outside) { m_outside = std::move(outside); }
+    const Outside& GetOutside() const { return m_outside; }
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     bool IsAndroid() const { return m_outside.plugin != nullptr; }
 

@@ -93,10 +93,12 @@ engine::Routine PackageManager::CoDownload(std::string uri, std::filesystem::pat
     while (request && !request->IsDone()) {
         if (!sizeChecked && request->TotalBytes() >= 0) {
             sizeChecked = true;
-            const std::filesystem::space_info space = std::filesystem::space(ZRFileManager::SharedRoot(), ec);
-            if (!ec && static_cast<std::uintmax_t>(request->TotalBytes()) > space.available) {
+            const std::uintmax_t available = m_outside.freeSpace
+                                                 ? m_outside.freeSpace()
+                                                 : std::filesystem::space(ZRFileManager::SharedRoot(), ec).available;
+            if (!ec && static_cast<std::uintmax_t>(request->TotalBytes()) > available) {
                 engine::Log::Error("{} needs {} bytes; the shared storage has {} free", uri, request->TotalBytes(),
-                                   space.available);
+                                   available);
                 request->Stop();
                 JobFailed(false, std::string(strNoSpace));
                 co_return;

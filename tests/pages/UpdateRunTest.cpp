@@ -348,6 +348,32 @@ TEST_F(UpdateRunTest, ABrokenInstallerFailsThatContentAndTheRunGoesOn)
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
 }
 
+// An installer announced larger than the free shared storage is not downloaded: the run stops with
+// its popup and nothing installed or stored is touched. An installer whose file name is reserved
+// for the launcher's bundle is skipped and the queue goes on.
+TEST_F(UpdateRunTest, NoDownloadBeyondTheFreeSpaceAndNoContentSavedAsTheLauncher)
+{
+    Serve(EditCatalogue([](Json& catalogue) { CatalogueContent(catalogue, "game001")["file"] = "apk/launcher_1.0.0.apk"; }),
+          "DEV-0002");
+    ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
+    PackageManager* manager = PackageManager::Instance();
+    PackageManager::Outside outside = manager->GetOutside();
+    const std::uintmax_t installerSize =
+        std::filesystem::file_size(hosttest::SourceCatalogue() / "apk/game005_1.2.10.apk");
+    outside.freeSpace = [installerSize] { return installerSize - 1; };
+    manager->SetOutside(outside);
+    Key("S");
+    ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }, 3000));
+    EXPECT_TRUE(launcher->Log().ContainsError("gives no usable file name; the content is skipped"));
+    EXPECT_EQ(PopupText(), "NOT ENOUGH STORAGE SPACE\nFOR THE DOWNLOAD.");
+    EXPECT_FALSE(LauncherUIUpdatePage::Instance()->GetActive());
+    EXPECT_TRUE(InstalledIds().empty());
+    launcher->Step(2);  // the stopped transfer ends at the client's next poll
+    EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()), Names{}) << "no partial file, no launcher bundle";
+    Key("S");
+    EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
+}
+
 // A download the server cuts off ends the run with the network popup; no partial installer stays.
 TEST_F(UpdateRunTest, ATruncatedDownloadEndsTheRunWithNoPartialFile)
 {
