@@ -418,6 +418,21 @@ TEST_F(UpdateRunTest, AnInstallWithoutResultTimesOutAndItsLateResultIsIgnored)
     EXPECT_EQ(PopupText(), "SOME CONTENTS\nCOULD NOT BE INSTALLED.\nSNIPER RANGE");
 }
 
+// The last install timing out ends the run as a last result would: the closing popup names it.
+TEST_F(UpdateRunTest, TheLastInstallTimingOutEndsTheRun)
+{
+    Serve(EditCatalogue([](Json& catalogue) { catalogue["devices"]["DEV-0002"] = Json{"game001"}; }), "DEV-0002");
+    scripted = std::make_unique<contentstest::ScriptedPackagesPlugin>();
+    ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
+    Key("S");
+    ASSERT_TRUE(StepUntil(*launcher, [&] { return scripted->packages.installs.size() == 1; }));
+    launcher->RunFor(PackageManager::kInstallTimeoutSeconds + 7.5);
+    EXPECT_FALSE(LauncherUIUpdatePage::Instance()->GetActive());
+    EXPECT_TRUE(PopupShown());
+    EXPECT_EQ(PopupText(), "SOME CONTENTS\nCOULD NOT BE INSTALLED.\nSNIPER RANGE");
+    EXPECT_FALSE(PackageManager::Instance()->UpdateRunning());
+}
+
 // While an installer downloads, the progress page shows its line and a bar whose percent matches
 // its fill; the bar gives way once the install starts.
 TEST_F(UpdateRunTest, TheProgressPageShowsTheDownloadAsABarWithPercentAndMegabytes)
