@@ -14,23 +14,11 @@
 
 using packagenames::TextMember;
 
-namespace {
-
-PackageManager::Json* FindEntry(PackageManager::Json& list, const std::string& name)
-{
-    for (auto& entry : list) {
-        if (entry.is_object() && TextMember(entry, "name") == name) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 void PackageManager::StartA()
 {
     if (IsAndroid()) {
+        m_outside.plugin->Packages().SetHandlers(
+            {[this](const std::string& result) { GetInstallSuccess(result); }, [](const std::string&) {}});
         m_outside.plugin->Packages().Initialize();
     }
     if (m_outside.server) {
@@ -55,7 +43,7 @@ void PackageManager::LoadThisPackageList(bool isBoot)
 
 // A damaged list is kept beside the file as "package.bin.bad" (the newest one only) rather than
 // deleted, so that the operator's bookmarks can still be recovered by hand.
-void PackageManager::LoadListFile()
+void PackageManager::LoadListFile(bool forSync)
 {
     const std::filesystem::path path = ZRFileManager::PackageListPath();
     std::error_code ec;
@@ -75,19 +63,19 @@ void PackageManager::LoadListFile()
         } else {
             engine::Log::Error("Output/package.bin Remove Ok");
         }
-        engine::Log::Error("jsonfile formet error");
+        engine::Log::Error(forSync ? "object formet error" : "jsonfile formet error");
         document = Json::object();
     }
     m_jObjectPackageInformation = std::move(document);
     if (auto found = m_jObjectPackageInformation.find(key);
         found != m_jObjectPackageInformation.end() && found->is_array()) {
         m_jArrayList = *found;
-        engine::Log::Info("load jarrayList");
+        engine::Log::Info(forSync ? "load object" : "load jarrayList");
     } else {
         m_jArrayList = Json::array();
-        engine::Log::Info("new jarrayList");
+        engine::Log::Info(forSync ? "new object" : "new jarrayList");
     }
-    if (!m_jArrayList.empty()) {
+    if (!forSync && !m_jArrayList.empty()) {
         AllUndisableNew();
     }
 }
@@ -119,7 +107,7 @@ void PackageManager::GetInstallPackageInformation()
             engine::Log::Error("GetAPPInfo {} is not a content description", handle);
             continue;
         }
-        if (Json* entry = FindEntry(m_jArrayList, TextMember(info, "name"))) {
+        if (Json* entry = packagenames::FindByName(m_jArrayList, TextMember(info, "name"))) {
             (*entry)["ver"] = TextMember(info, "ver");
             continue;
         }
@@ -142,7 +130,7 @@ void PackageManager::SetPackageStruct()
 
     std::vector<std::string> gone;
     for (const PackageInformation& record : m_listPackageInformation) {
-        if (!FindEntry(m_jArrayList, record.name)) {
+        if (!packagenames::FindByName(m_jArrayList, record.name)) {
             gone.push_back(record.name);
         }
     }
@@ -333,7 +321,7 @@ void PackageManager::BookmarkCheck(const std::string& game, bool bookmark)
             break;
         }
     }
-    if (Json* entry = FindEntry(m_jArrayList, game)) {
+    if (Json* entry = packagenames::FindByName(m_jArrayList, game)) {
         (*entry)["book"] = bookmark;
     }
     SaveJsonData();
@@ -386,7 +374,7 @@ engine::Routine PackageManager::GetGames()
 void PackageManager::MergeDesktopGames()
 {
     for (const DesktopGames::Game& game : DesktopGames::Scan(m_outside.gamesDir, m_jObjectGameName)) {
-        if (Json* entry = FindEntry(m_jArrayList, game.name)) {
+        if (Json* entry = packagenames::FindByName(m_jArrayList, game.name)) {
             (*entry)["ver"] = game.ver;
             continue;
         }
@@ -460,4 +448,7 @@ void PackageManager::Update()
 void PackageManager::OnDestroy()
 {
     m_iconLoader.CancelPending();
+    if (IsAndroid()) {
+        m_outside.plugin->Packages().SetHandlers({});
+    }
 }

@@ -3,8 +3,10 @@
 // installed contents and their stored list "package.bin" (loaded, merged with what the device
 // reports, repaired and saved), the content name map "nameList.bin", bookmarks and "new" marks,
 // the order of the command post's tabs, the icons on disk and from the server, the network titles
-// (a master and a slave variant of one title), and running a content with the serial lines handed
-// over to it.
+// (a master and a slave variant of one title), running a content with the serial lines handed
+// over to it, and the update run: the launcher check, the server's content list and the
+// synchronisation with it, the downloads and installs one after the other, and the install
+// records ("thumbnail.bin") reported to the server.
 //
 // This layer sits below the pages and the device link, so what it tells them (the finished list,
 // the busy overlays, taking and giving back the serial lines) goes through Hooks that the shell
@@ -12,15 +14,18 @@
 
 #include "engine/Routine.h"
 #include "engine/Singleton.h"
+#include "packages/DownloadProgress.h"
 #include "packages/IconLoader.h"
 #include "packages/NetPackageInformation.h"
 #include "packages/PackageInformation.h"
 #include "packages/PackageInstallInformation.h"
+#include "packages/RemoveItem.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +52,10 @@ public:
         host::ContentServer* server = nullptr;
         host::ProcessRunner* runner = nullptr;
         std::filesystem::path gamesDir;
+        // The launcher's own version, compared with the server's launcher.
+        std::string launcherVersion;
+        // Free bytes of the shared storage, checked before a download; unset: the file system's.
+        std::function<std::uintmax_t()> freeSpace;
     };
     // What the manager tells the layers above it; unset hooks do nothing.
     struct Hooks {
@@ -56,7 +65,37 @@ public:
         std::function<void()> DisconnectLines;          // internal, then USB transport
         std::function<void()> ConnectLines;
         std::function<void(bool)> SetDeviceLinkActive;  // the desktop's COM ports in or out of use
+        // The update run. States are the launcher's state numbers; a popup closes back to returnState.
+        std::function<int()> CurrentState;       // never the popup's own state: the one under it
+        std::function<bool()> IsInternet;        // the boot network check succeeded
+        std::function<void(const std::string& text, bool isLong, int returnState)> ShowUpdatePopup;
+        // nullopt: the network error message; otherwise the text, with one button.
+        std::function<void(const std::optional<std::string>& text, int returnState)> ShowErrorPopup;
+        std::function<void()> ClosePopup;
+        // The progress page: StartShow, SetText(text, type), SetText(index), SetDownload, Close,
+        // DelayClose(reset).
+        std::function<void()> ProgressStartShow;
+        std::function<void(const std::optional<std::string>& text, int type)> ProgressText;
+        std::function<void(int index)> ProgressTable;
+        std::function<void(const DownloadProgress&)> ProgressDownload;
+        std::function<void()> ProgressClose;
+        std::function<void(bool reset)> ProgressDelayClose;
+        // The end of a removal from the package manager page (the progress page's last steps).
+        std::function<void(const std::string& name, const std::string& package)> RemoveFinished;
+        std::function<int()> CommandPostTab;
+        // A failed job of the package manager page: its page is shown again (under the popup).
+        std::function<void()> ReturnToPackageManagerPage;
     };
+
+    // Progress line types of SetText(text, type).
+    static constexpr int kTextDownload = 0;
+    static constexpr int kTextInstalling = 1;
+    static constexpr int kTextInstallComplete = 2;
+    static constexpr int kTextDownloadComplete = 3;
+    static constexpr int kTextInstallFailed = 4;
+    // Progress table lines of SetText(index) for the launcher's own update.
+    static constexpr int kTableLauncherDownload = 0;
+    static constexpr int kTableLauncherDownloaded = 1;
 
     static constexpr const char* key = "qvnd";
     static constexpr const char* kContentIdPrefix = "kestrion.game";
@@ -64,11 +103,33 @@ public:
     static constexpr double kIconWaitSeconds = 10.0;
     // A started content that never takes the screen releases the busy overlay after this long.
     static constexpr double kRunFocusTimeoutSeconds = 10.0;
+    // An install whose result has not come after this long counts as failed; the queue goes on.
+    static constexpr double kInstallTimeoutSeconds = 200.0;
+    static constexpr const char* kLauncherSaveName = "launcher";
+    static constexpr const char* kJoystickPackage = "JOYSTICK PACKAGE";
+    static constexpr const char* strUpdateTitle =
+        "THERE ARE UPDATES.\nPLEASE REFER TO THE HOMEPAGE FOR PATCH CONTENTS.\nWANT TO UPDATE?\n\n"
+        "<color=\"#FF0000\">UPDATE LIST</color>";
+    static constexpr const char* strNotUpdateTitle = "THERE IS NO LIST OF UPDATES.";
+    static constexpr const char* strNoSpace = "NOT ENOUGH STORAGE SPACE\nFOR THE DOWNLOAD.";
 
     // Where icons are fetched from: the server's base address until a launcher check names another.
     std::string strIconBaseAddress;
+    // The newer launcher the last check offered, or empty.
+    std::string launcherDownloadVer;
+    std::string launcherDownloadUri;
+    bool bIsBoot = false;
+    bool bIsPopup = false;
+    // The running download was started by the package manager page.
+    bool bIsItemCheck = false;
+    // Installer addresses still to download and install, and icons to delete after installs.
+    std::deque<std::string> apkList;
+    std::deque<std::string> iconList;
+    // The display name of the content being downloaded and installed.
+    std::string strInstallPackageName;
 
     void SetOutside(Outside outside) { m_outside = std::move(outside); }
+    const Outside& GetOutside() const { return m_outside; }
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     bool IsAndroid() const { return m_outside.plugin != nullptr; }
 
@@ -88,6 +149,35 @@ public:
     void ListRefresh(double dealy, bool checkPackage);
     void BookmarkCheck(const std::string& game, bool bookmark);
     void AllUndisableNew();
+
+    // The update run.
+    void UpdateCheck(bool popup, bool boot);
+    void UpdateStart();
+    // Starts the install records reload (at start-up and after a finished update run).
+    void OnInstallDataCheck();
+    void InstallPackage(const std::string& package);
+    // The plugin's install result; "Success" anywhere in it is a success.
+    void GetInstallSuccess(const std::string& result);
+    // refresh true: a removal of the synchronisation; false: of the package manager page, whose
+    // progress page is told the outcome after a while.
+    void RemovePackage(const ::RemoveItem& item, bool refresh);
+    // remove false: the package manager page's uninstall of the content; remove true: drops the
+    // record of a content that the synchronisation removed (package unused).
+    void RemoveItem(const std::string& name, const std::string& package, bool remove);
+    // The package manager page's install of a content: wanted again, fetched and installed.
+    void InstallItem(const std::string& name);
+    // The content is on the device's list (after a removal, whether it is still there).
+    bool IsInstalled(const std::string& package);
+    void OnSendInstallItem(const Json& records);
+    void OnInstallDataSave(const std::string& v);
+    std::optional<std::string> OnInstallDataLoad() const;
+    // The contents whose install failed in the current (or last) update run.
+    const std::vector<std::string>& FailedInstalls() const { return m_failedInstalls; }
+    // An update check or its downloads and installs are under way.
+    bool UpdateRunning() const;
+    bool InstallRecordsLoading() const { return IsRoutineRunning(coInstallDataCheck); }
+    const Json& jObjectUserData() const { return m_jObjectUserData; }
+    const std::string& stringBuilder() const { return m_stringBuilder; }
 
     // Icons.
     void GetGameThumbnail(const std::string& game, bool commandPost);
@@ -155,10 +245,43 @@ private:
     engine::Routine CheckNetworkGames();
     engine::Routine GetNetworkIconRequest(std::filesystem::path path, std::string game, bool title);
     engine::Routine CoRunFocusTimeout();
+    engine::Routine GetLauncherVer();
+    engine::Routine GetBasePackageRequest();
+    engine::Routine LoadThisPackageList(Json js);
+    engine::Routine InstallCheck(Json packages);
+    engine::Routine GetLauncherPath(std::string ver, std::string uri);
+    engine::Routine GetApkRequest(std::string uri, std::string fullname, bool itemCheck);
+    // Streams uri to target with the progress shown; false (the page closed, the popup shown)
+    // when it failed or does not fit on the shared storage.
+    engine::Routine CoDownload(std::string uri, std::filesystem::path target, bool* ok);
+    engine::Routine ApkInstallCheckTimer();
+    engine::Routine CoInstallSuccess(std::string result);
+    engine::Routine CoOnInstallDataCheck();
+    engine::Routine OnInstallDataUpdate(std::string mb_item);
+    engine::Routine GetInstallItem(std::string name);
+    engine::Routine CoDelayRemoveCheck(::RemoveItem item);
+    // A download or server request of the running job failed: the page closed, the popup shown.
+    void JobFailed(bool networkError, const std::optional<std::string>& text);
 
-    // Step A: "package.bin" into jObjectPackageInformation and jArrayList.
-    void LoadListFile();
+    // Step A: "package.bin" into jObjectPackageInformation and jArrayList. The synchronisation
+    // logs its own messages and clears the "new" marks only after its device check.
+    void LoadListFile(bool forSync = false);
     void MergeDesktopGames();
+    // The install test: the operator's record decides, else the server's "install".
+    bool PassesInstallTest(const Json& entry) const;
+    void AddToUpdateList(const Json& entry);
+    void PopupStep();
+    // A failed server request of the update check: the list reloaded, the overlay released, the popup.
+    void UpdateRequestFailed();
+    // The next queued download, or the end of the run when the queue is empty.
+    void NextQueuedOrFinish();
+    void FinishRun();
+    void OnGetDeviceInstallData();
+    void SetInstallPackagNameClear();
+    void SetInstallPackageStruct();
+    void SaveAndReportRecords();
+    Json* FindRecord(const std::string& name);
+
     void SetNetworkPackages(const std::vector<PackageInformation>& packages);
     void NetworkPackageReset();
     void CreateNetworkPackage(const std::string& name);
@@ -202,4 +325,23 @@ private:
     bool bIsRunWaitingForFocus = false;
     // Icon downloads under way, by file, so that two rebuilds in a row fetch each icon once.
     std::set<std::string> m_iconRequests;
+
+    Json m_jObjectUserData = Json::object();
+    Json GetUserPackageData;
+    std::string m_stringBuilder;
+    std::vector<::RemoveItem> removeApks;
+    std::vector<std::string> m_failedInstalls;
+    // The launcher state the update check started from; its popups close back to it.
+    int nRunState = 0;
+    engine::RoutineHandle coUpdateCheck;
+    engine::RoutineHandle coDownload;
+    engine::RoutineHandle coInstallCheck;
+    engine::RoutineHandle coInstallSuccess;
+    engine::RoutineHandle coInstallDataCheck;
+    // Downloads and installs of the run are under way (a second Update answer is ignored).
+    bool bIsDownloading = false;
+    // Installs that timed out whose results are still to come: the plugin answers every install
+    // once and in order, so these results are dropped and never credited to a later content.
+    int nLateResults = 0;
+    bool bIsInstalling = false;
 };

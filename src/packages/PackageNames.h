@@ -56,4 +56,22 @@ inline std::string TextMember(const nlohmann::ordered_json& entry, const char* k
     return found->is_string() ? found->get<std::string>() : found->dump();
 }
 
+// True only when the member is the JSON boolean true.
+inline bool IsTrue(const nlohmann::ordered_json& entry, const char* key)
+{
+    const auto found = entry.find(key);
+    return found != entry.end() && found->is_boolean() && found->get<bool>();
+}
+
+// The first object of a list whose "name" is name (exact comparison), or nullptr.
+inline nlohmann::ordered_json* FindByName(nlohmann::ordered_json& list, const std::string& name)
+{
+    for (auto& entry : list) {
+        if (entry.is_object() && TextMember(entry, "name") == name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace packagenames

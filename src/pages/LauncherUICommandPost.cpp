@@ -103,14 +103,22 @@ void LauncherUICommandPost::StartShow()
     nSelectItemIndex = 0;
     NextItem(false);
     // The list may still be on its way from the boot check; the overlay stays until it arrives.
-    if (const PackageManager* manager = PackageManager::Instance(); manager && manager->BootListPending()) {
+    if (const PackageManager* pending = PackageManager::Instance(); pending && pending->BootListPending()) {
         PackageCheck(true, strIsRunContent);
         bIsListWaitOverlay = true;
     }
+    // Online, entering starts the update check, which releases the overlay when it ends.
     const LauncherUIBootPage* boot = LauncherUIBootPage::Instance();
-    if (!(boot && boot->bIsInternet)) {
-        FirstInCPSelectFocus();
+    PackageManager* manager = PackageManager::Instance();
+    if (boot && boot->bIsInternet && manager) {
+        PackageCheck(true, std::string());
+        manager->UpdateCheck(true, true);
+        return;
     }
+    if (!bIsListWaitOverlay) {
+        PackageCheck(false, std::nullopt);
+    }
+    FirstInCPSelectFocus();
 }
 
 void LauncherUICommandPost::SetActive(bool isActive)

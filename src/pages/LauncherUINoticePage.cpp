@@ -1,8 +1,8 @@
 #include "pages/LauncherUINoticePage.h"
 
 #include "engine/GameObject.h"
-#include "engine/Log.h"
 #include "engine/Text.h"
+#include "packages/PackageManager.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
@@ -181,11 +181,11 @@ void LauncherUINoticePage::AnswerAndClose(int code)
     Close();
 }
 
-// The launcher update belongs to the package manager; until it is part of the launcher the
-// answer is logged and nothing else happens, so no update is ever reported that did not run.
 void LauncherUINoticePage::UpdateStart()
 {
-    engine::Log::Error("LauncherUINoticePage: the launcher update is not available (no package manager)");
+    if (PackageManager* manager = PackageManager::Instance()) {
+        manager->UpdateStart();
+    }
 }
 
 int LauncherUINoticePage::UIOnClick(float x, float y)

@@ -24,6 +24,7 @@
 #include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
+#include "shell/UpdateRunHooks.h"
 #include "shell/ZRTime.h"
 #include "storage/Config.h"
 #include "storage/ZRFileManager.h"
@@ -156,7 +157,7 @@ void LauncherMainScript::StartPackageManager()
 {
     PackageManager* manager = PackageManager::Instance();
     manager->SetOutside({AppManager::GetDevicePlugin(), AppManager::GetContentServer(), AppManager::GetProcessRunner(),
-                         AppManager::GetGamesDir()});
+                         AppManager::GetGamesDir(), VLX_VERSION, {}});
     PackageManager::Hooks hooks;
     hooks.ChangePackage = [](const std::vector<PackageInformation>& list) {
         WithInstance<LauncherUICommandPost>([&list](auto& p) { p.ChangePackage(list); });
@@ -174,6 +175,7 @@ void LauncherMainScript::StartPackageManager()
         WithInstance<Nativeuart>([](auto& t) { t.Connect(); });
     };
     hooks.SetDeviceLinkActive = [](bool active) { WithInstance<ZRSerialInterface>([active](auto& l) { l.SetActive(active); }); };
+    UpdateRunHooks::Add(hooks);
     manager->SetHooks(std::move(hooks));
     manager->StartA();
 }
@@ -224,8 +226,9 @@ engine::Routine LauncherMainScript::Step()
         WithInstance<LauncherUIBootPage>([this](auto& p) {
             p.SetActive(true);
             StartRoutine(p.CoNetCheck());
-            p.SetVerText();
         });
+        WithInstance<PackageManager>([](auto& m) { m.OnInstallDataCheck(); });
+        WithInstance<LauncherUIBootPage>([](auto& p) { p.SetVerText(); });
         co_await engine::WaitSeconds{1};
         WithInstance<LauncherUIBootPage>([](auto& p) { p.CheckSensorType(); });
         eGAME_STATE = GAME_STATE::BOOT;

@@ -14,6 +14,7 @@ TEST(ServerFaultTest, ParsesEveryKindAndRefusesNonsense)
 {
     const std::pair<const char*, const char*> good[] = {
         {"delay:250", "delay:250"}, {"status:503", "status:503"}, {"notjson", "notjson"},  {"stall", "stall"},
+        {"emptyjson", "emptyjson"},
         {"stall:100", "stall:100"}, {"drip:10", "drip:10"},       {"drop", "drop"},        {"truncate", "truncate"},
     };
     for (const auto& [text, shown] : good) {

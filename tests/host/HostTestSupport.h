@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -55,12 +56,16 @@ inline std::vector<std::string> FilesBelow(const std::filesystem::path& folder)
     return files;
 }
 
-// The development content server on a copy of the sample catalogue, so that tests can add files.
+// The development content server on a copy of the sample catalogue, so that tests can add files;
+// prepare may change the copy before the server loads it.
 class CatalogueServer {
 public:
-    CatalogueServer()
+    explicit CatalogueServer(const std::function<void(const std::filesystem::path&)>& prepare = {})
     {
         std::filesystem::copy(SourceCatalogue(), m_folder.Path(), std::filesystem::copy_options::recursive);
+        if (prepare) {
+            prepare(m_folder.Path());
+        }
         contentserver::DevContentServer::Options options;
         options.catalogue = m_folder.Path();
         std::string error;

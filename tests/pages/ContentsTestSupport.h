@@ -35,7 +35,12 @@ using ::ScriptedPackagesPlugin;
 // HTTP client, as the launcher's content server for as long as this lives.
 class ServerLink {
 public:
-    ServerLink() : server(http, catalogue.Address(), "0", "DEV-0001") { AppManager::SetContentServer(&server); }
+    explicit ServerLink(const std::function<void(const std::filesystem::path&)>& prepare = {},
+                        const std::string& serialNumber = "DEV-0001")
+        : catalogue(prepare), server(http, catalogue.Address(), "0", serialNumber)
+    {
+        AppManager::SetContentServer(&server);
+    }
     ~ServerLink() { AppManager::SetContentServer(nullptr); }
     void Attach(LauncherFixture& launcher)
     {

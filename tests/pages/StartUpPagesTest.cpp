@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "packages/PackageManager.h"
 #include "pages/LauncherUINoticePage.h"
+#include "pages/LauncherUIUpdatePage.h"
 #include "pages/LauncherUIWarningPage.h"
 #include "shell/InputDisplay.h"
 #include "shell/LauncherMainScript.h"
@@ -196,7 +197,9 @@ TEST_F(StartUpPagesTest, NoticeLongPanelUpdateAnswer)
         notice->SetNoticeText("GAME 001   1.0.2\nGAME 002   2.1.0");
         notice->SetNoticeButton(1);
     };
-    const std::string unavailable = "LauncherUINoticePage: the launcher update is not available (no package manager)";
+    // Nothing is queued for download here, so the update answer starts nothing; the downloads it
+    // starts are shown by the update run's tests.
+    const auto progressShown = [] { return LauncherUIUpdatePage::Instance()->GetActive(); };
     const std::string buttons = "Canvas/NoticeUIPanel/Long Notice/Button GameObjects/";
 
     // A click on Update starts the update without answering; the popup stays.
@@ -204,14 +207,13 @@ TEST_F(StartUpPagesTest, NoticeLongPanelUpdateAnswer)
     const engine::Vector2 update = At(buttons + "Update Button");
     EXPECT_EQ(notice->UIOnClick(update.x, update.y), 1);
     EXPECT_TRUE(answers.empty());
-    EXPECT_TRUE(launcher.Log().ContainsError(unavailable));
+    EXPECT_FALSE(progressShown());
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::NOTICE);
 
     // "S" on the focused Update answers 11 first; the popup stays.
-    launcher.Log().Clear();
     notice->OnKeypadBegan("S");
     EXPECT_EQ(answers, std::vector<int>{11});
-    EXPECT_TRUE(launcher.Log().ContainsError(unavailable));
+    EXPECT_FALSE(progressShown());
     EXPECT_TRUE(Find("Canvas/NoticeUIPanel/Long Notice")->ActiveSelf());
 
     // "R" then "S" is the negative answer, which closes and restores the state.

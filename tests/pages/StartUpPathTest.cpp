@@ -193,13 +193,17 @@ TEST_F(BootNetcheckServerTest, TheDevelopmentServerAnswersAndTheLauncherIsOnline
     launcher.World().AddFrameHook([this] { http.Poll(); });
     StepUntilIdle(launcher);
     EXPECT_TRUE(LauncherUIBootPage::Instance()->bIsInternet);
-    // Beside the boot check, the package manager asks for the content names of the desktop list.
-    std::vector<std::string> paths;
+    // One connectivity check; beside it only the package manager's start-up requests (the content
+    // names for the desktop list and for the install records, and the records' report), which may
+    // still be under way when the boot check is done.
+    int checks = 0;
     for (const auto& request : catalogue.Server().SeenRequests()) {
-        paths.push_back(request.path);
+        checks += request.path == "/vlx/core/VLX.Netcheck.php";
+        EXPECT_TRUE(request.path == "/vlx/core/VLX.Netcheck.php" || request.path == "/vlx/device/VLX.GetPackages.php" ||
+                    request.path == "/vlx/device/VLX.InstallCheck.php")
+            << request.path;
     }
-    std::sort(paths.begin(), paths.end());
-    EXPECT_EQ(paths, (std::vector<std::string>{"/vlx/core/VLX.Netcheck.php", "/vlx/device/VLX.GetPackages.php"}));
+    EXPECT_EQ(checks, 1);
 }
 
 TEST_F(BootNetcheckServerTest, AServerThatIsDownLeavesItOfflineWithoutDelayingTheBoot)

@@ -28,7 +28,12 @@ public:
         {
             return index >= 0 && index < static_cast<int>(installed.size()) ? installed[index].dump() : "{}";
         }
-        std::string InstallAPK(const std::string&) override { return {}; }
+        // Installs are recorded and never answered; a test answers through the package manager.
+        std::string InstallAPK(const std::string& installer) override
+        {
+            installs.push_back(installer);
+            return {};
+        }
         std::string MoveData(const std::string&) override { return {}; }
         void DeleteApk(const std::string&) override {}
         bool WriteExternalStorage(const std::string& id) override
@@ -53,6 +58,7 @@ public:
         std::vector<nlohmann::ordered_json> installed;
         std::vector<std::string> runs;
         std::vector<std::string> permissions;
+        std::vector<std::string> installs;
         bool runAnswer = true;
     };
 

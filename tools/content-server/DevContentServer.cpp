@@ -294,6 +294,9 @@ void DevContentServer::Impl::Send(Answer answer, const std::optional<ServerFault
     if (fault && fault->kind == Kind::NotJson) {
         answer = Answer{200, "text/html", "<html><body><h1>Service temporarily unavailable</h1></body></html>\n", {}, 0};
     }
+    if (fault && fault->kind == Kind::EmptyJson) {
+        answer = Answer{200, "application/json", "{}", {}, 0};
+    }
     res.status = answer.status;
     const bool paced = fault && (fault->kind == Kind::Stall || fault->kind == Kind::Drip || fault->kind == Kind::Truncate);
     if (answer.file.empty() && !paced) {

@@ -12,10 +12,11 @@ struct KindName {
     bool needsValue;
 };
 
-constexpr std::array<KindName, 7> kKinds = {{
+constexpr std::array<KindName, 8> kKinds = {{
     {ServerFault::Kind::Delay, "delay", true},
     {ServerFault::Kind::Status, "status", true},
     {ServerFault::Kind::NotJson, "notjson", false},
+    {ServerFault::Kind::EmptyJson, "emptyjson", false},
     {ServerFault::Kind::Stall, "stall", false},
     {ServerFault::Kind::Drip, "drip", true},
     {ServerFault::Kind::Drop, "drop", false},
@@ -62,7 +63,7 @@ std::optional<ServerFault> ServerFault::Parse(const std::string& text, std::stri
         }
         return fault;
     }
-    error = "unknown fault \"" + name + "\" (delay:MS, status:CODE, notjson, stall[:BYTES], drip:BYTES_PER_S, "
+    error = "unknown fault \"" + name + "\" (delay:MS, status:CODE, notjson, emptyjson, stall[:BYTES], drip:BYTES_PER_S, "
             "drop, truncate)";
     return std::nullopt;
 }

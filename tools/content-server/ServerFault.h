@@ -1,8 +1,8 @@
 #pragma once
 // A fault the development content server injects into the answers of one path, so that tests
 // and operators can see how the launcher copes with a slow, broken or wrong server.
-// Written as "kind[:value]": delay:MS, status:CODE, notjson, stall[:BYTES], drip:BYTES_PER_S,
-// drop, truncate.
+// Written as "kind[:value]": delay:MS, status:CODE, notjson, emptyjson, stall[:BYTES],
+// drip:BYTES_PER_S, drop, truncate.
 
 #include <optional>
 #include <string>
@@ -14,6 +14,7 @@ struct ServerFault {
         Delay,     // wait value milliseconds, then answer normally
         Status,    // answer with HTTP status value instead
         NotJson,   // answer 200 with a body that is not JSON (an HTML error page)
+        EmptyJson, // answer 200 with an empty JSON object (none of the members the answer promises)
         Stall,     // send the headers and value bytes of the body, then nothing more
         Drip,      // send the body at value bytes per second
         Drop,      // close the connection without any answer

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# A whole update run of a fresh device, driven by an input script only: the launcher runs
+# headless on real time as a device (the Linux device plugin on a new contents folder) against
+# the development content server, boots, agrees to the warnings with "S", answers "S" on the update
+# popup's focused Update button and installs everything. Then the stored package list, the install
+# records and the server's copy of them are checked against the contents the catalogue says belong
+# on the device. One installer is served slowly so that the progress page shows its download.
+# With --kill-after S the first run is killed (SIGKILL) S seconds in, every stored document is
+# checked to decrypt as a whole JSON object, and a second run on the same storage completes it.
+# Usage: scripts/update-run.sh [--preset debug|release] [--script FILE] [--seconds N] [--kill-after S]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+preset=release
+script=docs/scripts/update-run.txt
+seconds=95
+kill_after=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --preset) preset=$2; shift 2 ;;
+    --script) script=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --kill-after) kill_after=$2; shift 2 ;;
+    *) echo "update-run: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j 5 >/dev/null
+bin=build/$preset
+port=8653
+serial=DEV-0001
+work=var/update-run
+rm -rf "$work"
+mkdir -p "$work"
+root=$(pwd)
+
+cat >"$work/settings.toml" <<TOML
+[server]
+base_address = "http://127.0.0.1:$port"
+[device]
+serial_number = "$serial"
+platform = "device"
+[storage]
+shared_root = "storage"
+aes_key_hex = "8f70b6a0d1775d8c7070bca887e801f55c5e1c4f18fa38e60b1f88d288765c77"
+aes_iv_hex = "0fc0aabca5bcec7c1da6a6e2e9938f63"
+[device_files]
+"/dev/ttyS1" = "no-keypad"
+"/dev/ttyUSB0" = "no-sensor"
+"/dev/ttyUSB1" = "no-sensor"
+[packages]
+contents_dir = "contents"
+public_key_file = "$root/tools/content-server/catalogue/keys/development-public.pem"
+[log]
+file = "launcher.log"
+TOML
+
+server_pid=
+cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+"$bin/tools/content-server/vlx-content-server" --catalogue tools/content-server/catalogue --port "$port" \
+  >"$work/content-server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 50); do
+  curl -sf "http://127.0.0.1:$port/vlx/core/VLX.Netcheck.php" >/dev/null && break
+  sleep 0.1
+done
+curl -sf -X POST -d "path=/apk/game005*" -d "fault=drip:4000" "http://127.0.0.1:$port/_dev/faults" >/dev/null
+
+decrypt() { "$bin/tools/vlx-tool/vlx-tool" --settings "$work/settings.toml" decrypt "$1"; }
+storage="$work/storage/Android/data/com.kestrion.vlx"
+
+if [ -n "$kill_after" ]; then
+  echo "update-run: a fresh device's update run, killed $kill_after s in"
+  "$bin/vlx-launcher" --settings "$work/settings.toml" --realtime --seconds "$seconds" --script "$script" \
+    >"$work/killed-run.out" 2>&1 &
+  launcher_pid=$!
+  sleep "$kill_after"
+  kill -KILL "$launcher_pid"
+  wait "$launcher_pid" 2>/dev/null || true
+  for document in "$storage/Output/package.bin" "$storage/Output/setting" "$storage/Output/nameList.bin" \
+    "$storage/thumbnail/thumbnail.bin"; do
+    [ -e "$document" ] || continue
+    decrypt "$document" | python3 -c 'import json, sys; d = json.load(sys.stdin); assert isinstance(d, dict)' ||
+      { echo "update-run: FAILED: $document is not a whole JSON object after the kill"; exit 1; }
+  done
+  echo "update-run: every stored document is whole after the kill; the device starts again"
+fi
+
+echo "update-run: $seconds s of the device's update run (log in $work/launcher.log)"
+"$bin/vlx-launcher" --settings "$work/settings.toml" --realtime --seconds "$seconds" --script "$script" \
+  --screenshot "$work/last-frame.png"
+decrypt "$storage/Output/package.bin" >"$work/package.json"
+decrypt "$storage/thumbnail/thumbnail.bin" >"$work/records.json"
+curl -sf "http://127.0.0.1:$port/_dev/records/$serial" >"$work/server-records.json"
+
+python3 - "$work" <<'PY'
+import json, os, sys
+work = sys.argv[1]
+catalogue = json.load(open("tools/content-server/catalogue/catalogue.json"))
+contents = {c["name"]: c for c in catalogue["contents"]}
+wanted = []
+for selection in catalogue["devices"]["default"]:
+    name, install = (selection, None) if isinstance(selection, str) else (selection["name"], selection.get("install"))
+    if (contents[name]["install"] if install is None else install):
+        wanted.append(contents[name]["fullname"])
+wanted.sort()
+listed = sorted(entry["name"] for entry in json.load(open(os.path.join(work, "package.json")))["qvnd"])
+records = json.load(open(os.path.join(work, "records.json")))["item"]
+recorded = sorted(r["name"] for r in records if r.get("install") is True and r.get("factoryReset") is False)
+reported = sorted(r["name"] for r in json.load(open(os.path.join(work, "server-records.json")))["item"])
+installed = sorted(d for d in os.listdir(os.path.join(work, "contents")) if not d.startswith("."))
+failures = []
+if listed != wanted:
+    failures.append(f"stored list {listed} is not {wanted}")
+if recorded != wanted:
+    failures.append(f"install records {recorded} are not {wanted}")
+if reported != sorted(n.replace(" ", "") for n in wanted):
+    failures.append(f"the server's records {reported} do not name {wanted} (without blanks)")
+if len(installed) != len(wanted):
+    failures.append(f"installed folders {installed} are not {len(wanted)}")
+for failure in failures:
+    print("update-run: FAILED:", failure)
+if failures:
+    sys.exit(1)
+print(f"update-run: ok: {len(wanted)} contents installed, listed, recorded and reported")
+PY
