@@ -175,6 +175,8 @@ public:
     const std::vector<std::string>& FailedInstalls() const { return m_failedInstalls; }
     // An update check or its downloads and installs are under way.
     bool UpdateRunning() const;
+    // The check itself (launcher check, content list, synchronisation) until its popup.
+    bool UpdateCheckRunning() const { return IsRoutineRunning(coUpdateCheck); }
     bool InstallRecordsLoading() const { return IsRoutineRunning(coInstallDataCheck); }
     const Json& jObjectUserData() const { return m_jObjectUserData; }
     const std::string& stringBuilder() const { return m_stringBuilder; }

@@ -177,7 +177,24 @@ void LauncherMainScript::StartPackageManager()
     hooks.SetDeviceLinkActive = [](bool active) { WithInstance<ZRSerialInterface>([active](auto& l) { l.SetActive(active); }); };
     UpdateRunHooks::Add(hooks);
     manager->SetHooks(std::move(hooks));
+    // The settings' update command: the page's overlay waits until the check has ended, whichever
+    // way (its popup shown, an error, a check already under way).
+    WithInstance<GameSettingPage>([this, manager](auto& page) {
+        page.UpdateCheck = [this, manager](std::function<void()> ended) {
+            manager->UpdateCheck(true, false);
+            StartRoutine(CoWhenUpdateCheckEnds(std::move(ended)));
+        };
+    });
     manager->StartA();
+}
+
+engine::Routine LauncherMainScript::CoWhenUpdateCheckEnds(std::function<void()> ended)
+{
+    const PackageManager* manager = PackageManager::Instance();
+    while (manager->UpdateCheckRunning()) {
+        co_await engine::NextFrame{};
+    }
+    ended();
 }
 
 void LauncherMainScript::InitPages()

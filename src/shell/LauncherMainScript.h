@@ -11,6 +11,7 @@
 #include "shell/GAME_STATE.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -78,6 +79,7 @@ private:
     bool InputAccepted() const;
     void InitPages();
     void StartPackageManager();
+    engine::Routine CoWhenUpdateCheckEnds(std::function<void()> ended);
     void ClosePages();
     void UpdateCursor(double deltaTime);
     std::string PollJoystick(const engine::Input& input, double deltaTime);

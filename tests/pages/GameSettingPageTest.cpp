@@ -14,6 +14,7 @@
 #include "engine/World.h"
 #include "host/ContentServer.h"
 #include "pages/GameSettingPage.h"
+#include "packages/PackageManager.h"
 #include "pages/LauncherUINoticePage.h"
 #include "pages/LauncherUISettingPage.h"
 #include "shell/AppManager.h"
@@ -521,6 +522,50 @@ TEST_F(LauncherUpdateTest, ClosingTheUpdatePopupEndsTheCheck)
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::SETTING);
     EXPECT_TRUE(frame->GetActive());
     EXPECT_FALSE(Shown(kRows + "Package Check Image"));
+}
+
+// A scripted server that is there before the launcher starts, so that the package manager has it.
+struct ServerFirst {
+    ServerFirst() { AppManager::SetContentServer(&server); }
+    ~ServerFirst() { AppManager::SetContentServer(nullptr); }
+    ScriptedHttpClient http;
+    host::ContentServer server{http, "http://vlx.test", "0", "DEV-0001"};
+};
+class ShellUpdateTest : protected ServerFirst, public QuestionTest {};
+
+// With the shell's own wiring, the confirm runs the package manager's launcher check, and the
+// overlay goes when that check ends (here with the network error popup).
+TEST_F(ShellUpdateTest, TheShellRunsThePackageManagersCheckAndTheOverlayEndsWithIt)
+{
+    ASSERT_TRUE(page->UpdateCheck) << "set by the shell at start-up";
+    AskFrom(Row::LauncherUpdate);
+    AnswerYes();
+    launcher.Step(1);
+    const auto find = [&](const std::string& url) -> std::shared_ptr<host::HttpRequest> {
+        for (const auto& request : http.Requests()) {
+            if (request->Url() == url && !request->IsDone()) {
+                return request;
+            }
+        }
+        return nullptr;
+    };
+    const auto netcheck = find("http://vlx.test/vlx/core/VLX.Netcheck.php");
+    ASSERT_NE(netcheck, nullptr);
+    netcheck->Finish(host::HttpRequest::Outcome::Success, 200, "");
+    launcher.Step(2);
+    ASSERT_TRUE(page->bIsUpdateCheck);
+    const auto launcherCheck = find("http://vlx.test/vlx/device/VLX.LauncherCheck.php");
+    ASSERT_NE(launcherCheck, nullptr) << "the package manager's launcher check";
+    EXPECT_TRUE(PackageManager::Instance()->UpdateCheckRunning());
+    launcher.RunFor(1.0);
+    EXPECT_TRUE(Shown(kRows + "Package Check Image")) << "the overlay waits for the answer";
+
+    launcherCheck->Finish(host::HttpRequest::Outcome::HttpError, 500, "server error");
+    launcher.Step(3);
+    EXPECT_FALSE(PackageManager::Instance()->UpdateCheckRunning());
+    EXPECT_FALSE(page->bIsUpdateCheck);
+    EXPECT_FALSE(Shown(kRows + "Package Check Image"));
+    EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::NOTICE) << "the network error popup";
 }
 
 TEST_F(GameSettingTest, FrameSelectionPicturesFromTheScene)
