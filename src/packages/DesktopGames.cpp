@@ -72,3 +72,17 @@ bool DesktopGames::Contains(const std::filesystem::path& gamesDir, const std::fi
     const auto [rootEnd, targetAt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
     return rootEnd == root.end() && targetAt != target.end();
 }
+
+std::optional<std::string> DesktopGames::KeyOf(const std::filesystem::path& gamesDir, const std::filesystem::path& program)
+{
+    if (!Contains(gamesDir, program)) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const std::filesystem::path relative =
+        std::filesystem::weakly_canonical(program, ec).lexically_relative(std::filesystem::weakly_canonical(gamesDir, ec));
+    if (ec || relative.empty()) {
+        return std::nullopt;
+    }
+    return relative.begin()->string();
+}

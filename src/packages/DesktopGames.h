@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     // The folders that the name map knows, in name order. A folder that cannot be read, or whose
     // program lies outside its own folder, is logged ("Package ERROR") and skipped.
     static std::vector<Game> Scan(const std::filesystem::path& gamesDir, const nlohmann::ordered_json& names);
+    // The key of the content whose program this is: the name of its folder below the games folder,
+    // the same key as the server's short name of the content; nullopt for a path elsewhere.
+    static std::optional<std::string> KeyOf(const std::filesystem::path& gamesDir, const std::filesystem::path& program);
     // Whether program lies inside the games folder (a stored path is never run from elsewhere).
     static bool Contains(const std::filesystem::path& gamesDir, const std::filesystem::path& program);
 };

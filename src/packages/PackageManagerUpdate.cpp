@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "host/ContentServer.h"
 #include "host/HttpRequest.h"
+#include "packages/DesktopGames.h"
 #include "packages/PackageNames.h"
 #include "packages/VersionText.h"
 #include "storage/ZRFileManager.h"
@@ -202,7 +203,9 @@ engine::Routine PackageManager::LoadThisPackageList(Json js)
         }
         const std::string name = TextMember(entry, "name");
         const std::string package = TextMember(entry, "package");
-        const std::string tail = IdTail(package);
+        // A desktop entry's package is its program's path: its key is the content's folder.
+        const std::string tail =
+            IsAndroid() ? IdTail(package) : DesktopGames::KeyOf(m_outside.gamesDir, package).value_or(IdTail(package));
         bool wanted = false;
         for (const Json& offered : packages) {
             if (offered.is_object() && (TextMember(offered, "name") == name || TextMember(offered, "name") == tail) &&

@@ -6,6 +6,8 @@
 #include "ContentsTestSupport.h"
 
 #include "ServerFault.h"
+#include "host/ContentBundle.h"
+#include "host/ProcessRunner.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/PrefabPackageItem.h"
 #include "shell/LauncherMainScript.h"
@@ -246,6 +248,51 @@ TEST_F(PackageListTest, ANameThatIsNoPlainFileNameGetsNoFile)
     const std::vector<std::string> files = hosttest::FilesBelow(launcher.StorageDir());
     EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.find("escape") != std::string::npos; }),
               0);
+}
+
+}  // namespace
+
+namespace {
+
+// On the desktop a content's package is its program's path; the server's short name of the
+// content is its folder's name. The update check must find the desktop's contents by that key
+// and keep those the server lists for the device.
+TEST(DesktopSyncTest, TheUpdateCheckKeepsTheDesktopsContentsThatTheServerLists)
+{
+    hosttest::TempDir games;
+    const std::string key = hosttest::ReadFile(hosttest::SourceCatalogue() / "keys/development-public.pem");
+    for (const char* bundle : {"game001_1.0.2", "game008_1.0.1"}) {
+        std::string error;
+        const std::string folder = std::string(bundle).substr(0, 7);
+        ASSERT_TRUE(host::ContentBundle::Unpack(hosttest::SourceCatalogue() / "apk" / (std::string(bundle) + ".apk"), key,
+                                                games.Path() / folder, error))
+            << error;
+    }
+    contentstest::ServerLink server;
+    host::ProcessRunner runner;
+    AppManager::SetDesktop(&runner, games.Path());
+    {
+        LauncherFixture launcher;
+        server.Attach(launcher);
+        launcher.Step(1);
+        LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
+        ASSERT_TRUE(StepUntilListShown(launcher, 0));
+        ASSERT_EQ(ShownNames(), (Names{"BALLOON POP", "SNIPER RANGE"}));
+        ASSERT_TRUE(contentstest::StepUntil(launcher, [] { return !PackageManager::Instance()->InstallRecordsLoading(); }));
+
+        PackageManager* manager = PackageManager::Instance();
+        manager->UpdateCheck(true, false);
+        ASSERT_TRUE(contentstest::StepUntil(launcher, [&] { return !manager->UpdateCheckRunning(); }, 6000));
+        std::set<std::string> kept;
+        const Json stored = contentstest::StoredDocument(ZRFileManager::PackageListPath());
+        for (const Json& entry : stored["qvnd"]) {
+            kept.insert(entry["name"].get<std::string>());
+        }
+        EXPECT_TRUE(kept.contains("SNIPER RANGE")) << stored.dump();
+        EXPECT_FALSE(kept.contains("BALLOON POP")) << "the server does not want it on this device";
+        EXPECT_TRUE(std::filesystem::exists(*ZRFileManager::IconPath("SNIPER RANGE"))) << "its icon stays";
+    }
+    AppManager::SetDesktop(nullptr, {});
 }
 
 }  // namespace
