@@ -9,6 +9,7 @@
 #include "host/HostTestSupport.h"
 
 #include "engine/World.h"
+#include "host/ContentBundle.h"
 #include "host/ContentServer.h"
 #include "host/DeploymentSettings.h"
 #include "host/LinuxDevicePlugin.h"
@@ -107,6 +108,19 @@ public:
     host::DeploymentSettings settings;
     std::unique_ptr<host::LinuxDevicePlugin> plugin;
 };
+
+// Installs sample bundles of the catalogue ("game001_1.0.2.apk") into a desktop games folder, the
+// way the desktop holds its contents: one folder per content, named after its key ("game001").
+inline void InstallDesktopSamples(const std::filesystem::path& gamesDir, const std::vector<std::string>& bundles)
+{
+    const std::string key = hosttest::ReadFile(hosttest::SourceCatalogue() / "keys/development-public.pem");
+    for (const std::string& bundle : bundles) {
+        std::string error;
+        EXPECT_TRUE(host::ContentBundle::Unpack(hosttest::SourceCatalogue() / "apk" / bundle, key,
+                                                gamesDir / bundle.substr(0, bundle.find('_')), error))
+            << bundle << ": " << error;
+    }
+}
 
 // Steps frames until the condition holds; a short sleep per frame gives real servers, workers and
 // processes the wall-clock time they need. False when it did not happen within maxFrames.

@@ -6,7 +6,6 @@
 #include "ContentsTestSupport.h"
 
 #include "ServerFault.h"
-#include "host/ContentBundle.h"
 #include "host/ProcessRunner.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/PrefabPackageItem.h"
@@ -260,14 +259,7 @@ namespace {
 TEST(DesktopSyncTest, TheUpdateCheckKeepsTheDesktopsContentsThatTheServerLists)
 {
     hosttest::TempDir games;
-    const std::string key = hosttest::ReadFile(hosttest::SourceCatalogue() / "keys/development-public.pem");
-    for (const char* bundle : {"game001_1.0.2", "game008_1.0.1"}) {
-        std::string error;
-        const std::string folder = std::string(bundle).substr(0, 7);
-        ASSERT_TRUE(host::ContentBundle::Unpack(hosttest::SourceCatalogue() / "apk" / (std::string(bundle) + ".apk"), key,
-                                                games.Path() / folder, error))
-            << error;
-    }
+    contentstest::InstallDesktopSamples(games.Path(), {"game001_1.0.2.apk", "game008_1.0.1.apk"});
     contentstest::ServerLink server;
     host::ProcessRunner runner;
     AppManager::SetDesktop(&runner, games.Path());

@@ -8,7 +8,6 @@
 #include "DeviceSimulator.h"
 #include "device/ZRSerialInterface.h"
 #include "engine/GameObject.h"
-#include "host/ContentBundle.h"
 #include "host/ProcessRunner.h"
 #include "pages/LauncherUICommandPost.h"
 #include "shell/LauncherMainScript.h"
@@ -173,11 +172,7 @@ TEST_F(RunContentTest, AContentThatNeverTakesTheScreenTimesOut)
 TEST_F(RunContentTest, TheDesktopRunsTheProgramFromTheGamesFolder)
 {
     hosttest::TempDir games;
-    std::string error;
-    ASSERT_TRUE(host::ContentBundle::Unpack(hosttest::SourceCatalogue() / "apk/game001_1.0.2.apk",
-                                            hosttest::ReadFile(hosttest::SourceCatalogue() / "keys/development-public.pem"),
-                                            games.Path() / "game001", error))
-        << error;
+    contentstest::InstallDesktopSamples(games.Path(), {"game001_1.0.2.apk"});
     contentstest::ServerLink server;
     host::ProcessRunner runner;
     AppManager::SetDesktop(&runner, games.Path());
