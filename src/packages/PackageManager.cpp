@@ -427,8 +427,10 @@ void PackageManager::SaveLocalWindowsList(const std::string& v)
 // the name map is never left empty by a damaged file.
 std::string PackageManager::GetLocalWindowsList()
 {
-    if (std::optional<std::string> saved = ZRFileManager::Read(ZRFileManager::NameListPath())) {
-        if (Json::parse(*saved, nullptr, false).is_object()) {
+    std::error_code ec;
+    if (std::filesystem::exists(ZRFileManager::NameListPath(), ec)) {
+        const std::optional<std::string> saved = ZRFileManager::Read(ZRFileManager::NameListPath());
+        if (saved && Json::parse(*saved, nullptr, false).is_object()) {
             return *saved;
         }
         engine::Log::Error("Output/nameList.bin is damaged; the packaged name list is used");

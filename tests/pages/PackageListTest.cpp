@@ -288,3 +288,22 @@ TEST(DesktopSyncTest, TheUpdateCheckKeepsTheDesktopsContentsThatTheServerLists)
 }
 
 }  // namespace
+
+namespace {
+
+// A saved name map that does not parse falls back to the packaged default, which is saved again,
+// so the map is never left missing (the install records' reload waits for it).
+TEST(NameListTest, ADamagedSavedMapFallsBackToThePackagedDefault)
+{
+    LauncherFixture launcher;  // no content server: the saved map is the source
+    hosttest::WriteFile(ZRFileManager::NameListPath(), "garbage, not a stored document");
+    launcher.Step(1);
+    LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
+    ASSERT_TRUE(StepUntilListShown(launcher, 0));
+    EXPECT_TRUE(launcher.Log().ContainsError("Output/nameList.bin is damaged; the packaged name list is used"));
+    EXPECT_TRUE(PackageManager::Instance()->jObjectGameName().is_object());
+    const Json saved = contentstest::StoredDocument(ZRFileManager::NameListPath());
+    EXPECT_TRUE(saved.is_object()) << "the packaged default was stored in its place";
+}
+
+}  // namespace
