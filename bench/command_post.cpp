@@ -279,6 +279,19 @@ void BM_FirstDrawnFrame(benchmark::State& state)
     Report(state, all, static_cast<double>(state.iterations()));
 }
 
+// The command post reached and drawn once, so that the pictures shown are uploaded before the
+// measuring starts; false (the benchmark skipped) when it was not reached.
+bool ReachDrawnCommandPost(CommandPostWorld& bench, benchmark::State& state)
+{
+    if (!bench.ReachCommandPost()) {
+        state.SkipWithError("the command post was not reached");
+        return false;
+    }
+    bench.SetDrawing(true);
+    bench.Frame();
+    return true;
+}
+
 // A rebuild of the records (as after an install) until every icon is loaded. Arg 0: the icon
 // files are unchanged, so the loader gives back the pictures still shown; arg 1: every file has
 // changed and is decoded again.
@@ -286,12 +299,9 @@ void BM_ListBuild(benchmark::State& state)
 {
     const bool changedFiles = state.range(0) == 1;
     CommandPostWorld bench;
-    if (!bench.ReachCommandPost()) {
-        state.SkipWithError("the command post was not reached");
+    if (!ReachDrawnCommandPost(bench, state)) {
         return;
     }
-    bench.SetDrawing(true);
-    bench.Frame();  // the pictures shown are uploaded before the measuring starts
     FrameTimes all;
     int round = 0;
     for (auto _ : state) {
@@ -321,12 +331,9 @@ void BM_SortTab(benchmark::State& state)
 {
     const int tab = static_cast<int>(state.range(0));
     CommandPostWorld bench;
-    if (!bench.ReachCommandPost()) {
-        state.SkipWithError("the command post was not reached");
+    if (!ReachDrawnCommandPost(bench, state)) {
         return;
     }
-    bench.SetDrawing(true);
-    bench.Frame();  // the pictures shown are uploaded before the measuring starts
     FrameTimes all;
     double handOver = 0;
     double after = 0;

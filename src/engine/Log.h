@@ -1,5 +1,6 @@
 #pragma once
-// The platform log: two levels, ordinary and error, as the launcher's texts are specified.
+// The platform log: two levels, ordinary and error; the launcher writes its messages into it word
+// for word, so tests and operators can look for them.
 // Lines go to standard error (and a file when one is set); tests capture them to assert texts.
 
 #include <fmt/format.h>

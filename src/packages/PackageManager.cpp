@@ -166,7 +166,7 @@ void PackageManager::SetPackageStruct()
         record.texture.reset();
         record.sprite.reset();
     }
-    for (const PackageInformation& record : std::vector<PackageInformation>(m_listPackageInformation)) {
+    for (const PackageInformation& record : m_listPackageInformation) {
         GetGameThumbnail(record.name, true);
     }
 

@@ -67,7 +67,6 @@ void LauncherUICommandPost::StartA()
     loading_Back_Img = bind.Child(m_goCommandPostPanel, "NOTICE_Banner/MASK_Content/Loading_BackIMG");
     loading_Img_Obj = bind.Child(loading_Back_Img, "Loading Image");
 
-    Show(m_goCommandPostPanel, m_goCommandPostPanel && m_goCommandPostPanel->ActiveSelf());
     if (m_goCommandPostPanel) {
         m_goCommandPostPanel->SetLocalPosition({0, 0, 0});
     }

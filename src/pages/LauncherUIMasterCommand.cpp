@@ -6,23 +6,8 @@
 #include "pages/LauncherUICommandPost.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PictureFit.h"
 #include "shell/InputDisplay.h"
-
-namespace {
-
-// Sizes a picture to its own size within the box the layout gives it.
-void FitNative(engine::Image* image, const engine::Vector2& box)
-{
-    if (!image || !image->sprite || image->sprite->Width() <= 0 || image->sprite->Height() <= 0) {
-        return;
-    }
-    const float width = static_cast<float>(image->sprite->Width());
-    const float height = static_cast<float>(image->sprite->Height());
-    const float fit = std::min({1.0f, box.x / width, box.y / height});
-    image->Object().SetSize({width * fit, height * fit});
-}
-
-}  // namespace
 
 void LauncherUIMasterCommand::StartA()
 {
@@ -68,7 +53,7 @@ void LauncherUIMasterCommand::SetImages(const std::string& key)
         const std::optional<NetPackageInformation> net = manager->GetNetPackage(key);
         images[0]->sprite = net ? net->titlesprite : nullptr;
         images[0]->Object().SetActive(images[0]->sprite != nullptr);
-        FitNative(images[0], images[0]->Object().Parent() ? images[0]->Object().Parent()->Size()
+        FitNativeSize(images[0], images[0]->Object().Parent() ? images[0]->Object().Parent()->Size()
                                                           : images[0]->Object().Size());
     }
 }

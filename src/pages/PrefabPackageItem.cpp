@@ -7,9 +7,9 @@
 #include "packages/PackageNames.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUIMasterCommand.h"
+#include "pages/PictureFit.h"
 #include "storage/Config.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -54,12 +54,7 @@ void PrefabPackageItem::SetItem(int i, const PackageInformation& packageInformat
     }
     if (Thumbnail) {
         Thumbnail->sprite = picture;
-        if (picture && picture->Width() > 0 && picture->Height() > 0) {
-            const float fit = std::min({1.0f, kThumbnailSlot.x / static_cast<float>(picture->Width()),
-                                        kThumbnailSlot.y / static_cast<float>(picture->Height())});
-            Thumbnail->Object().SetSize({static_cast<float>(picture->Width()) * fit,
-                                         static_cast<float>(picture->Height()) * fit});
-        }
+        FitNativeSize(Thumbnail, kThumbnailSlot);
     }
     if (text) {
         text->text = shownName;

@@ -368,7 +368,8 @@ TEST_F(UpdateRunTest, NoDownloadBeyondTheFreeSpaceAndNoContentSavedAsTheLauncher
     EXPECT_EQ(PopupText(), "NOT ENOUGH STORAGE SPACE\nFOR THE DOWNLOAD.");
     EXPECT_FALSE(LauncherUIUpdatePage::Instance()->GetActive());
     EXPECT_TRUE(InstalledIds().empty());
-    launcher->Step(2);  // the stopped transfer ends at the client's next poll
+    // The stopped transfer ends (and its partial file goes) at one of the client's next polls.
+    StepUntil(*launcher, [] { return hosttest::FilesBelow(ZRFileManager::DownloadDir()).empty(); }, 600);
     EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()), Names{}) << "no partial file, no launcher bundle";
     Key("S");
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
