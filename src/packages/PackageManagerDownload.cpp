@@ -89,20 +89,35 @@ engine::Routine PackageManager::CoDownload(std::string uri, std::filesystem::pat
     std::filesystem::create_directories(ZRFileManager::DownloadDir(), ec);
     std::shared_ptr<host::HttpRequest> request =
         m_outside.server ? m_outside.server->DownloadInstaller(uri, target) : nullptr;
+    // The announced size is checked once it is known, which for a small body on a fast line can be
+    // only when the whole body is already there: then the stored file goes again.
     bool sizeChecked = false;
+    const auto fitsTheFreeSpace = [&] {
+        std::int64_t size = request ? request->TotalBytes() : -1;
+        if (request && request->IsSuccess()) {
+            std::error_code sizeError;
+            const std::uintmax_t stored = std::filesystem::file_size(target, sizeError);
+            size = sizeError ? -1 : static_cast<std::int64_t>(stored);
+        }
+        if (sizeChecked || size < 0) {
+            return true;
+        }
+        sizeChecked = true;
+        std::error_code spaceError;
+        const std::uintmax_t available = m_outside.freeSpace
+                                             ? m_outside.freeSpace()
+                                             : std::filesystem::space(ZRFileManager::SharedRoot(), spaceError).available;
+        if (spaceError || static_cast<std::uintmax_t>(size) <= available) {
+            return true;
+        }
+        engine::Log::Error("{} needs {} bytes; the shared storage has {} free", uri, size, available);
+        return false;
+    };
     while (request && !request->IsDone()) {
-        if (!sizeChecked && request->TotalBytes() >= 0) {
-            sizeChecked = true;
-            const std::uintmax_t available = m_outside.freeSpace
-                                                 ? m_outside.freeSpace()
-                                                 : std::filesystem::space(ZRFileManager::SharedRoot(), ec).available;
-            if (!ec && static_cast<std::uintmax_t>(request->TotalBytes()) > available) {
-                engine::Log::Error("{} needs {} bytes; the shared storage has {} free", uri, request->TotalBytes(),
-                                   available);
-                request->Stop();
-                JobFailed(false, std::string(strNoSpace));
-                co_return;
-            }
+        if (!fitsTheFreeSpace()) {
+            request->Stop();
+            JobFailed(false, std::string(strNoSpace));
+            co_return;
         }
         if (m_hooks.ProgressDownload) {
             m_hooks.ProgressDownload({request->DownloadedBytes(), request->TotalBytes()});
@@ -112,6 +127,11 @@ engine::Routine PackageManager::CoDownload(std::string uri, std::filesystem::pat
     if (!request || !request->IsSuccess()) {
         engine::Log::Error("download of {} failed: {}", uri, request ? request->ErrorText() : "no content server");
         JobFailed(true, std::nullopt);
+        co_return;
+    }
+    if (!fitsTheFreeSpace()) {
+        std::filesystem::remove(target, ec);
+        JobFailed(false, std::string(strNoSpace));
         co_return;
     }
     if (m_hooks.ProgressDownload) {
