@@ -92,6 +92,15 @@ public:
         ASSERT_TRUE(host::ContentBundle::Create(manifest, files, key.empty() ? makerKey : key, bundle, error)) << error;
     }
 
+    // A bundle of ver with one byte of its archive changed after signing.
+    void MakeTamperedBundle(const std::string& ver)
+    {
+        MakeBundle(ver);
+        std::fstream file(bundle, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(100);
+        file.put('\x5a');
+    }
+
     // Installs ver as a version that has proved itself.
     void Confirmed(const std::string& ver)
     {
@@ -173,12 +182,7 @@ TEST_F(ApplyUpdateTest, BundlesThatFailTheirChecksAreRefusedAndRemoved)
         std::function<void(ApplyUpdateTest&)> make;
         const char* reason;
     } cases[] = {
-        {"tampered", [](ApplyUpdateTest& t) {
-             t.MakeBundle("1.2.0");
-             std::fstream file(t.bundle, std::ios::in | std::ios::out | std::ios::binary);
-             file.seekp(100);
-             file.put('\x5a');
-         }, "signature is not the maker's"},
+        {"tampered", [](ApplyUpdateTest& t) { t.MakeTamperedBundle("1.2.0"); }, "signature is not the maker's"},
         {"signed with another key", [&](ApplyUpdateTest& t) { t.MakeBundle("1.2.0", {}, otherPrivate); },
          "signature is not the maker's"},
         {"an entry outside its folder", [](ApplyUpdateTest& t) {
@@ -334,7 +338,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    fixture.MakeBundle("1.2.0");
                                    fixture.Start(true);
                                },
-                               "1.2.0", false}),
+                               "1.2.0", false},
+                      PowerCut{"refuse",
+                               [](ApplyUpdateTest& fixture) {
+                                   fixture.Confirmed("1.1.0");
+                                   fixture.MakeTamperedBundle("1.2.0");
+                               },
+                               "1.1.0", false}),
     [](const ::testing::TestParamInfo<PowerCut>& tested) { return std::string(tested.param.name); });
 
 }  // namespace

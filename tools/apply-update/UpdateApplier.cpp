@@ -49,8 +49,13 @@ bool UpdateApplier::Prepare()
     }
     Step("prepare");
     std::filesystem::create_directories(m_versions.VersionsDir(), ec);
-    std::string error = ec ? "cannot make " + m_versions.VersionsDir().string() + ": " + ec.message() : "";
-    return Done(!ec && DurableFile::SyncFolder(m_versions.Root(), error), error);
+    if (ec) {
+        return Done(false, "cannot make " + m_versions.VersionsDir().string() + ": " + ec.message());
+    }
+    // The root may be new as well: its own name must survive a power cut like the links in it.
+    std::string error;
+    const std::filesystem::path above = std::filesystem::absolute(m_versions.Root()).parent_path();
+    return Done(DurableFile::SyncFolder(m_versions.Root(), error) && DurableFile::SyncFolder(above, error), error);
 }
 
 // A `current` that cannot start (no link yet on a new device, or a version folder someone

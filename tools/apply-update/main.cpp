@@ -21,7 +21,12 @@ int main(int argc, char** argv)
     CLI::App app{"vlx-apply-update: applies a downloaded launcher update before the launcher starts"};
     app.add_option("--settings", settingsFile, "deployment settings (TOML); the development default otherwise")
         ->check(CLI::ExistingFile);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // The service tells a bad unit line from a launcher that cannot start by the exit code.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
 
     std::string error;
     std::optional<host::DeploymentSettings> settings =
