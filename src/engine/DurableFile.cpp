@@ -108,12 +108,13 @@ bool DurableFile::Rename(const std::filesystem::path& from, const std::filesyste
 bool DurableFile::Remove(const std::filesystem::path& path, std::string& error)
 {
     std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+    const std::uintmax_t removed = std::filesystem::remove_all(path, ec);
     if (ec) {
         error = "cannot remove " + path.string() + ": " + ec.message();
         return false;
     }
-    return SyncFolder(FolderOf(path), error);
+    // Nothing removed is nothing to flush, and the folder may not even exist.
+    return removed == 0 || SyncFolder(FolderOf(path), error);
 }
 
 bool DurableFile::SyncTree(const std::filesystem::path& folder, std::string& error)

@@ -253,6 +253,18 @@ TEST_F(ApplyUpdateTest, ABundleWithoutTheMakersKeyWaitsForTheKey)
     EXPECT_EQ(RunCurrent(), "1.2.0");
 }
 
+TEST_F(ApplyUpdateTest, AnAliveMarkWhoseFolderIsNotMadeYetDoesNotHoldTheUpdateBack)
+{
+    // The launcher makes the mark's folder when it first writes the mark.
+    UpdateApplier::Options options = Options();
+    options.aliveFile = temp.Path() / "run/vlx-launcher/alive";
+    MakeBundle("1.1.0");
+    ASSERT_TRUE(UpdateApplier(options).Run());
+    EXPECT_EQ(RunCurrent(), "1.1.0");
+    EXPECT_EQ(ReadWhole(root / "trial"), "1.1.0 1\n");
+    EXPECT_FALSE(log.ContainsError("launcher update"));
+}
+
 // The device loses power before the apply step's change number `cut` (counted from 1), then
 // starts again. Each scenario prepares the root, names the version current after the next start.
 struct PowerCut {
