@@ -158,6 +158,7 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     s.contentsDir = Resolve(baseDir, read.Text("packages", "contents_dir", "var/contents"));
     s.publicKeyFile = Resolve(baseDir, read.Text("packages", "public_key_file", ""));
     s.logFile = Resolve(baseDir, read.Text("log", "file", ""));
+    s.accuracyToleranceMm = read.Decimal("accuracy", "tolerance_mm", 10.0, 0.1, 1000.0);
     if (!read.Ok()) {
         error = read.Error();
         return std::nullopt;

@@ -50,6 +50,9 @@ struct DeploymentSettings {
     // [log]
     std::filesystem::path logFile;
 
+    // [accuracy]: how far off, in mm, a point of the accuracy check may land.
+    double accuracyToleranceMm = 10.0;
+
     // Unknown sections and keys, one line each: ignored, but a misspelt key would otherwise be a
     // silent default. Each program prints them.
     std::vector<std::string> warnings;
