@@ -86,7 +86,7 @@ run_tool(ignored FAIL ARGS solve --profile no_such_profile INPUT "${WORK}/one.tx
 run_tool(text ARGS accuracy)
 expect_equal("${text}" "no accuracy check kept\n" "accuracy with none kept")
 file(WRITE "${WORK}/accuracy.json" "{\"results\":[{\"time\":\"2026-12-24T09:30:00Z\",\"errors\":[1.3,2,3,3,6],\"mean\":3.06,\"max\":6,\"tolerance\":10,\"pass\":true}]}")
-run_tool(ignored ARGS encrypt "${WORK}/shared/Output/accuracy.bin" --json --input "${WORK}/accuracy.json")
+run_tool(ignored ARGS encrypt "${WORK}/shared/Android/data/com.kestrion.vlx/Output/accuracy.bin" --json --input "${WORK}/accuracy.json")
 run_tool(text ARGS accuracy)
 string(REGEX MATCHALL "[^\n]+" lines "${text}")
 list(GET lines 1 row)
