@@ -267,25 +267,32 @@ TEST_F(AccuracyAfterRestartTest, TheResultsDecryptAfterARestart)
     EXPECT_EQ(bytes.size() % 16, 0U);
 }
 
-// An operator's hand is off by a few mm; the second picture is the summary of such a check.
-TEST_F(AccuracyCheckTest, Screenshots)
+// An operator's hand is off by a few mm on both axes: each row is the distance the solver's round
+// trip gives for that aim, and near the hand's own (within the rounding to whole pixels and the
+// solver's error). The two pictures are a check under way and the summary of such a check.
+TEST_F(AccuracyCheckTest, AScatterOnBothAxesIsMeasuredAsAimed)
 {
     constexpr std::array<std::array<double, 2>, Page::kTargets> kScatterMm{
         {{1.5, -0.8}, {2.4, 1.9}, {-3.1, 0.6}, {0.9, -4.2}, {-1.7, -2.3}}};
-    const auto shootNear = [&](std::size_t i) {
+    const auto aimedAt = [&](std::size_t i) {
         const engine::Vector2 target = Page::kTargetPoints[i].pixel;
-        ShootAt({target.x + static_cast<float>(kScatterMm[i][0] / MmPerPixel().x),
-                 target.y + static_cast<float>(kScatterMm[i][1] / MmPerPixel().y)});
+        return engine::Vector2{target.x + static_cast<float>(kScatterMm[i][0] / MmPerPixel().x),
+                               target.y + static_cast<float>(kScatterMm[i][1] / MmPerPixel().y)};
     };
     ScreenshotFolder camera(launcher);
     OpenFromSensorCheck();
-    shootNear(0);
+    ShootAt(aimedAt(0));
     launcher.Step(2);
     camera.Shoot("accuracy-check-target.png");
     for (std::size_t i = 1; i < Page::kTargets; ++i) {
-        shootNear(i);
+        ShootAt(aimedAt(i));
     }
     launcher.Step(2);
+    for (std::size_t i = 0; i < Page::kTargets; ++i) {
+        const double expected = RoundTripMm(aimedAt(i), Page::kTargetPoints[i].pixel);
+        EXPECT_EQ(TextOf(fmt::format("Results/Row {}/Value", i + 1)), fmt::format("{:.1f} mm", expected));
+        EXPECT_NEAR(expected, std::hypot(kScatterMm[i][0], kScatterMm[i][1]), 0.5) << i;
+    }
     EXPECT_EQ(TextOf("Summary/Verdict Text"), "PASS");
     camera.Shoot("accuracy-summary.png");
 }
