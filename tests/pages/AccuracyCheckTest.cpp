@@ -238,6 +238,17 @@ TEST_F(AccuracyCheckTest, TheLast20AreKeptOldestDropped)
     EXPECT_NE(stored.results.back().meanMm, 1.0) << "the newest is the page's";
 }
 
+// A check whose result cannot be stored says so on its summary instead of passing in silence.
+TEST_F(AccuracyCheckTest, AResultThatCannotBeKeptIsSaidSo)
+{
+    std::filesystem::create_directories(ZRFileManager::AccuracyResultsPath() / "in the way");
+    OpenFromSensorCheck();
+    ShootAllTargets();
+    EXPECT_EQ(TextOf("Summary/Verdict Text"), "PASS");
+    EXPECT_NE(TextOf("Summary/Figures Text").find("THE RESULT COULD NOT BE SAVED."), std::string::npos)
+        << TextOf("Summary/Figures Text");
+}
+
 class AccuracyAfterRestartTest : public ::testing::Test {
 protected:
     TempDir storage;
