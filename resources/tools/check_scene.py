@@ -54,6 +54,9 @@ PAGES = {
                             "Try_Again_Notice_TXT", "Loading_BackIMG/Loading Image"],
     "Package Run Check Image": ["Loding Image", "Run Text"],
     "Popup Message Panel": ["Message Text"],
+    "OperatorLockUIPanel": ["Message Text", "Pin Pad/Pin Key Ok", "Pin Back Button"] +
+                           [f"Digits/Digit {i}/Select Image" for i in range(8)] +
+                           [f"Digits/Digit {i}/Text" for i in range(8)],
 }
 
 # Found anywhere by name, so each must occur exactly once.
@@ -86,7 +89,9 @@ COLLIDERS = (
     ["Canvas/Setting Panel/GameSettingPanel/" + n for n in SETTING_TARGETS] +
     ["Canvas/SensorCheck Panel/Back Image"] +
     ["Canvas/PackageManagerUIPanel/" + n for n in ["Back Image"] + LIST_CHROME] +
-    ["Canvas/PackageManagerUIPanel/Tab Background Image/Tab 0 Contents"]
+    ["Canvas/PackageManagerUIPanel/Tab Background Image/Tab 0 Contents"] +
+    ["Canvas/OperatorLockUIPanel/Pin Pad/Pin Key " + n for n in list("0123456789") + ["Del", "Ok"]] +
+    ["Canvas/OperatorLockUIPanel/Pin Back Button"]
 )
 
 # Buttons whose child 0 must be their select picture (the pages take it by index).

@@ -16,6 +16,7 @@
 #include "shell/GAME_STATE.h"
 #include "shell/LauncherComponents.h"
 #include "shell/LauncherMainScript.h"
+#include "shell/OperatorLock.h"
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
 
@@ -196,6 +197,10 @@ int Run(const Options& options)
         return 2;
     }
     ZRFileManager::SetStorageRoot(settings->sharedRoot);
+    if (std::string error; !OperatorLock::Configure(settings->operatorPinHash, settings->operatorCardHashes, error)) {
+        std::cerr << "vlx-launcher: " << error << "\n";
+        return 2;
+    }
 
     // The outside world: the device plugin on the device, none on the desktop; the content server.
     std::unique_ptr<host::LinuxDevicePlugin> plugin;

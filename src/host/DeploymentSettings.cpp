@@ -158,6 +158,8 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     s.contentsDir = Resolve(baseDir, read.Text("packages", "contents_dir", "var/contents"));
     s.publicKeyFile = Resolve(baseDir, read.Text("packages", "public_key_file", ""));
     s.logFile = Resolve(baseDir, read.Text("log", "file", ""));
+    s.operatorPinHash = read.Text("operator", "pin_hash", "");
+    s.operatorCardHashes = read.Texts("operator", "card_hashes", {});
     if (!read.Ok()) {
         error = read.Error();
         return std::nullopt;

@@ -50,6 +50,11 @@ struct DeploymentSettings {
     // [log]
     std::filesystem::path logFile;
 
+    // [operator]: the operator lock's PIN and staff cards, each only as a salted slow hash text
+    // (vlx-tool operator writes them). Nothing set leaves the settings and "SLR" open to everyone.
+    std::string operatorPinHash;
+    std::vector<std::string> operatorCardHashes;
+
     // Unknown sections and keys, one line each: ignored, but a misspelt key would otherwise be a
     // silent default. Each program prints them.
     std::vector<std::string> warnings;

@@ -16,6 +16,7 @@
 #include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUIMasterCommand.h"
 #include "pages/LauncherUINoticePage.h"
+#include "pages/LauncherUIOperatorLockPage.h"
 #include "pages/LauncherUIPackageManagerPage.h"
 #include "pages/LauncherUISensorPage.h"
 #include "pages/LauncherUISettingPage.h"
@@ -24,6 +25,7 @@
 #include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
+#include "shell/OperatorLock.h"
 #include "shell/UpdateRunHooks.h"
 #include "shell/ZRTime.h"
 #include "storage/Config.h"
@@ -73,6 +75,9 @@ void RouteByState(Deliver&& deliver)
         break;
     case GAME_STATE::PACKAGEMANAGER:
         WithInstance<LauncherUIPackageManagerPage>(deliver);
+        break;
+    case GAME_STATE::OPERATORLOCK:
+        WithInstance<LauncherUIOperatorLockPage>(deliver);
         break;
     default:
         break;
@@ -209,6 +214,7 @@ void LauncherMainScript::InitPages()
     WithInstance<LauncherUIUpdatePage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUINoticePage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIOperatorLockPage>([](auto& p) { p.StartA(); });
 }
 
 void LauncherMainScript::ClosePages()
@@ -223,6 +229,7 @@ void LauncherMainScript::ClosePages()
     WithInstance<LauncherUIUpdatePage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUINoticePage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIOperatorLockPage>([](auto& p) { p.Close(); });
 }
 
 engine::Routine LauncherMainScript::CoProc()
@@ -301,6 +308,7 @@ engine::Routine LauncherMainScript::Step()
         switch (RetOf<LauncherUISettingPage>()) {
         case 1:
             eGAME_STATE = GAME_STATE::COMMANDPOST;
+            WithInstance<OperatorLock>([](auto& l) { l.Relock(); });
             WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
             WithInstance<LauncherUICommandPost>([](auto& p) { p.SetActive(true); });
             break;
@@ -350,6 +358,7 @@ engine::Routine LauncherMainScript::Step()
         break;
     case GAME_STATE::WAITING:
     case GAME_STATE::NOTICE:  // the popup puts the state back itself
+    case GAME_STATE::OPERATORLOCK:  // so does the PIN page
     case GAME_STATE::NONE:
         break;
     }
@@ -528,6 +537,7 @@ bool LauncherMainScript::InputAccepted() const
 void LauncherMainScript::OnTouchesEnded(float x, float y)
 {
     if (InputAccepted()) {
+        WithInstance<OperatorLock>([](auto& l) { l.NoteInput(); });
         RouteByState([x, y](auto& page) { page.UIOnClick(x, y); });
     }
 }
@@ -535,6 +545,7 @@ void LauncherMainScript::OnTouchesEnded(float x, float y)
 void LauncherMainScript::OnKeypadBegan(const std::string& keys)
 {
     if (InputAccepted()) {
+        WithInstance<OperatorLock>([](auto& l) { l.NoteInput(); });
         RouteByState([&keys](auto& page) { page.OnKeypadBegan(keys); });
     }
 }
