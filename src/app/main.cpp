@@ -99,6 +99,7 @@ const char* StateName(GAME_STATE state)
     case GAME_STATE::NONE: return "NONE";
     case GAME_STATE::MASTERCOMMAND: return "MASTERCOMMAND";
     case GAME_STATE::PACKAGEMANAGER: return "PACKAGEMANAGER";
+    case GAME_STATE::OPERATORLOCK: return "OPERATORLOCK";
     }
     return "UNKNOWN";
 }
@@ -197,7 +198,7 @@ int Run(const Options& options)
         return 2;
     }
     ZRFileManager::SetStorageRoot(settings->sharedRoot);
-    if (std::string error; !OperatorLock::Configure(settings->operatorPinHash, settings->operatorCardHashes, error)) {
+    if (std::string error; !OperatorLock::SetSecrets(settings->operatorPinHash, settings->operatorCardHashes, error)) {
         std::cerr << "vlx-launcher: " << error << "\n";
         return 2;
     }

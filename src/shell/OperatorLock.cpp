@@ -9,7 +9,7 @@
 #include <fmt/chrono.h>
 #include <nlohmann/json.hpp>
 
-bool OperatorLock::Configure(const std::string& pinHash, const std::vector<std::string>& cardHashes,
+bool OperatorLock::SetSecrets(const std::string& pinHash, const std::vector<std::string>& cardHashes,
                              std::string& error)
 {
     std::optional<SecretHash> pin;

@@ -29,7 +29,7 @@ public:
     // The PIN and staff cards of the deployment settings, as their stored hash texts (empty texts
     // and an empty list switch the lock off). Set before the scene loads; false, with error
     // naming the setting, when a text is not a hash.
-    static bool Configure(const std::string& pinHash, const std::vector<std::string>& cardHashes, std::string& error);
+    static bool SetSecrets(const std::string& pinHash, const std::vector<std::string>& cardHashes, std::string& error);
     static bool Configured();
 
     // Runs action now when the lock is off or open, or once the operator has unlocked.
