@@ -6,7 +6,6 @@
 
 #include <toml++/toml.h>
 
-#include <sstream>
 
 namespace {
 
@@ -29,11 +28,10 @@ std::size_t OffsetOf(const std::string& text, const toml::source_position& posit
     return offset;
 }
 
+// Hash texts hold only letters, digits, "$" and "-", so plain quotes need no escapes.
 std::string Quoted(const std::string& value)
 {
-    std::ostringstream out;
-    out << toml::value<std::string>(value);
-    return out.str();
+    return "\"" + value + "\"";
 }
 
 std::string CardList(const std::vector<std::string>& cards)

@@ -80,3 +80,18 @@ file(WRITE "${WORK}/one.txt" "0 0 0 0 20\n")
 run_tool(text ARGS solve --profile "${SOURCE_DIR}/resources/Config/warning_27.json" --model 4 INPUT "${WORK}/one.txt")
 expect_equal("${text}" "540.000000000 960.000000000 540 -960\n" "solve with a profile file")
 run_tool(ignored FAIL ARGS solve --profile no_such_profile INPUT "${WORK}/one.txt")
+
+# The operator lock: the PIN and a card from standard input go into the settings file only hashed.
+file(WRITE "${WORK}/pin.txt" "4711\n")
+run_tool(text ARGS operator set-pin INPUT "${WORK}/pin.txt")
+file(WRITE "${WORK}/card.txt" "!04A3B2C1D5\n")
+run_tool(text ARGS operator add-card INPUT "${WORK}/card.txt")
+file(READ "${WORK}/settings.toml" settings)
+# The hashes' hex digits may spell a secret by chance; nothing else may.
+string(REGEX REPLACE "pbkdf2-sha256\\$[0-9]+\\$[0-9A-F]+\\$[0-9A-F]+" "" plain "${settings}")
+if(NOT settings MATCHES "pin_hash = \"pbkdf2-sha256\\$[0-9]+\\$[0-9A-F]+\\$[0-9A-F]+\""
+   OR NOT settings MATCHES "card_hashes = \\[\n  \"pbkdf2-sha256\\$" OR plain MATCHES "4711|04A3B2C1D5")
+  message(FATAL_ERROR "operator settings: ${settings}")
+endif()
+file(WRITE "${WORK}/pin.txt" "12\n")
+run_tool(ignored FAIL ARGS operator set-pin INPUT "${WORK}/pin.txt")
