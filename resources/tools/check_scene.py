@@ -54,7 +54,7 @@ PAGES = {
                             "Try_Again_Notice_TXT", "Loading_BackIMG/Loading Image"],
     "Package Run Check Image": ["Loding Image", "Run Text"],
     "Popup Message Panel": ["Message Text"],
-    "OperatorLockUIPanel": ["Message Text", "Pin Pad/Pin Key Ok", "Pin Back Button"] +
+    "OperatorLockUIPanel": ["Message Text", "Pin Pad/Pin Key Ok", "Pin Back Button", "Lock Out Plate/Lock Out Text"] +
                            [f"Digits/Digit {i}/Select Image" for i in range(8)] +
                            [f"Digits/Digit {i}/Text" for i in range(8)],
 }

@@ -542,6 +542,10 @@ def update_panel():
         obj("Circle2 Image", (0, 250), (380, 380), [image("Loading/Circle2")]),
         obj("Circle3 Image", (0, 250), (300, 300), [image("Loading/Circle3")]),
         obj("Info Text", (0, -280), (980, 460), [text("", 44, TEXT, "UpperCenter", bold=True, spacing=1.15)]),
+        obj("Download Bar", (0, -640), (820, 16), [image("Opening/Line_Track")], active=False, children=[
+            obj("Fill", (0, 0), (820, 16), [image("Opening/Line_Fill", fill="horizontal", fillAmount=0)]),
+            obj("Download Text", (0, -56), (980, 50), [text("", 36, TEXT)]),
+        ]),
         label("DO NOT TURN OFF THE POWER    전원을 끄지 마십시오", 28, AMBER, (0, -TOP + 80), (1000, 46), bold=False,
               name="Power Text"),
     ])
@@ -589,7 +593,8 @@ def notice_panel():
 
 def operator_lock_panel():
     """The PIN page: digit slots (the keypad's cursor is a slot's select image), the message line,
-    a number pad big enough for shots, and back."""
+    a number pad big enough for shots (a plate with the count-down takes its place during a
+    lock-out), and back."""
     slots = [obj(f"Digit {i}", ((i - 3.5) * 124, 0), (110, 140), [image("Setting/Value_Box")], [
         obj("Text", (0, 0), (100, 120), [text("", 64, TEXT, bold=True, wrap=False)]),
         select_image("Select Image", "Select/Select_S", (110, 140)),
@@ -605,11 +610,15 @@ def operator_lock_panel():
                           caption_size=56 if name.isdigit() else 38))
     return obj("OperatorLockUIPanel", size=(W, H), components=[background()], active=False, children=[
         header("OPERATOR LOCK", "운영자 확인이 필요합니다"),
-        label("ENTER THE OPERATOR PIN    PIN을 입력하거나 직원 카드를 대십시오", 30, MUTED, (0, 700), (1000, 50),
+        label("FOR STAFF ONLY    직원 전용", 30, MUTED, (0, 700), (1000, 50),
               bold=False, name="Prompt Text"),
         obj("Digits", (0, 540), (1000, 160), children=slots),
         obj("Message Text", (0, 350), (980, 180), [text("", 40, TEXT, bold=True, spacing=1.1)]),
         obj("Pin Pad", (0, -250), (1000, 720), children=pad),
+        obj("Lock Out Plate", (0, -200), (900, 820), [image("Common/Dialog_Short")], active=False, children=[
+            label("LOCKED   잠김", 36, AMBER, (0, 354), (820, 60), name="Title Text"),
+            obj("Lock Out Text", (0, 0), (800, 480), [text("", 44, TEXT, bold=True, spacing=1.15)]),
+        ]),
         button("Pin Back Button", "Button/Button_M", (320, 110), (0, -720), caption="BACK   뒤로"),
         label("▲ ▼  DIGIT     ◀ ▶  MOVE     ■  DELETE     ●  CONFIRM     ● + ■  BACK", 28, MUTED, (0, -830),
               (1040, 46), bold=False, name="Hint Text"),

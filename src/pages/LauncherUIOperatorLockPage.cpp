@@ -29,12 +29,15 @@ void LauncherUIOperatorLockPage::StartA()
     PageBinder bind("LauncherUIOperatorLockPage");
     m_goOperatorLockPanel = bind.Find("OperatorLockUIPanel");
     m_goDigits = bind.Child(m_goOperatorLockPanel, "Digits");
+    m_goPinPad = bind.Child(m_goOperatorLockPanel, "Pin Pad");
     for (std::size_t i = 0; i < kMaxDigits; ++i) {
         m_goDigitSlots[i] = bind.ChildAt(m_goDigits, i);
         m_txtDigits[i] = bind.Get<engine::Text>(bind.Child(m_goDigitSlots[i], "Text"));
         m_goDigitSelects[i] = bind.Child(m_goDigitSlots[i], "Select Image");
     }
     m_txtMessage = bind.Get<engine::Text>(bind.Child(m_goOperatorLockPanel, "Message Text"));
+    m_goLockOutPlate = bind.Child(m_goOperatorLockPanel, "Lock Out Plate");
+    m_txtLockOut = bind.Get<engine::Text>(bind.Child(m_goLockOutPlate, "Lock Out Text"));
     if (m_goOperatorLockPanel) {
         m_goOperatorLockPanel->SetLocalPosition({0, 0, 0});
         m_goOperatorLockPanel->SetActive(false);
@@ -57,9 +60,7 @@ void LauncherUIOperatorLockPage::Ask(std::function<void()> action)
     InputDisplay::Instance()->Clear();
     Show(m_goOperatorLockPanel, true);
     bWasLockedOut = LockedOut();
-    if (!bWasLockedOut) {
-        ShowMessage(strPrompt, false);
-    }
+    ShowMessage(bWasLockedOut ? strCardOnly : strPrompt, false);
     ShowEntry();
 }
 
@@ -92,11 +93,15 @@ void LauncherUIOperatorLockPage::Back()
 bool LauncherUIOperatorLockPage::LockedOut()
 {
     const std::chrono::seconds left = OperatorLock::Instance()->LockOutRemaining();
-    if (left.count() > 0) {
-        ShowMessage(fmt::format(fmt::runtime(strLockedOut), left.count() / 60, left.count() % 60), true);
+    const bool lockedOut = left.count() > 0;
+    if (lockedOut && m_txtLockOut) {
+        m_txtLockOut->text = fmt::format(fmt::runtime(strLockedOut), left.count() / 60, left.count() % 60);
     }
-    Show(m_goDigits, left.count() == 0);
-    return left.count() > 0;
+    // Nothing to type during a lock-out: a pad that looks usable would only invite taps.
+    Show(m_goDigits, !lockedOut);
+    Show(m_goPinPad, !lockedOut);
+    Show(m_goLockOutPlate, lockedOut);
+    return lockedOut;
 }
 
 void LauncherUIOperatorLockPage::Update()
@@ -105,8 +110,8 @@ void LauncherUIOperatorLockPage::Update()
         return;
     }
     const bool lockedOut = LockedOut();
-    if (bWasLockedOut && !lockedOut) {
-        ShowMessage(strPrompt, false);
+    if (bWasLockedOut != lockedOut) {
+        ShowMessage(lockedOut ? strCardOnly : strPrompt, false);
         ShowEntry();
     }
     bWasLockedOut = lockedOut;
@@ -133,6 +138,7 @@ void LauncherUIOperatorLockPage::Confirm()
     case OperatorLock::Result::LockedOut:
         PageInput::PlayMiss();
         bWasLockedOut = LockedOut();
+        ShowMessage(strCardOnly, false);
         break;
     }
     ShowEntry();
@@ -144,7 +150,10 @@ int LauncherUIOperatorLockPage::UIOnClick(float x, float y)
         return 0;
     }
     engine::GameObject* hit = PageInput::FirstHit(x, y);
-    InputDisplay::Instance()->Display(x, y);
+    // The mark shows the shot landed; it goes at once so it does not point out the PIN's keys.
+    InputDisplay* marks = InputDisplay::Instance();
+    marks->Display(x, y);
+    StartRoutine(marks->HideObjcet(0.2));
     if (PageInput::NameContains(hit, "Pin Back Button")) {
         PageInput::PlayButton();
         Back();

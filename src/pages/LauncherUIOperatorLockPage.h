@@ -31,11 +31,13 @@ public:
     // The lock-out's count-down.
     void Update() override;
 
-    // The text under the digits: the prompt, a wrong PIN, an unknown card, a lock-out.
+    // The text under the digits: the prompt, a wrong PIN, an unknown card; during a lock-out the
+    // count-down on its plate.
     const std::string strPrompt = "ENTER THE OPERATOR PIN\nOR PRESENT A STAFF CARD";
     const std::string strWrongPin = "WRONG PIN  ({0} OF {1})";
     const std::string strUnknownCard = "THIS CARD IS NOT A STAFF CARD";
-    const std::string strLockedOut = "TOO MANY WRONG PINS\nTRY AGAIN IN {0}:{1:02}\nOR PRESENT A STAFF CARD";
+    const std::string strLockedOut = "TOO MANY WRONG PINS\nTRY AGAIN IN {0}:{1:02}";
+    const std::string strCardOnly = "PRESENT A STAFF CARD";
 
     GAME_STATE eLastGAME_STATE = GAME_STATE::COMMANDPOST;
     std::string strEntry;
@@ -57,6 +59,9 @@ private:
 
     engine::GameObject* m_goOperatorLockPanel = nullptr;
     engine::GameObject* m_goDigits = nullptr;
+    engine::GameObject* m_goPinPad = nullptr;
+    engine::GameObject* m_goLockOutPlate = nullptr;
+    engine::Text* m_txtLockOut = nullptr;
     std::array<engine::GameObject*, kMaxDigits> m_goDigitSlots{};
     std::array<engine::Text*, kMaxDigits> m_txtDigits{};
     std::array<engine::GameObject*, kMaxDigits> m_goDigitSelects{};

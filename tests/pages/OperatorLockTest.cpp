@@ -115,6 +115,11 @@ public:
     void TapSettingsButton() { Tap("Canvas/CommandPostUIPanel/Setting Image"); }
     bool PinPageShown() { return LauncherUIOperatorLockPage::Instance()->GetActive(); }
     std::string Message() { return launcher.World().FindPath(kPinPage + "Message Text")->GetComponent<engine::Text>()->text; }
+    std::string LockOutText()
+    {
+        return launcher.World().FindPath(kPinPage + "Lock Out Plate/Lock Out Text")->GetComponent<engine::Text>()->text;
+    }
+    bool LockOutShown() { return launcher.World().FindPath(kPinPage + "Lock Out Plate")->ActiveSelf(); }
     GAME_STATE State() const { return LauncherMainScript::eGAME_STATE; }
     void BackToCommandPost()
     {
@@ -235,19 +240,24 @@ TEST(OperatorLockTest, FiveWrongPinsLockThePinOutForFiveMinutesAcrossRestarts)
         device.TapPin("0000");
         EXPECT_EQ(device.Message(), "WRONG PIN  (4 OF 5)") << "the count survived the restart";
         device.TapPin("0000");
-        EXPECT_EQ(device.Message(), "TOO MANY WRONG PINS\nTRY AGAIN IN 5:00\nOR PRESENT A STAFF CARD");
+        EXPECT_TRUE(device.LockOutShown());
+        EXPECT_EQ(device.LockOutText(), "TOO MANY WRONG PINS\nTRY AGAIN IN 5:00");
+        EXPECT_EQ(device.Message(), "PRESENT A STAFF CARD");
         EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: locked out for 5 minutes after 5 wrong PINs at "));
         EXPECT_FALSE(device.launcher.World().FindPath(kPinPage + "Digits")->ActiveSelf());
+        EXPECT_FALSE(device.launcher.World().FindPath(kPinPage + "Pin Pad")->ActiveSelf());
     }
     LockedLauncher device(AtStorage(storage.Path()));
     device.TapSettingsButton();
     ASSERT_TRUE(device.PinPageShown());
-    EXPECT_EQ(device.Message().rfind("TOO MANY WRONG PINS", 0), 0U) << device.Message();
+    EXPECT_TRUE(device.LockOutShown());
+    EXPECT_EQ(device.LockOutText().rfind("TOO MANY WRONG PINS\nTRY AGAIN IN ", 0), 0U) << device.LockOutText();
     device.Keys("S");
     device.TapPin(kPin);
     EXPECT_EQ(device.State(), GAME_STATE::OPERATORLOCK) << "even the right PIN is refused";
 
     device.launcher.RunFor(301);
+    EXPECT_FALSE(device.LockOutShown());
     EXPECT_EQ(device.Message(), "ENTER THE OPERATOR PIN\nOR PRESENT A STAFF CARD");
     device.TapPin(kPin);
     EXPECT_EQ(device.State(), GAME_STATE::SETTING);
@@ -282,10 +292,12 @@ TEST(OperatorLockTest, AStaffCardOnTheKeypadLineUnlocksEvenDuringALockOut)
     for (int i = 0; i < OperatorLock::kMaxFailures; ++i) {
         device.TapPin("9999");
     }
-    ASSERT_EQ(device.Message().rfind("TOO MANY WRONG PINS", 0), 0U) << device.Message();
+    ASSERT_TRUE(device.LockOutShown());
 
     ASSERT_TRUE(sim.Card("0000000001"));
     ASSERT_TRUE(runUntil([&] { return device.Message() == "THIS CARD IS NOT A STAFF CARD"; })) << device.Message();
+    device.launcher.Step(30);
+    EXPECT_EQ(device.Message(), "THIS CARD IS NOT A STAFF CARD") << "the count-down does not hide it";
     EXPECT_EQ(device.State(), GAME_STATE::OPERATORLOCK);
 
     ASSERT_TRUE(sim.Card(kCard));
