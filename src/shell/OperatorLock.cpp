@@ -2,7 +2,10 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "pages/GameSettingPage.h"
 #include "pages/LauncherUIOperatorLockPage.h"
+#include "pages/LauncherUISettingPage.h"
+#include "shell/LauncherMainScript.h"
 #include "shell/ZRTime.h"
 #include "storage/ZRFileManager.h"
 
@@ -74,6 +77,15 @@ void OperatorLock::Update()
     if (bIsOpen && EngineTime() - fLastInput >= kIdleSeconds) {
         bIsOpen = false;
         LogEvent("locked again (2 minutes without input)");
+    }
+    // Settings left open would give the next player what the lock keeps from them: once it has
+    // closed they go back to the command post, as their own button does (a save finishes first).
+    if (Configured() && !bIsOpen && LauncherMainScript::eGAME_STATE == GAME_STATE::SETTING) {
+        const GameSettingPage* page = GameSettingPage::Instance();
+        LauncherUISettingPage* frame = LauncherUISettingPage::Instance();
+        if (frame && !(page && page->bIsRunSave)) {
+            frame->SetProc(1);
+        }
     }
 }
 

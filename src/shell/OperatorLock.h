@@ -3,7 +3,8 @@
 // the package manager or quit with "SLR". Pages hand such an action to Guard: with no PIN and no
 // staff card configured, or while the lock is open, it runs at once; otherwise the PIN page asks
 // first and runs it after an unlock. The lock stays open until the operator goes back to the
-// command post or 2 minutes pass without input. Five wrong PINs refuse the PIN for 5 minutes;
+// command post or 2 minutes pass without input; settings still shown then go back to the command
+// post. Five wrong PINs refuse the PIN for 5 minutes;
 // the count and the lock-out's end are kept in a small encrypted document, so a restart does not
 // clear them. Unlocks, failures and lock-outs are logged with their time, never with the PIN or
 // the card.

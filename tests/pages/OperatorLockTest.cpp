@@ -215,11 +215,29 @@ TEST(OperatorLockTest, TwoMinutesWithoutInputCloseTheLock)
 
     device.launcher.RunFor(121);
     EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: locked again (2 minutes without input) at "));
-    device.Tap(kSettingRows + "Package Manager/Package");
+    EXPECT_EQ(device.State(), GAME_STATE::COMMANDPOST) << "settings left alone close with the lock";
+    EXPECT_FALSE(device.launcher.World().FindByName("Setting Panel")->ActiveSelf());
+    device.TapSettingsButton();
     EXPECT_TRUE(device.PinPageShown());
-    EXPECT_EQ(device.State(), GAME_STATE::OPERATORLOCK);
+}
+
+// A page reached from the settings stays while the operator is on it; coming back to the
+// settings after the lock has closed leads to the command post.
+TEST(OperatorLockTest, BackFromThePackageManagerAfterTheLockClosedLeadsToTheCommandPost)
+{
+    Secrets secrets(true, false);
+    TempDir storage;
+    LockedLauncher device(AtStorage(storage.Path()));
+    device.TapSettingsButton();
     device.TapPin(kPin);
-    EXPECT_EQ(device.State(), GAME_STATE::PACKAGEMANAGER) << "the action waiting for the PIN runs";
+    device.Tap(kSettingRows + "Package Manager/Package");
+    ASSERT_EQ(device.State(), GAME_STATE::PACKAGEMANAGER) << "the lock is open: nothing asks";
+
+    device.launcher.RunFor(121);
+    EXPECT_EQ(device.State(), GAME_STATE::PACKAGEMANAGER);
+    device.Tap("Canvas/PackageManagerUIPanel/Back Image");
+    device.launcher.Step(3);
+    EXPECT_EQ(device.State(), GAME_STATE::COMMANDPOST);
 }
 
 TEST(OperatorLockTest, FiveWrongPinsLockThePinOutForFiveMinutesAcrossRestarts)
