@@ -158,7 +158,8 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     s.contentsDir = Resolve(baseDir, read.Text("packages", "contents_dir", "var/contents"));
     s.publicKeyFile = Resolve(baseDir, read.Text("packages", "public_key_file", ""));
     s.logFile = Resolve(baseDir, read.Text("log", "file", ""));
-    s.operatorPinHash = read.Text("operator", "pin_hash", "");
+    // A PIN typed here by mistake must not be printed back.
+    s.operatorPinHash = read.Secret("operator", "pin_hash", "a hash text as vlx-tool operator set-pin writes it");
     s.operatorCardHashes = read.Texts("operator", "card_hashes", {});
     if (!read.Ok()) {
         error = read.Error();

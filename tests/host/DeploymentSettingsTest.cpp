@@ -89,6 +89,7 @@ TEST(DeploymentSettingsTest, AWrongTypeOrAValueOutOfRangeIsRefusedNamingKeyValue
         {"shared_root = false\n", "[storage] shared_root = false: expected a text"},
         {"[device_files]\n\"/dev/ttyS1\" = 3\n", "[device_files] /dev/ttyS1 = 3: expected a text"},
         {"[log]\nfile = [\"a\"]\n", "[log] file = [ 'a' ]: expected a text"},
+        {"[operator]\ncard_hashes = \"x\"\n", "[operator] card_hashes = \"x\": expected an array of texts"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -103,6 +104,10 @@ TEST(DeploymentSettingsTest, AWrongTypeOrAValueOutOfRangeIsRefusedNamingKeyValue
                                            "/tmp", "test.toml", error));
     EXPECT_NE(error.find("[storage] aes_key_hex: expected"), std::string::npos) << error;
     EXPECT_EQ(error.find("12345"), std::string::npos);
+    // So is a PIN written where its hash belongs.
+    EXPECT_FALSE(DeploymentSettings::Parse(Minimal("[operator]\npin_hash = 4711\n"), "/tmp", "test.toml", error));
+    EXPECT_NE(error.find("[operator] pin_hash: expected a hash text"), std::string::npos) << error;
+    EXPECT_EQ(error.find("4711"), std::string::npos);
 }
 
 TEST(DeploymentSettingsTest, UnknownSectionsAndKeysAreWarnedAbout)

@@ -328,6 +328,22 @@ TEST(OperatorLockTest, AStaffCardOnTheKeypadLineUnlocksEvenDuringALockOut)
     }
 }
 
+// The launcher stops on settings that hold something other than hashes, naming the setting and
+// not the value; the secrets in force stay as they were.
+TEST(OperatorLockTest, TextsThatAreNotHashesAreRefused)
+{
+    Secrets secrets(true, false);
+    const std::string good = SecretHash::Create(kCard, SecretHash::kMinIterations)->ToString();
+    std::string error;
+    EXPECT_FALSE(OperatorLock::SetSecrets("4711", {}, error));
+    EXPECT_EQ(error.rfind("[operator] pin_hash: ", 0), 0U) << error;
+    EXPECT_EQ(error.find("4711"), std::string::npos) << error;
+    EXPECT_FALSE(OperatorLock::SetSecrets("", {good, "04A3B2C1D5"}, error));
+    EXPECT_EQ(error.rfind("[operator] card_hashes, entry 2: ", 0), 0U) << error;
+    EXPECT_EQ(error.find("04A3B2C1D5"), std::string::npos) << error;
+    EXPECT_TRUE(OperatorLock::Configured()) << "the PIN set before is still in force";
+}
+
 // With nothing configured every guarded path goes where it always went, and no PIN page shows.
 struct OpenPath {
     const char* name;
