@@ -57,6 +57,9 @@ PAGES = {
                             "Try_Again_Notice_TXT", "Loading_BackIMG/Loading Image"],
     "Package Run Check Image": ["Loding Image", "Run Text"],
     "Popup Message Panel": ["Message Text"],
+    "OperatorLockUIPanel": ["Message Text", "Pin Pad/Pin Key Ok", "Pin Back Button", "Lock Out Plate/Lock Out Text"] +
+                           [f"Digits/Digit {i}/Select Image" for i in range(8)] +
+                           [f"Digits/Digit {i}/Text" for i in range(8)],
 }
 
 # Found anywhere by name, so each must occur exactly once.
@@ -90,7 +93,9 @@ COLLIDERS = (
     ["Canvas/SensorCheck Panel/Back Image", "Canvas/SensorCheck Panel/Accuracy Image"] +
     ["Canvas/AccuracyCheck Panel/" + n for n in ("Back Image", "Again Image")] +
     ["Canvas/PackageManagerUIPanel/" + n for n in ["Back Image"] + LIST_CHROME] +
-    ["Canvas/PackageManagerUIPanel/Tab Background Image/Tab 0 Contents"]
+    ["Canvas/PackageManagerUIPanel/Tab Background Image/Tab 0 Contents"] +
+    ["Canvas/OperatorLockUIPanel/Pin Pad/Pin Key " + n for n in list("0123456789") + ["Del", "Ok"]] +
+    ["Canvas/OperatorLockUIPanel/Pin Back Button"]
 )
 
 # Buttons whose child 0 must be their select picture (the pages take it by index).

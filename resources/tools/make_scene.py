@@ -628,6 +628,40 @@ def notice_panel():
                children=[short, long_])
 
 
+def operator_lock_panel():
+    """The PIN page: digit slots (the keypad's cursor is a slot's select image), the message line,
+    a number pad big enough for shots (a plate with the count-down takes its place during a
+    lock-out), and back."""
+    slots = [obj(f"Digit {i}", ((i - 3.5) * 124, 0), (110, 140), [image("Setting/Value_Box")], [
+        obj("Text", (0, 0), (100, 120), [text("", 64, TEXT, bold=True, wrap=False)]),
+        select_image("Select Image", "Select/Select_S", (110, 140)),
+    ], active=(i == 0)) for i in range(8)]
+    keys = [("1", "1"), ("2", "2"), ("3", "3"), ("4", "4"), ("5", "5"), ("6", "6"), ("7", "7"), ("8", "8"),
+            ("9", "9"), ("Del", "DEL   지움"), ("0", "0"), ("Ok", "OK   확인")]
+    pad = []
+    for k, (name, caption) in enumerate(keys):
+        col, row = k % 3, k // 3
+        sprite = "Button/Button_M_Primary" if name == "Ok" else "Button/Button_M"
+        pad.append(button(f"Pin Key {name}", sprite, (300, 150), ((col - 1) * 330, 270 - row * 180),
+                          caption=caption, caption_color=ACCENT_DEEP if name == "Ok" else TEXT,
+                          caption_size=56 if name.isdigit() else 38))
+    return obj("OperatorLockUIPanel", size=(W, H), components=[background()], active=False, children=[
+        header("OPERATOR LOCK", "운영자 확인이 필요합니다"),
+        label("FOR STAFF ONLY    직원 전용", 30, MUTED, (0, 700), (1000, 50),
+              bold=False, name="Prompt Text"),
+        obj("Digits", (0, 540), (1000, 160), children=slots),
+        obj("Message Text", (0, 350), (980, 180), [text("", 40, TEXT, bold=True, spacing=1.1)]),
+        obj("Pin Pad", (0, -250), (1000, 720), children=pad),
+        obj("Lock Out Plate", (0, -200), (900, 820), [image("Common/Dialog_Short")], active=False, children=[
+            label("LOCKED   잠김", 36, AMBER, (0, 354), (820, 60), name="Title Text"),
+            obj("Lock Out Text", (0, 0), (800, 480), [text("", 44, TEXT, bold=True, spacing=1.15)]),
+        ]),
+        button("Pin Back Button", "Button/Button_M", (320, 110), (0, -720), caption="BACK   뒤로"),
+        label("▲ ▼  DIGIT     ◀ ▶  MOVE     ■  DELETE     ●  CONFIRM     ● + ■  BACK", 28, MUTED, (0, -830),
+              (1040, 46), bold=False, name="Hint Text"),
+    ])
+
+
 def busy_overlay():
     return dim_overlay("Package Run Check Image", [
         spinner("Loding Image", 150, (0, 80)),
@@ -657,6 +691,7 @@ def scene():
         package_manager_panel(),
         busy_overlay(),
         notice_panel(),
+        operator_lock_panel(),
         update_panel(),
         temperature_popup(),
         obj("Ver Text", (306, -TOP + 34), (400, 44), [text("", 26, MUTED, "MiddleRight")]),
@@ -664,8 +699,9 @@ def scene():
         obj("Cursor", (0, 0), (64, 64), [image("Common/Cursor")], active=False),
     ])
     pages = ["LauncherUIBootPage", "LauncherUIWarningPage", "LauncherUIMasterCommand", "LauncherUICommandPost",
-             "LauncherUIAnnouncementPage", "LauncherUISettingPage", "GameSettingPage", "LauncherUISensorPage", "LauncherUIAccuracyPage",
-             "LauncherUIUpdatePage", "LauncherUINoticePage", "LauncherUIPackageManagerPage"]
+             "LauncherUIAnnouncementPage", "LauncherUISettingPage", "GameSettingPage", "LauncherUISensorPage",
+             "LauncherUIAccuracyPage", "LauncherUIUpdatePage", "LauncherUINoticePage", "LauncherUIPackageManagerPage",
+             "LauncherUIOperatorLockPage"]
     scripts = [obj("LauncherMainScript", components=[{"type": "LauncherMainScript", "cursorObj": "Canvas/Cursor"}])]
     for page in pages:
         component = {"type": page}

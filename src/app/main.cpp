@@ -18,6 +18,7 @@
 #include "shell/GAME_STATE.h"
 #include "shell/LauncherComponents.h"
 #include "shell/LauncherMainScript.h"
+#include "shell/OperatorLock.h"
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
 
@@ -101,6 +102,7 @@ const char* StateName(GAME_STATE state)
     case GAME_STATE::MASTERCOMMAND: return "MASTERCOMMAND";
     case GAME_STATE::PACKAGEMANAGER: return "PACKAGEMANAGER";
     case GAME_STATE::ACCURACYCHECK: return "ACCURACYCHECK";
+    case GAME_STATE::OPERATORLOCK: return "OPERATORLOCK";
     }
     return "UNKNOWN";
 }
@@ -200,6 +202,10 @@ int Run(const Options& options)
     }
     ZRFileManager::SetStorageRoot(settings->sharedRoot);
     LauncherUIAccuracyPage::fToleranceMm = settings->accuracyToleranceMm;
+    if (std::string error; !OperatorLock::SetSecrets(settings->operatorPinHash, settings->operatorCardHashes, error)) {
+        std::cerr << "vlx-launcher: " << error << "\n";
+        return 2;
+    }
 
     // The outside world: the device plugin on the device, none on the desktop; the content server.
     std::unique_ptr<host::LinuxDevicePlugin> plugin;

@@ -165,6 +165,9 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     }
     s.packagedLauncherDir = Resolve(baseDir, read.Text("launcher_update", "packaged_dir", ""));
     s.accuracyToleranceMm = read.Decimal("accuracy", "tolerance_mm", 10.0, 0.1, 1000.0);
+    // A PIN typed here by mistake must not be printed back.
+    s.operatorPinHash = read.Secret("operator", "pin_hash", "a hash text as vlx-tool operator set-pin writes it");
+    s.operatorCardHashes = read.Texts("operator", "card_hashes", {});
     if (!read.Ok()) {
         error = read.Error();
         return std::nullopt;

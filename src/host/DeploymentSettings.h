@@ -61,6 +61,11 @@ struct DeploymentSettings {
     // [accuracy]: how far off, in mm, a point of the accuracy check may land.
     double accuracyToleranceMm = 10.0;
 
+    // [operator]: the operator lock's PIN and staff cards, each only as a salted slow hash text
+    // (vlx-tool operator writes them). Nothing set leaves the settings and "SLR" open to everyone.
+    std::string operatorPinHash;
+    std::vector<std::string> operatorCardHashes;
+
     // Unknown sections and keys, one line each: ignored, but a misspelt key would otherwise be a
     // silent default. Each program prints them.
     std::vector<std::string> warnings;

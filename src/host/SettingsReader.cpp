@@ -84,14 +84,14 @@ std::string SettingsReader::Text(std::string_view section, std::string_view key,
     return value->as_string()->get();
 }
 
-std::string SettingsReader::Secret(std::string_view section, std::string_view key)
+std::string SettingsReader::Secret(std::string_view section, std::string_view key, std::string_view expected)
 {
     const toml::node* value = Find(section, key);
     if (!value) {
         return {};
     }
     if (!value->is_string()) {
-        Expect(section, key, *value, "a text of hexadecimal digits", false);
+        Expect(section, key, *value, expected, false);
         return {};
     }
     return value->as_string()->get();

@@ -21,7 +21,8 @@ public:
 
     std::string Text(std::string_view section, std::string_view key, const std::string& fallback);
     // A text whose value must never be shown (a key): an error names the key only.
-    std::string Secret(std::string_view section, std::string_view key);
+    std::string Secret(std::string_view section, std::string_view key,
+                       std::string_view expected = "a text of hexadecimal digits");
     std::int64_t Number(std::string_view section, std::string_view key, std::int64_t fallback, std::int64_t min,
                         std::int64_t max);
     // A whole or decimal number; nan and the infinities are outside every range.

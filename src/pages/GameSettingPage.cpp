@@ -15,6 +15,7 @@
 #include "pages/SensorBoardQuery.h"
 #include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
+#include "shell/OperatorLock.h"
 #include "solver/NewMath.h"
 #include "solver/Warning.h"
 #include "storage/Config.h"
@@ -295,16 +296,16 @@ void GameSettingPage::SelectAction(Row row)
         Ask(kAskLauncherUpdate, strUpdateQuestion);
         break;
     case Row::PackageManager:
-        FrameResult(13);
+        OperatorLock::Instance()->Guard([] { FrameResult(13); });
         break;
     case Row::ScreenSize:
         m_controls.SwitchOnSize(nSizeIndex);
         break;
     case Row::FactoryReset:
-        Ask(kAskFactoryReset, strFactoryResetQuestion);
+        OperatorLock::Instance()->Guard([this] { Ask(kAskFactoryReset, strFactoryResetQuestion); });
         break;
     case Row::SettingReset:
-        Ask(kAskSettingReset, strSettingResetQuestion);
+        OperatorLock::Instance()->Guard([this] { Ask(kAskSettingReset, strSettingResetQuestion); });
         break;
     case Row::SensorCheck:
         FrameResult(3);

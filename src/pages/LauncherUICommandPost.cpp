@@ -12,6 +12,7 @@
 #include "pages/PrefabPackageItem.h"
 #include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
+#include "shell/OperatorLock.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -488,7 +489,7 @@ int LauncherUICommandPost::UIOnClick(float x, float y)
             ShowBannerSelect(false);
             PageInput::PlayButton();
             TabMarksPlain();
-            m_nRet = 1;
+            OperatorLock::Instance()->Guard([this] { m_nRet = 1; });
             return 1;
         }
         if (PageInput::NameContains(hit, "NOTICE_Banner")) {
@@ -529,8 +530,10 @@ void LauncherUICommandPost::OnKeypadBegan(const std::string& keys)
                 StopBannerChecks();
                 RunFocusedItem();
             }
+        } else if (nSelectIndex == 0) {
+            m_nRet = 3;
         } else {
-            m_nRet = nSelectIndex == 0 ? 3 : 1;
+            OperatorLock::Instance()->Guard([this] { m_nRet = 1; });
         }
     } else if (keys == "D") {
         PageInput::PlayMove();
@@ -557,7 +560,7 @@ void LauncherUICommandPost::OnKeypadBegan(const std::string& keys)
         }
     } else if (keys == "SLR") {
         PageInput::PlayButton();
-        m_nRet = 2;
+        OperatorLock::Instance()->Guard([this] { m_nRet = 2; });
     }
 }
 

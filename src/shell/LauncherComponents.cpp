@@ -8,6 +8,7 @@
 #include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUIMasterCommand.h"
 #include "pages/LauncherUINoticePage.h"
+#include "pages/LauncherUIOperatorLockPage.h"
 #include "pages/LauncherUIPackageManagerPage.h"
 #include "pages/LauncherUISensorPage.h"
 #include "pages/LauncherUISettingPage.h"
@@ -36,6 +37,7 @@ void RegisterLauncherComponents()
     ComponentRegistry::Register<LauncherUIMasterCommand>("LauncherUIMasterCommand");
     ComponentRegistry::Register<LauncherUIPackageManagerPage>("LauncherUIPackageManagerPage");
     ComponentRegistry::Register<LauncherUIUpdatePage>("LauncherUIUpdatePage");
+    ComponentRegistry::Register<LauncherUIOperatorLockPage>("LauncherUIOperatorLockPage");
     ComponentRegistry::Register<ZRTime>("ZRTime");
     ComponentRegistry::Register<PrefabBulletAnim>("PrefabBulletAnim");
     ComponentRegistry::Register<FadeController>("FadeController");

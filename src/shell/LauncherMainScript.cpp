@@ -17,6 +17,7 @@
 #include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUIMasterCommand.h"
 #include "pages/LauncherUINoticePage.h"
+#include "pages/LauncherUIOperatorLockPage.h"
 #include "pages/LauncherUIPackageManagerPage.h"
 #include "pages/LauncherUISensorPage.h"
 #include "pages/LauncherUISettingPage.h"
@@ -25,6 +26,7 @@
 #include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
+#include "shell/OperatorLock.h"
 #include "shell/UpdateRunHooks.h"
 #include "shell/ZRTime.h"
 #include "storage/Config.h"
@@ -77,6 +79,9 @@ void RouteByState(Deliver&& deliver)
         break;
     case GAME_STATE::ACCURACYCHECK:
         WithInstance<LauncherUIAccuracyPage>(deliver);
+        break;
+    case GAME_STATE::OPERATORLOCK:
+        WithInstance<LauncherUIOperatorLockPage>(deliver);
         break;
     default:
         break;
@@ -214,6 +219,7 @@ void LauncherMainScript::InitPages()
     WithInstance<LauncherUIUpdatePage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUINoticePage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIOperatorLockPage>([](auto& p) { p.StartA(); });
 }
 
 void LauncherMainScript::ClosePages()
@@ -229,6 +235,7 @@ void LauncherMainScript::ClosePages()
     WithInstance<LauncherUIUpdatePage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUINoticePage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIOperatorLockPage>([](auto& p) { p.Close(); });
 }
 
 engine::Routine LauncherMainScript::CoProc()
@@ -307,6 +314,7 @@ engine::Routine LauncherMainScript::Step()
         switch (RetOf<LauncherUISettingPage>()) {
         case 1:
             eGAME_STATE = GAME_STATE::COMMANDPOST;
+            WithInstance<OperatorLock>([](auto& l) { l.Relock(); });
             WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
             WithInstance<LauncherUICommandPost>([](auto& p) { p.SetActive(true); });
             break;
@@ -372,6 +380,7 @@ engine::Routine LauncherMainScript::Step()
         break;
     case GAME_STATE::WAITING:
     case GAME_STATE::NOTICE:  // the popup puts the state back itself
+    case GAME_STATE::OPERATORLOCK:  // so does the PIN page
     case GAME_STATE::NONE:
         break;
     }
@@ -550,6 +559,7 @@ bool LauncherMainScript::InputAccepted() const
 void LauncherMainScript::OnTouchesEnded(float x, float y)
 {
     if (InputAccepted()) {
+        WithInstance<OperatorLock>([](auto& l) { l.NoteInput(); });
         RouteByState([x, y](auto& page) { page.UIOnClick(x, y); });
     }
 }
@@ -557,6 +567,7 @@ void LauncherMainScript::OnTouchesEnded(float x, float y)
 void LauncherMainScript::OnKeypadBegan(const std::string& keys)
 {
     if (InputAccepted()) {
+        WithInstance<OperatorLock>([](auto& l) { l.NoteInput(); });
         RouteByState([&keys](auto& page) { page.OnKeypadBegan(keys); });
     }
 }

@@ -282,7 +282,11 @@ bool LibAES256::Write(const std::filesystem::path& path, std::string_view data, 
         SetError(error, HasKey() ? "cannot encrypt " + path.string() : "no key is set to write " + path.string());
         return false;
     }
+    return ReplaceFile(path, *bytes, error);
+}
 
+bool LibAES256::ReplaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* error)
+{
     RemoveStaleTemporaries(path);
     static std::atomic<unsigned> counter {0};
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -300,7 +304,7 @@ bool LibAES256::Write(const std::filesystem::path& path, std::string_view data, 
     if (::stat(path.c_str(), &previous) == 0) {
         ::fchmod(fd, previous.st_mode & 07777);
     }
-    const bool written = WriteAll(fd, bytes->data(), bytes->size()) && ::fsync(fd) == 0;
+    const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     std::string reason = written ? std::string() : SystemError("cannot write", temp);
     if (::close(fd) != 0 && written) {
         reason = SystemError("cannot close", temp);

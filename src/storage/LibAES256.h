@@ -29,6 +29,8 @@ public:
     // so a failed write or a power cut leaves the previous file. On failure returns false and
     // puts the reason in error.
     static bool Write(const std::filesystem::path& path, std::string_view data, std::string* error = nullptr);
+    // The same atomic replacement for bytes stored as they are (a plain settings file).
+    static bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
     // Stored documents are small (the detection log, the largest, stays under 1 MB); anything
     // beyond this is not one of them.
     static constexpr std::size_t kMaxStoredBytes = 4 * 1024 * 1024;

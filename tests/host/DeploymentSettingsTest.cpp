@@ -104,6 +104,7 @@ TEST(DeploymentSettingsTest, AWrongTypeOrAValueOutOfRangeIsRefusedNamingKeyValue
         {"[accuracy]\ntolerance_mm = 0\n", "[accuracy] tolerance_mm = 0: expected a number from 0.1 to 1000"},
         {"[accuracy]\ntolerance_mm = nan\n", "tolerance_mm = nan: expected"},
         {"[accuracy]\ntolerance_mm = -inf\n", "tolerance_mm = -inf: expected"},
+        {"[operator]\ncard_hashes = \"x\"\n", "[operator] card_hashes = \"x\": expected an array of texts"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -118,6 +119,10 @@ TEST(DeploymentSettingsTest, AWrongTypeOrAValueOutOfRangeIsRefusedNamingKeyValue
                                            "/tmp", "test.toml", error));
     EXPECT_NE(error.find("[storage] aes_key_hex: expected"), std::string::npos) << error;
     EXPECT_EQ(error.find("12345"), std::string::npos);
+    // So is a PIN written where its hash belongs.
+    EXPECT_FALSE(DeploymentSettings::Parse(Minimal("[operator]\npin_hash = 4711\n"), "/tmp", "test.toml", error));
+    EXPECT_NE(error.find("[operator] pin_hash: expected a hash text"), std::string::npos) << error;
+    EXPECT_EQ(error.find("4711"), std::string::npos);
 }
 
 TEST(DeploymentSettingsTest, LauncherUpdatesAreOffUnlessARootIsSetAndTheAliveMarkLivesThereByDefault)

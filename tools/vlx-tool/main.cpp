@@ -2,6 +2,7 @@
 // deployment settings as the launcher (the key and IV, the shared storage root).
 
 #include "MaintenanceCommands.h"
+#include "OperatorCommands.h"
 
 #include "engine/Log.h"
 #include "host/DeploymentSettings.h"
@@ -11,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -53,6 +55,14 @@ int main(int argc, char** argv)
     solveCommand->add_option("--model", solve.model, "screen model: 0 the 32-inch model, 1 the 50-inch model, else base");
     solveCommand->add_option("--subtype", solve.subtype, "1 for a 24-inch type A screen")->check(CLI::Range(0, 1));
 
+    CLI::App* operatorCommand = app.add_subcommand(
+        "operator", "the operator lock's PIN and staff cards in the --settings file (stored hashed)");
+    operatorCommand->require_subcommand(1);
+    CLI::App* setPin = operatorCommand->add_subcommand("set-pin", "read a PIN of 4 to 8 digits from standard input");
+    CLI::App* addCard =
+        operatorCommand->add_subcommand("add-card", "read a staff card, as the keypad reads it, from standard input");
+    operatorCommand->add_subcommand("clear", "remove the PIN and every card");
+
     CLI11_PARSE(app, argc, argv);
 
     engine::Log::SetConsoleEnabled(verbose);
@@ -76,6 +86,20 @@ int main(int argc, char** argv)
     }
     ZRFileManager::SetResourceRoots({resourceDirs.begin(), resourceDirs.end()});
 
+    if (operatorCommand->parsed()) {
+        if (settingsFile.empty()) {
+            std::cerr << "vlx-tool: operator needs --settings FILE, the deployment settings to change\n";
+            return 2;
+        }
+        const bool terminal = ::isatty(STDIN_FILENO) == 1;
+        if (setPin->parsed()) {
+            return OperatorCommands::SetPin(settingsFile, std::cin, terminal, std::cout, std::cerr);
+        }
+        if (addCard->parsed()) {
+            return OperatorCommands::AddCard(settingsFile, std::cin, terminal, std::cout, std::cerr);
+        }
+        return OperatorCommands::Clear(settingsFile, std::cout, std::cerr);
+    }
     if (decrypt->parsed()) {
         return MaintenanceCommands::Decrypt(file, std::cout, std::cerr);
     }

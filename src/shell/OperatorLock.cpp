@@ -1,0 +1,221 @@
+#include "shell/OperatorLock.h"
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "pages/GameSettingPage.h"
+#include "pages/LauncherUIOperatorLockPage.h"
+#include "pages/LauncherUISettingPage.h"
+#include "shell/LauncherMainScript.h"
+#include "shell/ZRTime.h"
+#include "storage/ZRFileManager.h"
+
+#include <fmt/chrono.h>
+#include <nlohmann/json.hpp>
+
+bool OperatorLock::SetSecrets(const std::string& pinHash, const std::vector<std::string>& cardHashes,
+                             std::string& error)
+{
+    std::optional<SecretHash> pin;
+    std::vector<SecretHash> cards;
+    std::string reason;
+    if (!pinHash.empty()) {
+        pin = SecretHash::Parse(pinHash, reason);
+        if (!pin) {
+            error = "[operator] pin_hash: " + reason;
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < cardHashes.size(); ++i) {
+        std::optional<SecretHash> card = SecretHash::Parse(cardHashes[i], reason);
+        if (!card) {
+            error = "[operator] card_hashes, entry " + std::to_string(i + 1) + ": " + reason;
+            return false;
+        }
+        cards.push_back(std::move(*card));
+    }
+    s_pin = std::move(pin);
+    s_cards = std::move(cards);
+    return true;
+}
+
+bool OperatorLock::Configured()
+{
+    return s_pin.has_value() || !s_cards.empty();
+}
+
+void OperatorLock::Guard(std::function<void()> action)
+{
+    if (!Configured() || bIsOpen) {
+        action();
+        return;
+    }
+    if (LauncherUIOperatorLockPage* page = LauncherUIOperatorLockPage::Instance()) {
+        page->Ask(std::move(action));
+    }
+}
+
+double OperatorLock::EngineTime() const
+{
+    return HasObject() && Object().GetWorld() ? GetWorld().Time() : 0.0;
+}
+
+void OperatorLock::NoteInput()
+{
+    fLastInput = EngineTime();
+}
+
+void OperatorLock::Relock()
+{
+    if (bIsOpen) {
+        bIsOpen = false;
+        LogEvent("locked again (back at the command post)");
+    }
+}
+
+void OperatorLock::Update()
+{
+    if (bIsOpen && EngineTime() - fLastInput >= kIdleSeconds) {
+        bIsOpen = false;
+        LogEvent("locked again (2 minutes without input)");
+    }
+    // Settings left open would give the next player what the lock keeps from them: once it has
+    // closed they go back to the command post, as their own button does (a save finishes first).
+    if (Configured() && !bIsOpen && LauncherMainScript::eGAME_STATE == GAME_STATE::SETTING) {
+        const GameSettingPage* page = GameSettingPage::Instance();
+        LauncherUISettingPage* frame = LauncherUISettingPage::Instance();
+        if (frame && !(page && page->bIsRunSave)) {
+            frame->SetProc(1);
+        }
+    }
+}
+
+// Wall time that follows the frame clock, so a lock-out survives a restart and runs exactly
+// under the fixed test clock.
+OperatorLock::Clock::time_point OperatorLock::Now()
+{
+    ZRTime* time = ZRTime::Instance();
+    return time ? time->GetTime() : Clock::now();
+}
+
+std::filesystem::path OperatorLock::DocumentPath()
+{
+    // ".bin" keeps it through the settings reset, which empties the folder of other documents.
+    return ZRFileManager::OutputDir() / "operatorLock.bin";
+}
+
+void OperatorLock::Load()
+{
+    if (bIsLoaded) {
+        return;
+    }
+    bIsLoaded = true;
+    const std::optional<std::string> text = ZRFileManager::Read(DocumentPath());
+    if (!text) {
+        return;
+    }
+    const nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
+    if (!document.is_object()) {
+        engine::Log::Error("Operator lock: {} is damaged; the failure count starts again", DocumentPath().string());
+        return;
+    }
+    const nlohmann::json& failures = document.value("failures", nlohmann::json());
+    const nlohmann::json& until = document.value("lockedUntil", nlohmann::json());
+    if (failures.is_number_integer()) {
+        nFailures = std::clamp(failures.get<int>(), 0, kMaxFailures - 1);
+    }
+    if (until.is_number_integer()) {
+        // A clock set back must not stretch the lock-out beyond its length.
+        const Clock::time_point end{std::chrono::seconds(until.get<std::int64_t>())};
+        lockedUntil = std::min(end, Now() + kLockOut);
+    }
+}
+
+void OperatorLock::Store()
+{
+    nlohmann::ordered_json document;
+    document["failures"] = nFailures;
+    document["lockedUntil"] =
+        lockedUntil ? nlohmann::ordered_json(std::chrono::duration_cast<std::chrono::seconds>(
+                                                 lockedUntil->time_since_epoch())
+                                                 .count())
+                    : nlohmann::ordered_json();
+    ZRFileManager::Write(DocumentPath(), document);
+}
+
+std::chrono::seconds OperatorLock::LockOutRemaining()
+{
+    Load();
+    if (!lockedUntil) {
+        return std::chrono::seconds(0);
+    }
+    const auto left = std::chrono::ceil<std::chrono::seconds>(*lockedUntil - Now());
+    if (left.count() > 0) {
+        return left;
+    }
+    lockedUntil.reset();
+    Store();
+    return std::chrono::seconds(0);
+}
+
+int OperatorLock::Failures()
+{
+    Load();
+    return nFailures;
+}
+
+void OperatorLock::Unlock(std::string_view how)
+{
+    bIsOpen = true;
+    fLastInput = EngineTime();
+    if (nFailures != 0 || lockedUntil) {
+        nFailures = 0;
+        lockedUntil.reset();
+        Store();
+    }
+    LogEvent(fmt::format("unlocked with {}", how));
+}
+
+OperatorLock::Result OperatorLock::TryPin(std::string_view pin)
+{
+    if (LockOutRemaining().count() > 0) {
+        LogEvent("PIN refused during the lock-out");
+        return Result::LockedOut;
+    }
+    if (s_pin && s_pin->Matches(pin)) {
+        Unlock("the PIN");
+        return Result::Unlocked;
+    }
+    ++nFailures;
+    LogEvent(fmt::format("wrong PIN ({} of {})", nFailures, kMaxFailures));
+    if (nFailures < kMaxFailures) {
+        Store();
+        return Result::Wrong;
+    }
+    nFailures = 0;
+    lockedUntil = Now() + kLockOut;
+    Store();
+    LogEvent(fmt::format("locked out for {} minutes after {} wrong PINs", kLockOut.count() / 60, kMaxFailures));
+    return Result::LockedOut;
+}
+
+OperatorLock::Result OperatorLock::TryCard(std::string_view cardData)
+{
+    Load();
+    // Every card is checked, so the time taken does not tell which one matched.
+    bool known = false;
+    for (const SecretHash& card : s_cards) {
+        known = card.Matches(cardData) || known;
+    }
+    if (known) {
+        Unlock("a staff card");
+        return Result::Unlocked;
+    }
+    LogEvent("unknown card");
+    return Result::Wrong;
+}
+
+void OperatorLock::LogEvent(std::string_view what)
+{
+    engine::Log::Info("Operator lock: {} at {:%Y-%m-%d %H:%M:%S} UTC", what,
+                      std::chrono::floor<std::chrono::seconds>(Now()));
+}

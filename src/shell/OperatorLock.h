@@ -1,0 +1,73 @@
+#pragma once
+// The operator lock in front of what a player must not do: open the settings, reset them, open
+// the package manager or quit with "SLR". Pages hand such an action to Guard: with no PIN and no
+// staff card configured, or while the lock is open, it runs at once; otherwise the PIN page asks
+// first and runs it after an unlock. The lock stays open until the operator goes back to the
+// command post or 2 minutes pass without input; settings still shown then go back to the command
+// post. Five wrong PINs refuse the PIN for 5 minutes;
+// the count and the lock-out's end are kept in a small encrypted document, so a restart does not
+// clear them. Unlocks, failures and lock-outs are logged with their time, never with the PIN or
+// the card.
+
+#include "engine/Singleton.h"
+#include "storage/SecretHash.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class OperatorLock : public engine::Singleton<OperatorLock> {
+public:
+    using Clock = std::chrono::system_clock;
+
+    static constexpr double kIdleSeconds = 120;
+    static constexpr int kMaxFailures = 5;
+    static constexpr std::chrono::seconds kLockOut{300};
+
+    // The PIN and staff cards of the deployment settings, as their stored hash texts (empty texts
+    // and an empty list switch the lock off). Set before the scene loads; false, with error
+    // naming the setting, when a text is not a hash.
+    static bool SetSecrets(const std::string& pinHash, const std::vector<std::string>& cardHashes, std::string& error);
+    static bool Configured();
+
+    // Runs action now when the lock is off or open, or once the operator has unlocked.
+    void Guard(std::function<void()> action);
+    bool IsOpen() const { return bIsOpen; }
+    // Any tap, shot or key that reached a page: the idle time starts again.
+    void NoteInput();
+    // The operator is back at the command post.
+    void Relock();
+
+    enum class Result { Unlocked, Wrong, LockedOut };
+    Result TryPin(std::string_view pin);
+    // A staff card also opens the lock during a PIN lock-out; an unknown card is logged but not
+    // counted, so a stray card cannot lock the operator out.
+    Result TryCard(std::string_view cardData);
+    // How long the PIN stays refused; zero when it is not.
+    std::chrono::seconds LockOutRemaining();
+    // Wrong PINs since the last unlock or lock-out.
+    int Failures();
+
+    void Update() override;
+
+private:
+    static inline std::optional<SecretHash> s_pin;
+    static inline std::vector<SecretHash> s_cards;
+
+    static std::filesystem::path DocumentPath();
+    Clock::time_point Now();
+    double EngineTime() const;
+    void Load();
+    void Store();
+    void Unlock(std::string_view how);
+    void LogEvent(std::string_view what);
+
+    bool bIsOpen = false;
+    bool bIsLoaded = false;
+    double fLastInput = 0;
+    int nFailures = 0;
+    std::optional<Clock::time_point> lockedUntil;
+};

@@ -1,0 +1,56 @@
+// Pictures of the PIN page from the real renderer: after a wrong PIN with two digits entered on
+// the keypad (the one being changed shown, the other hidden), and during a lock-out.
+
+#include "support/LauncherFixture.h"
+#include "support/ScreenshotFolder.h"
+
+#include "pages/LauncherUICommandPost.h"
+#include "shell/LauncherMainScript.h"
+#include "shell/OperatorLock.h"
+#include "storage/SecretHash.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(OperatorLockScreenshotTest, PinPage)
+{
+    std::string error;
+    ASSERT_TRUE(OperatorLock::SetSecrets(SecretHash::Create("4711", SecretHash::kMinIterations)->ToString(), {}, error));
+    {
+        LauncherFixture::Options options;
+        options.existingSettings = true;
+        LauncherFixture launcher(options);
+        ScreenshotFolder camera(launcher);
+        launcher.Step(1);
+        LauncherMainScript::eGAME_STATE = GAME_STATE::COMMANDPOST;
+        LauncherUICommandPost::Instance()->StartShow();
+        launcher.OpenInputGate();
+        LauncherMainScript* script = launcher.MainScript();
+        const auto tap = [&](const std::string& path) {
+            const engine::Vector2 at = launcher.ScreenPointOf(path);
+            script->OnTouchesEnded(at.x, at.y);
+            launcher.Step(2);
+        };
+        script->OnKeypadBegan("SLR");
+        launcher.Step(2);
+        for (const char* key : {"1", "2", "3", "4", "Ok"}) {
+            tap(std::string("Canvas/OperatorLockUIPanel/Pin Pad/Pin Key ") + key);
+        }
+        for (const char* keys : {"U", "U", "U", "U", "R", "U", "U", "U", "U", "U", "U", "U"}) {
+            script->OnKeypadBegan(keys);
+        }
+        launcher.RunFor(1);  // the marks of the taps fade
+        camera.Shoot("operator-pin.png");
+
+        for (const char* keys : {"S", "S", "S", "S"}) {
+            script->OnKeypadBegan("U");
+            script->OnKeypadBegan(keys);
+        }
+        launcher.RunFor(12);
+        camera.Shoot("operator-pin-locked-out.png");
+    }
+    OperatorLock::SetSecrets("", {}, error);
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+// The operator lock on the whole launcher: with a PIN or a staff card configured, the settings
+// button, "SLR" and the settings' resets and package manager first show the PIN page; the PIN is
+// entered by taps or by the keypad, a staff card read from the keypad line unlocks, the lock
+// closes again at the command post and after 2 minutes without input, and five wrong PINs refuse
+// the PIN for 5 minutes across restarts. With nothing configured nothing asks.
+
+#include "support/LauncherFixture.h"
+#include "support/TempDir.h"
+
+#include "DeviceSimulator.h"
+
+#include "device/ZRSerialInterface.h"
+#include "engine/GameObject.h"
+#include "engine/Text.h"
+#include "engine/World.h"
+#include "pages/LauncherUICommandPost.h"
+#include "pages/LauncherUINoticePage.h"
+#include "pages/LauncherUIOperatorLockPage.h"
+#include "pages/LauncherUISettingPage.h"
+#include "shell/LauncherMainScript.h"
+#include "shell/OperatorLock.h"
+#include "storage/SecretHash.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using devsim::DeviceSimulator;
+using devsim::Line;
+
+const std::string kPin = "4711";
+const std::string kCard = "04A3B2C1D5";  // what the keypad line sends after "!"
+const std::string kSettingRows = "Canvas/Setting Panel/GameSettingPanel/";
+const std::string kPinPage = "Canvas/OperatorLockUIPanel/";
+const std::string kNoticeBack = "Canvas/NoticeUIPanel/Short Notice/Background Image Mask/Button GameObjects/Back Button";
+
+// The lock's secrets are process-wide, as the deployment settings are; each test sets its own
+// and leaves the lock off for the next. The fewest iterations keep the checks quick.
+class Secrets {
+public:
+    Secrets(bool pin, bool card)
+    {
+        std::string error;
+        const std::string pinHash = pin ? SecretHash::Create(kPin, SecretHash::kMinIterations)->ToString() : "";
+        std::vector<std::string> cards;
+        if (card) {
+            cards.push_back(SecretHash::Create(kCard, SecretHash::kMinIterations)->ToString());
+        }
+        EXPECT_TRUE(OperatorLock::SetSecrets(pinHash, cards, error)) << error;
+    }
+    ~Secrets()
+    {
+        std::string error;
+        OperatorLock::SetSecrets("", {}, error);
+    }
+    Secrets(const Secrets&) = delete;
+    Secrets& operator=(const Secrets&) = delete;
+};
+
+// The lock's own log lines (other lines hold random folder names).
+std::vector<std::string> LockLines(LauncherFixture& launcher)
+{
+    std::vector<std::string> lines;
+    for (const engine::LogLine& line : launcher.Log().Lines()) {
+        if (line.text.starts_with("Operator lock:")) {
+            lines.push_back(line.text);
+        }
+    }
+    EXPECT_FALSE(lines.empty());
+    return lines;
+}
+
+LauncherFixture::Options AtStorage(const std::filesystem::path& storage)
+{
+    LauncherFixture::Options options;
+    options.existingSettings = true;
+    options.storage = storage;
+    return options;
+}
+
+// A launcher at its command post, taking taps and keys through the main script.
+class LockedLauncher {
+public:
+    explicit LockedLauncher(LauncherFixture::Options options) : launcher(std::move(options))
+    {
+        launcher.Step(1);
+        LauncherMainScript::eGAME_STATE = GAME_STATE::COMMANDPOST;
+        LauncherUICommandPost::Instance()->StartShow();
+        launcher.OpenInputGate();
+    }
+
+    LauncherMainScript& Script() { return *launcher.MainScript(); }
+    void Tap(const std::string& path)
+    {
+        const engine::Vector2 at = launcher.ScreenPointOf(path);
+        Script().OnTouchesEnded(at.x, at.y);
+        launcher.Step(2);
+    }
+    void Keys(const std::string& keys)
+    {
+        Script().OnKeypadBegan(keys);
+        launcher.Step(1);
+    }
+    void TapPin(const std::string& pin)
+    {
+        for (char digit : pin) {
+            Tap(kPinPage + "Pin Pad/Pin Key " + digit);
+        }
+        Tap(kPinPage + "Pin Pad/Pin Key Ok");
+    }
+    void TapSettingsButton() { Tap("Canvas/CommandPostUIPanel/Setting Image"); }
+    bool PinPageShown() { return LauncherUIOperatorLockPage::Instance()->GetActive(); }
+    std::string Message() { return launcher.World().FindPath(kPinPage + "Message Text")->GetComponent<engine::Text>()->text; }
+    std::string LockOutText()
+    {
+        return launcher.World().FindPath(kPinPage + "Lock Out Plate/Lock Out Text")->GetComponent<engine::Text>()->text;
+    }
+    bool LockOutShown() { return launcher.World().FindPath(kPinPage + "Lock Out Plate")->ActiveSelf(); }
+    GAME_STATE State() const { return LauncherMainScript::eGAME_STATE; }
+    void BackToCommandPost()
+    {
+        LauncherUISettingPage::Instance()->SetProc(1);
+        launcher.Step(2);
+        ASSERT_EQ(State(), GAME_STATE::COMMANDPOST);
+    }
+
+    LauncherFixture launcher;
+};
+
+TEST(OperatorLockTest, TheSettingsButtonAsksAndOnlyTheRightPinOpensTheSettings)
+{
+    Secrets secrets(true, false);
+    TempDir storage;
+    LockedLauncher device(AtStorage(storage.Path()));
+
+    device.TapSettingsButton();
+    ASSERT_TRUE(device.PinPageShown());
+    EXPECT_EQ(device.State(), GAME_STATE::OPERATORLOCK);
+    EXPECT_EQ(device.Message(), "ENTER THE OPERATOR PIN\nOR PRESENT A STAFF CARD");
+
+    device.TapPin("1234");
+    device.launcher.Step(5);
+    EXPECT_TRUE(device.PinPageShown());
+    EXPECT_EQ(device.State(), GAME_STATE::OPERATORLOCK) << "the settings stay closed";
+    EXPECT_EQ(device.Message(), "WRONG PIN  (1 OF 5)");
+
+    device.TapPin(kPin);
+    EXPECT_FALSE(device.PinPageShown());
+    EXPECT_EQ(device.State(), GAME_STATE::SETTING);
+    EXPECT_TRUE(device.launcher.World().FindByName("Setting Panel")->ActiveSelf());
+
+    // Back at the command post the lock is closed again; this time the keypad enters the PIN:
+    // up four times gives 4, right adds a digit, and so on; "S" confirms.
+    device.BackToCommandPost();
+    device.TapSettingsButton();
+    ASSERT_TRUE(device.PinPageShown());
+    for (const char* key : {"U", "U", "U", "U", "R", "D", "D", "D", "R", "U", "R", "U", "S"}) {
+        device.Keys(key);
+    }
+    EXPECT_EQ(device.State(), GAME_STATE::SETTING);
+
+    // Times are logged, the secrets never.
+    EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: wrong PIN (1 of 5) at "));
+    EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: unlocked with the PIN at "));
+    EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: locked again (back at the command post) at "));
+    for (const std::string& line : LockLines(device.launcher)) {
+        EXPECT_EQ(line.find(kPin), std::string::npos) << line;
+        EXPECT_EQ(line.find("1234"), std::string::npos) << line;
+    }
+}
+
+TEST(OperatorLockTest, SlrAsksAndBackLeavesTheLauncherRunning)
+{
+    Secrets secrets(true, false);
+    TempDir storage;
+    LockedLauncher device(AtStorage(storage.Path()));
+
+    device.Keys("SLR");
+    ASSERT_TRUE(device.PinPageShown());
+    device.Keys("SM");
+    EXPECT_FALSE(device.PinPageShown());
+    EXPECT_EQ(device.State(), GAME_STATE::COMMANDPOST);
+    EXPECT_FALSE(device.launcher.World().QuitRequested());
+
+    device.Keys("SLR");
+    device.TapPin(kPin);
+    device.launcher.Step(2);
+    EXPECT_TRUE(device.launcher.World().QuitRequested());
+}
+
+// Inside the settings the resets and the package manager need the lock open: it stays open while
+// the operator works and closes after 2 minutes without a tap or key.
+TEST(OperatorLockTest, TwoMinutesWithoutInputCloseTheLock)
+{
+    Secrets secrets(true, false);
+    TempDir storage;
+    LockedLauncher device(AtStorage(storage.Path()));
+    device.TapSettingsButton();
+    device.TapPin(kPin);
+    ASSERT_EQ(device.State(), GAME_STATE::SETTING);
+
+    device.launcher.RunFor(100);
+    device.Tap(kSettingRows + "Shot Size/Shot Slider Up");
+    device.launcher.RunFor(100);
+    device.Tap(kSettingRows + "Factory Reset/Factory Btn");
+    EXPECT_FALSE(device.PinPageShown()) << "the tap 100 s ago kept the lock open";
+    EXPECT_EQ(device.State(), GAME_STATE::NOTICE);
+    device.launcher.RunFor(1);  // the question's popup grows in
+    device.Tap(kNoticeBack);
+    ASSERT_EQ(device.State(), GAME_STATE::SETTING);
+
+    device.launcher.RunFor(121);
+    EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: locked again (2 minutes without input) at "));
+    EXPECT_EQ(device.State(), GAME_STATE::COMMANDPOST) << "settings left alone close with the lock";
+    EXPECT_FALSE(device.launcher.World().FindByName("Setting Panel")->ActiveSelf());
+    device.TapSettingsButton();
+    EXPECT_TRUE(device.PinPageShown());
+}
+
+// A page reached from the settings stays while the operator is on it; coming back to the
+// settings after the lock has closed leads to the command post.
+TEST(OperatorLockTest, BackFromThePackageManagerAfterTheLockClosedLeadsToTheCommandPost)
+{
+    Secrets secrets(true, false);
+    TempDir storage;
+    LockedLauncher device(AtStorage(storage.Path()));
+    device.TapSettingsButton();
+    device.TapPin(kPin);
+    device.Tap(kSettingRows + "Package Manager/Package");
+    ASSERT_EQ(device.State(), GAME_STATE::PACKAGEMANAGER) << "the lock is open: nothing asks";
+
+    device.launcher.RunFor(121);
+    EXPECT_EQ(device.State(), GAME_STATE::PACKAGEMANAGER);
+    device.Tap("Canvas/PackageManagerUIPanel/Back Image");
+    device.launcher.Step(3);
+    EXPECT_EQ(device.State(), GAME_STATE::COMMANDPOST);
+}
+
+TEST(OperatorLockTest, FiveWrongPinsLockThePinOutForFiveMinutesAcrossRestarts)
+{
+    Secrets secrets(true, false);
+    TempDir storage;
+    {
+        LockedLauncher device(AtStorage(storage.Path()));
+        device.TapSettingsButton();
+        for (int i = 0; i < 3; ++i) {
+            device.TapPin("0000");
+        }
+        EXPECT_EQ(device.Message(), "WRONG PIN  (3 OF 5)");
+    }
+    {
+        LockedLauncher device(AtStorage(storage.Path()));
+        device.TapSettingsButton();
+        device.TapPin("0000");
+        EXPECT_EQ(device.Message(), "WRONG PIN  (4 OF 5)") << "the count survived the restart";
+        device.TapPin("0000");
+        EXPECT_TRUE(device.LockOutShown());
+        EXPECT_EQ(device.LockOutText(), "TOO MANY WRONG PINS\nTRY AGAIN IN 5:00");
+        EXPECT_EQ(device.Message(), "PRESENT A STAFF CARD");
+        EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: locked out for 5 minutes after 5 wrong PINs at "));
+        EXPECT_FALSE(device.launcher.World().FindPath(kPinPage + "Digits")->ActiveSelf());
+        EXPECT_FALSE(device.launcher.World().FindPath(kPinPage + "Pin Pad")->ActiveSelf());
+    }
+    LockedLauncher device(AtStorage(storage.Path()));
+    device.TapSettingsButton();
+    ASSERT_TRUE(device.PinPageShown());
+    EXPECT_TRUE(device.LockOutShown());
+    EXPECT_EQ(device.LockOutText().rfind("TOO MANY WRONG PINS\nTRY AGAIN IN ", 0), 0U) << device.LockOutText();
+    device.Keys("S");
+    device.TapPin(kPin);
+    EXPECT_EQ(device.State(), GAME_STATE::OPERATORLOCK) << "even the right PIN is refused";
+
+    device.launcher.RunFor(301);
+    EXPECT_FALSE(device.LockOutShown());
+    EXPECT_EQ(device.Message(), "ENTER THE OPERATOR PIN\nOR PRESENT A STAFF CARD");
+    device.TapPin(kPin);
+    EXPECT_EQ(device.State(), GAME_STATE::SETTING);
+}
+
+// The keypad's card reader on the device simulator's keypad line, found by the port scan.
+TEST(OperatorLockTest, AStaffCardOnTheKeypadLineUnlocksEvenDuringALockOut)
+{
+    Secrets secrets(true, true);
+    TempDir links;
+    DeviceSimulator::Options simOptions;
+    simOptions.linkDir = links.Path();
+    simOptions.profileDir = std::filesystem::path(VLX_SOURCE_DIR) / "resources/Config";
+    DeviceSimulator sim(simOptions);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    TempDir storage;
+    LauncherFixture::Options options = AtStorage(storage.Path());
+    options.serialPorts = {sim.LinkPath(Line::Sensor).string(), sim.LinkPath(Line::Keypad).string()};
+    LockedLauncher device(options);
+    const auto runUntil = [&](const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition() && std::chrono::steady_clock::now() < end) {
+            device.launcher.Step(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        return condition();
+    };
+    ASSERT_TRUE(runUntil([] { return ZRSerialInterface::Instance()->bIsConnectKeypad.load(); }));
+
+    device.TapSettingsButton();
+    for (int i = 0; i < OperatorLock::kMaxFailures; ++i) {
+        device.TapPin("9999");
+    }
+    ASSERT_TRUE(device.LockOutShown());
+
+    ASSERT_TRUE(sim.Card("0000000001"));
+    ASSERT_TRUE(runUntil([&] { return device.Message() == "THIS CARD IS NOT A STAFF CARD"; })) << device.Message();
+    device.launcher.Step(30);
+    EXPECT_EQ(device.Message(), "THIS CARD IS NOT A STAFF CARD") << "the count-down does not hide it";
+    EXPECT_EQ(device.State(), GAME_STATE::OPERATORLOCK);
+
+    ASSERT_TRUE(sim.Card(kCard));
+    ASSERT_TRUE(runUntil([&] { return device.State() == GAME_STATE::SETTING; }));
+    EXPECT_FALSE(device.PinPageShown());
+    EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: unknown card at "));
+    EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: unlocked with a staff card at "));
+    for (const std::string& line : LockLines(device.launcher)) {
+        EXPECT_EQ(line.find(kCard), std::string::npos) << line;
+    }
+}
+
+// The launcher stops on settings that hold something other than hashes, naming the setting and
+// not the value; the secrets in force stay as they were.
+TEST(OperatorLockTest, TextsThatAreNotHashesAreRefused)
+{
+    Secrets secrets(true, false);
+    const std::string good = SecretHash::Create(kCard, SecretHash::kMinIterations)->ToString();
+    std::string error;
+    EXPECT_FALSE(OperatorLock::SetSecrets("4711", {}, error));
+    EXPECT_EQ(error.rfind("[operator] pin_hash: ", 0), 0U) << error;
+    EXPECT_EQ(error.find("4711"), std::string::npos) << error;
+    EXPECT_FALSE(OperatorLock::SetSecrets("", {good, "04A3B2C1D5"}, error));
+    EXPECT_EQ(error.rfind("[operator] card_hashes, entry 2: ", 0), 0U) << error;
+    EXPECT_EQ(error.find("04A3B2C1D5"), std::string::npos) << error;
+    EXPECT_TRUE(OperatorLock::Configured()) << "the PIN set before is still in force";
+}
+
+// With nothing configured every guarded path goes where it always went, and no PIN page shows.
+struct OpenPath {
+    const char* name;
+    std::function<void(LockedLauncher&)> act;
+    GAME_STATE state;
+};
+
+class UnconfiguredLockTest : public ::testing::TestWithParam<OpenPath> {};
+
+TEST_P(UnconfiguredLockTest, NothingAsks)
+{
+    ASSERT_FALSE(OperatorLock::Configured());
+    TempDir storage;
+    LockedLauncher device(AtStorage(storage.Path()));
+    GetParam().act(device);
+    EXPECT_FALSE(device.PinPageShown());
+    EXPECT_EQ(device.State(), GetParam().state);
+}
+
+const auto kInSettings = [](LockedLauncher& device, const std::string& row) {
+    device.TapSettingsButton();
+    device.Tap(kSettingRows + row);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UnconfiguredLockTest,
+    ::testing::Values(
+        OpenPath{"SettingsButton", [](LockedLauncher& d) { d.TapSettingsButton(); }, GAME_STATE::SETTING},
+        OpenPath{"SettingsByKeypad",
+                 [](LockedLauncher& d) {
+                     LauncherUICommandPost::Instance()->nSelectIndex = 0;  // the banner; up is the settings
+                     d.Keys("U");
+                     d.Keys("S");
+                     d.launcher.Step(1);
+                 },
+                 GAME_STATE::SETTING},
+        OpenPath{"Slr", [](LockedLauncher& d) { d.Keys("SLR"); d.launcher.Step(2); }, GAME_STATE::WAITING},
+        OpenPath{"FactoryReset", [](LockedLauncher& d) { kInSettings(d, "Factory Reset/Factory Btn"); },
+                 GAME_STATE::NOTICE},
+        OpenPath{"SettingReset", [](LockedLauncher& d) { kInSettings(d, "Setting Reset/Setting Btn"); },
+                 GAME_STATE::NOTICE},
+        OpenPath{"PackageManager", [](LockedLauncher& d) { kInSettings(d, "Package Manager/Package"); },
+                 GAME_STATE::PACKAGEMANAGER}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace

@@ -1,0 +1,186 @@
+// vlx-tool operator on a copy of the development settings: the PIN and cards land in [operator] as
+// hashes that the launcher's lock accepts, the secrets themselves appear nowhere, every other line
+// of the file stays as it was, and bad input changes nothing.
+
+#include "OperatorCommands.h"
+
+#include "host/DeploymentSettings.h"
+#include "shell/OperatorLock.h"
+#include "storage/SecretHash.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using Path = std::filesystem::path;
+
+std::string ReadText(const Path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const Path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// The lines of a text without those of the [operator] section.
+std::vector<std::string> LinesOutsideOperator(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    bool inOperator = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with('[')) {
+            inOperator = line.starts_with("[operator]");
+        }
+        if (!inOperator && !line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+class OperatorCommandsTest : public ::testing::Test {
+protected:
+    OperatorCommandsTest() { WriteText(file, host::DeploymentSettings::EmbeddedDefaultText()); }
+
+    int Run(int (*command)(const Path&, std::istream&, bool, std::ostream&, std::ostream&), const std::string& input)
+    {
+        std::istringstream in(input);
+        std::ostringstream out;
+        err.str("");
+        return command(file, in, false, out, err);
+    }
+    host::DeploymentSettings Settings()
+    {
+        std::string error;
+        std::optional<host::DeploymentSettings> settings = host::DeploymentSettings::LoadFile(file, error);
+        EXPECT_TRUE(settings) << error;
+        return settings.value_or(host::DeploymentSettings{});
+    }
+    static bool Matches(const std::string& stored, const std::string& secret)
+    {
+        std::string reason;
+        const std::optional<SecretHash> hash = SecretHash::Parse(stored, reason);
+        EXPECT_TRUE(hash) << reason;
+        return hash && hash->Matches(secret);
+    }
+
+    TempDir dir;
+    Path file = dir.Path() / "device.toml";
+    std::ostringstream err;
+};
+
+TEST_F(OperatorCommandsTest, PinAndCardsAreStoredAsHashesTheLockAccepts)
+{
+    const std::string original = ReadText(file);
+    ASSERT_EQ(Run(OperatorCommands::SetPin, "4711\n"), 0) << err.str();
+    ASSERT_EQ(Run(OperatorCommands::AddCard, "!04A3B2C1D5\n"), 0) << err.str();
+    ASSERT_EQ(Run(OperatorCommands::AddCard, "77FF0012\r\n"), 0) << err.str();
+    // A second PIN replaces the first; the cards stay.
+    ASSERT_EQ(Run(OperatorCommands::SetPin, "90210\n"), 0) << err.str();
+
+    const host::DeploymentSettings settings = Settings();
+    EXPECT_TRUE(Matches(settings.operatorPinHash, "90210"));
+    EXPECT_FALSE(Matches(settings.operatorPinHash, "4711"));
+    std::string reason;
+    EXPECT_EQ(SecretHash::Parse(settings.operatorPinHash, reason)->Iterations(), SecretHash::kDefaultIterations);
+    ASSERT_EQ(settings.operatorCardHashes.size(), 2U);
+    EXPECT_TRUE(Matches(settings.operatorCardHashes[0], "04A3B2C1D5")) << "the keypad's \"!\" is not part of the card";
+    EXPECT_TRUE(Matches(settings.operatorCardHashes[1], "77FF0012"));
+
+    const std::string text = ReadText(file);
+    // The hashes' hex digits may spell a secret by chance; nothing else may.
+    const std::string withoutHashes =
+        std::regex_replace(text, std::regex(R"(pbkdf2-sha256\$[0-9]+\$[0-9A-F]+\$[0-9A-F]+)"), "");
+    for (const char* secret : {"4711", "90210", "04A3B2C1D5", "77FF0012"}) {
+        EXPECT_EQ(withoutHashes.find(secret), std::string::npos) << secret << " is in the file";
+    }
+    EXPECT_EQ(LinesOutsideOperator(text), LinesOutsideOperator(original)) << "comments and other settings stay";
+    EXPECT_NE(text.find("# The operator lock:"), std::string::npos) << "the section's own comment stays";
+
+    std::string error;
+    EXPECT_TRUE(OperatorLock::SetSecrets(settings.operatorPinHash, settings.operatorCardHashes, error)) << error;
+    EXPECT_TRUE(OperatorLock::Configured());
+    OperatorLock::SetSecrets("", {}, error);
+
+    std::ostringstream out;
+    ASSERT_EQ(OperatorCommands::Clear(file, out, err), 0) << err.str();
+    EXPECT_TRUE(Settings().operatorPinHash.empty());
+    EXPECT_TRUE(Settings().operatorCardHashes.empty());
+}
+
+TEST_F(OperatorCommandsTest, AFileWithoutTheSectionGetsIt)
+{
+    std::string text = ReadText(file);
+    const std::size_t section = text.find("\n[operator]");
+    ASSERT_NE(section, std::string::npos);
+    text.resize(section);  // no newline at the end either
+    WriteText(file, text);
+    ASSERT_EQ(Run(OperatorCommands::SetPin, "2580\n"), 0) << err.str();
+    EXPECT_TRUE(Matches(Settings().operatorPinHash, "2580"));
+    EXPECT_TRUE(Settings().operatorCardHashes.empty());
+    EXPECT_TRUE(ReadText(file).starts_with(text + "\n"));
+}
+
+TEST_F(OperatorCommandsTest, BadInputChangesNothing)
+{
+    const struct {
+        const char* name;
+        int (*command)(const Path&, std::istream&, bool, std::ostream&, std::ostream&);
+        std::string input;
+        std::string reason;
+    } cases[] = {
+        {"no input", OperatorCommands::SetPin, "", "no PIN"},
+        {"3 digits", OperatorCommands::SetPin, "123\n", "4 to 8 digits"},
+        {"9 digits", OperatorCommands::SetPin, "123456789\n", "4 to 8 digits"},
+        {"a letter", OperatorCommands::SetPin, "12a4\n", "4 to 8 digits"},
+        {"a space", OperatorCommands::SetPin, "1234 \n", "4 to 8 digits"},
+        {"an empty card", OperatorCommands::AddCard, "!\n", "1 to 64 visible characters"},
+        {"a card with a space", OperatorCommands::AddCard, "04A3 B2C1\n", "1 to 64 visible characters"},
+        {"a card too long", OperatorCommands::AddCard, std::string(65, 'A') + "\n", "1 to 64 visible characters"},
+    };
+    const std::string original = ReadText(file);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(c.command, c.input), 1);
+        EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+        EXPECT_EQ(ReadText(file), original);
+    }
+
+    // Settings the launcher would refuse are not touched either.
+    const std::string broken = original + "\n[operator]\npin_hash = \"\"\n";
+    WriteText(file, broken);
+    EXPECT_EQ(Run(OperatorCommands::SetPin, "4711\n"), 1);
+    EXPECT_NE(err.str().find("device.toml"), std::string::npos) << err.str();
+    EXPECT_EQ(ReadText(file), broken);
+}
+
+// A hand-written section in any layout: the values are replaced where they stand.
+TEST_F(OperatorCommandsTest, HandWrittenValuesAreReplacedInPlace)
+{
+    std::string text = ReadText(file);
+    const std::size_t section = text.find("[operator]");
+    ASSERT_NE(section, std::string::npos);
+    text = text.substr(0, section) +
+           "[operator]\ncard_hashes = [ # staff of the venue\n  \"" +
+           SecretHash::Create("CARD1", SecretHash::kMinIterations)->ToString() + "\",  # Kim\n]  # end\n";
+    WriteText(file, text);
+    ASSERT_EQ(Run(OperatorCommands::SetPin, "4711\n"), 0) << err.str();
+    ASSERT_EQ(Run(OperatorCommands::AddCard, "CARD2\n"), 0) << err.str();
+    const host::DeploymentSettings settings = Settings();
+    EXPECT_TRUE(Matches(settings.operatorPinHash, "4711"));
+    ASSERT_EQ(settings.operatorCardHashes.size(), 2U);
+    EXPECT_TRUE(Matches(settings.operatorCardHashes[0], "CARD1"));
+    EXPECT_TRUE(Matches(settings.operatorCardHashes[1], "CARD2"));
+    EXPECT_NE(ReadText(file).find("]  # end\n"), std::string::npos);
+}
+
+}  // namespace

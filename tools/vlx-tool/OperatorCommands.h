@@ -1,0 +1,24 @@
+#pragma once
+// vlx-tool operator: sets the operator lock's PIN and staff cards in a deployment settings file.
+// Only salted slow hashes are written; the PIN and the card data are read from standard input
+// (never the command line, which other users and the shell history see) and kept nowhere.
+
+#include <filesystem>
+#include <iosfwd>
+
+class OperatorCommands {
+public:
+    // The PIN page takes up to 8 digits; fewer than 4 are guessed too easily.
+    static constexpr std::size_t kMinPinDigits = 4;
+    static constexpr std::size_t kMaxPinDigits = 8;
+    static constexpr std::size_t kMaxCardChars = 64;
+
+    // With fromTerminal the input is not echoed, a prompt goes to err and the PIN is asked twice.
+    static int SetPin(const std::filesystem::path& settingsFile, std::istream& input, bool fromTerminal,
+                      std::ostream& out, std::ostream& err);
+    // The card's data as the keypad reads it (the text after "!"; a leading "!" is accepted).
+    static int AddCard(const std::filesystem::path& settingsFile, std::istream& input, bool fromTerminal,
+                       std::ostream& out, std::ostream& err);
+    // Removes the PIN and every card: the lock is off.
+    static int Clear(const std::filesystem::path& settingsFile, std::ostream& out, std::ostream& err);
+};
