@@ -102,8 +102,10 @@ void LauncherUIPackageManagerPage::ChangePackage()
     }
     PackageManager* manager = PackageManager::Instance();
     packages = manager ? manager->listPackageInstallInformation() : std::vector<PackageInstallInformation>{};
-    std::stable_sort(packages.begin(), packages.end(),
-                     [](const PackageInstallInformation& a, const PackageInstallInformation& b) { return a.name < b.name; });
+    const auto byName = [](const PackageInstallInformation& a, const PackageInstallInformation& b) {
+        return a.name < b.name;
+    };
+    std::stable_sort(packages.begin(), packages.end(), byName);
     std::vector<std::string> ids;
     ids.reserve(packages.size());
     for (const PackageInstallInformation& entry : packages) {

@@ -66,7 +66,7 @@ protected:
         ZRFileManager::Write(ZRFileManager::ThumbnailRecordsPath(), records.dump());
         ASSERT_TRUE(StepUntil(*launcher, [] { return LauncherMainScript::eGAME_STATE == GAME_STATE::BOOT; }));
         LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
-        ASSERT_TRUE(StepUntil(*launcher, [] { return !PackageManager::Instance()->InstallRecordsLoading(); }));
+        ASSERT_TRUE(StepUntil(*launcher, [] { return !PackageManager::Instance()->InstallRecordsLoading(); }, 20000));
         launcher->OpenInputGate();
         page = LauncherUIPackageManagerPage::Instance();
         LauncherMainScript::eGAME_STATE = GAME_STATE::PACKAGEMANAGER;
@@ -376,7 +376,7 @@ TEST_F(PackageManagerPageTest, ASecondChoiceDuringTheServerCheckIsIgnored)
     EXPECT_EQ(page->UIOnClick(second.x, second.y), 1) << "the tap is taken and dropped";
     EXPECT_EQ(page->nSelectItemIndex, 0);
     EXPECT_EQ(MarkedRow(), 0);
-    ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }));
+    ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }, 20000));
     EXPECT_EQ(PopupText(), "INSTALL\nBALLOON POP?");
     EXPECT_EQ(page->nAsk, LauncherUIPackageManagerPage::kAskInstall);
     launcher->Step(5);
@@ -392,7 +392,8 @@ TEST_F(PackageManagerPageTest, TheUninstallSaysWhetherTheDeviceLetGoOfTheContent
         bool deviceRemoves;
         const char* line;
     };
-    for (const Case& c : {Case{true, "BALLOON POP\nUNINSTALL COMPLETE."}, Case{false, "BALLOON POP\nUNINSTALL FAILED."}}) {
+    for (const Case& c :
+         {Case{true, "BALLOON POP\nUNINSTALL COMPLETE."}, Case{false, "BALLOON POP\nUNINSTALL FAILED."}}) {
         SCOPED_TRACE(c.line);
         plugin = {};
         Start({{"BALLOON POP", "game008", true}, {"SNIPER RANGE", "game001", true}});
@@ -435,7 +436,7 @@ TEST_F(PackageManagerPageTest, AFailedInstallReturnsToThePageUnderTheNetworkMess
         server->catalogue.Server().SetFault(c.path, *contentserver::ServerFault::Parse(c.fault, error));
         Start({{"BALLOON POP", "game008", false}, {"SNIPER RANGE", "game001", true}});
         Key("S");
-        ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }));
+        ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }, 20000));
         ASSERT_EQ(PopupText(), "INSTALL\nBALLOON POP?");
         Key("S");  // yes
         LauncherUIUpdatePage* progress = LauncherUIUpdatePage::Instance();

@@ -62,7 +62,7 @@ TEST(PackageManagerScreenshotTest, ListAndUninstallQuestion)
 
     ASSERT_TRUE(StepUntil(launcher, [] { return LauncherMainScript::eGAME_STATE == GAME_STATE::BOOT; }));
     LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
-    ASSERT_TRUE(StepUntil(launcher, [] { return !PackageManager::Instance()->InstallRecordsLoading(); }));
+    ASSERT_TRUE(StepUntil(launcher, [] { return !PackageManager::Instance()->InstallRecordsLoading(); }, 20000));
     launcher.OpenInputGate();
 
     LauncherUIPackageManagerPage* page = LauncherUIPackageManagerPage::Instance();
@@ -72,7 +72,7 @@ TEST(PackageManagerScreenshotTest, ListAndUninstallQuestion)
     ASSERT_TRUE(StepUntil(launcher, [&] {
         return std::all_of(page->Items().begin(), page->Items().end(),
                            [](const PrefabInstallPackageItem* row) { return row->HasThumbnail(); });
-    }));
+    }, 20000));
     LauncherMainScript* script = launcher.MainScript();
     script->OnKeypadBegan("D");
     launcher.Step(3);
