@@ -362,7 +362,8 @@ TEST_F(PackageManagerPageTest, SAsksAboutTheMarkedRowAndOfflineNothingIsAskedToI
 }
 
 // While the server check before an install question runs, a second choice (a key, a tap on
-// another row) is ignored: one check, and the question that follows is about the first row.
+// another, installed row that would be asked about at once) is ignored: the question that follows
+// is about the first row, and no other replaces it.
 TEST_F(PackageManagerPageTest, ASecondChoiceDuringTheServerCheckIsIgnored)
 {
     server = std::make_unique<ServerLink>();
