@@ -166,8 +166,12 @@ public:
     void RemoveItem(const std::string& name, const std::string& package, bool remove);
     // The package manager page's install of a content: wanted again, fetched and installed.
     void InstallItem(const std::string& name);
+    // InstallItem starts a job now: the content has a record and no update run is under way.
+    bool CanInstallItem(const std::string& name) const;
     // The content is on the device's list (after a removal, whether it is still there).
     bool IsInstalled(const std::string& package);
+    // Which of these application ids the device holds, with one look at its list.
+    std::set<std::string> InstalledAmong(const std::vector<std::string>& packages);
     void OnSendInstallItem(const Json& records);
     void OnInstallDataSave(const std::string& v);
     std::optional<std::string> OnInstallDataLoad() const;

@@ -13,6 +13,8 @@
 #include "packages/PackageNames.h"
 #include "storage/Config.h"
 
+#include <algorithm>
+
 using packagenames::TextMember;
 
 namespace {
@@ -23,15 +25,12 @@ constexpr double kRemoveCheckSeconds = 10.0;
 
 void PackageManager::InstallItem(const std::string& name)
 {
-    Json* record = FindRecord(name);
-    if (!record) {
+    if (!CanInstallItem(name)) {
+        engine::Log::Error("{} is not installed now: {}", name,
+                           UpdateRunning() ? "an update run is under way" : "it has no install record");
         return;
     }
-    if (UpdateRunning()) {
-        engine::Log::Error("{} is not installed now: an update run is under way", name);
-        return;
-    }
-    (*record)["install"] = true;
+    (*FindRecord(name))["install"] = true;
     nRunState = m_hooks.CurrentState ? m_hooks.CurrentState() : 0;
     bIsDownloading = true;
     m_failedInstalls.clear();
@@ -43,6 +42,17 @@ void PackageManager::InstallItem(const std::string& name)
         }
     }
     SaveAndReportRecords();
+}
+
+bool PackageManager::CanInstallItem(const std::string& name) const
+{
+    if (UpdateRunning()) {
+        return false;
+    }
+    const auto records = m_jObjectUserData.find("item");
+    return records != m_jObjectUserData.end() && records->is_array() &&
+           std::any_of(records->begin(), records->end(),
+                       [&](const Json& record) { return record.is_object() && TextMember(record, "name") == name; });
 }
 
 engine::Routine PackageManager::GetInstallItem(std::string name)
@@ -123,16 +133,33 @@ engine::Routine PackageManager::CoDelayRemoveCheck(::RemoveItem item)
 // On the desktop nothing removes a content's program, so it counts as installed while it exists.
 bool PackageManager::IsInstalled(const std::string& package)
 {
+    return InstalledAmong({package}).contains(package);
+}
+
+std::set<std::string> PackageManager::InstalledAmong(const std::vector<std::string>& packages)
+{
+    std::set<std::string> installed;
     if (!IsAndroid()) {
-        std::error_code ec;
-        return !package.empty() && std::filesystem::exists(package, ec);
+        for (const std::string& package : packages) {
+            std::error_code ec;
+            if (!package.empty() && std::filesystem::exists(package, ec)) {
+                installed.insert(package);
+            }
+        }
+        return installed;
     }
+    std::set<std::string> onDevice;
     GetInstallPackageIndex();
     for (const int handle : _listPackageIndex) {
         const Json info = Json::parse(m_outside.plugin->Packages().GetAPPInfo(handle), nullptr, false);
-        if (info.is_object() && TextMember(info, "package") == package) {
-            return true;
+        if (info.is_object()) {
+            onDevice.insert(TextMember(info, "package"));
         }
     }
-    return false;
+    for (const std::string& package : packages) {
+        if (!package.empty() && onDevice.contains(package)) {
+            installed.insert(package);
+        }
+    }
+    return installed;
 }

@@ -7,6 +7,7 @@
 #include "packages/PackageManager.h"
 #include "pages/LauncherUIBootPage.h"
 #include "pages/LauncherUIUpdatePage.h"
+#include "pages/ListPaging.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
 #include "pages/PrefabPackageItem.h"
@@ -27,16 +28,6 @@ void Show(engine::GameObject* object, bool show)
 }
 
 constexpr engine::Color kSelectColor = engine::Color::FromRgba8(0xBF, 0xFF, 0x55, 0xFF);
-// Row 0 sits at the top of the 9-row view; row i is kRowStep lower per index.
-constexpr float kFirstRowY = LauncherUICommandPost::kRowStep * (LauncherUICommandPost::kVisibleRows - 1) / 2.0f;
-
-// The first visible row for a focused row when the focus moves down (the view pages by 8).
-int PageTopFor(int index)
-{
-    return LauncherUICommandPost::kPageRows * ((index - LauncherUICommandPost::kVisibleRows) /
-                                               LauncherUICommandPost::kPageRows) +
-           LauncherUICommandPost::kPageRows;
-}
 
 }  // namespace
 
@@ -182,7 +173,7 @@ void LauncherUICommandPost::ChangePackage(const std::vector<PackageInformation>&
         item->SetItem(index, packages[i]);
         item->UnSelectItem();
         item->SetBackground(index % 2);
-        item->Object().SetLocalPosition({0, kFirstRowY - kRowStep * static_cast<float>(index), 0});
+        item->Object().SetLocalPosition({0, listpaging::kFirstRowY - kRowStep * static_cast<float>(index), 0});
     }
     if (m_goPackageRoot) {
         const float rows = static_cast<float>(std::max<std::size_t>(packages.size(), kVisibleRows));
@@ -242,17 +233,11 @@ void LauncherUICommandPost::SetListPosition(float y)
 
 void LauncherUICommandPost::NextItem(bool up)
 {
-    const int i = nSelectItemIndex;
-    const int n = static_cast<int>(packages.size());
-    if (!up) {
-        if (i >= kVisibleRows) {
-            SetListPosition(kRowStep * static_cast<float>(PageTopFor(i)));
-        }
-    } else {
-        const bool lastPage = n >= 17 && i >= 17 + kPageRows * ((n - 17) / kPageRows);
-        if (!lastPage) {
-            SetListPosition(i <= kVisibleRows - 1 ? 0.0f : kRowStep * static_cast<float>(PageTopFor(i)));
-        }
+    const std::optional<int> position =
+        up ? listpaging::PositionAfterMoveUp(nSelectItemIndex, static_cast<int>(packages.size()))
+           : listpaging::PositionAfterMoveDown(nSelectItemIndex);
+    if (position) {
+        SetListPosition(kRowStep * static_cast<float>(*position));
     }
     SelectItem();
 }
@@ -263,26 +248,17 @@ void LauncherUICommandPost::UpdateArrows()
     coCheckPosition = StartRoutine(CoCheckPosition());
 }
 
-// One frame later, so that it sees the list where the frame's moves left it. The scroll range is
-// what the rows below the view add.
+// One frame later, so that it sees the list where the frame's moves left it.
 engine::Routine LauncherUICommandPost::CoCheckPosition()
 {
     co_await engine::NextFrame{};
     if (!m_goPackageRoot) {
         co_return;
     }
-    const float y = m_goPackageRoot->LocalPosition().y;
-    const float h = std::max(0.0f, static_cast<float>(packages.size()) * kRowStep - kRowStep * kVisibleRows);
-    if (y <= 10) {
-        Show(m_gosArrowButtons[0], false);
-        Show(m_gosArrowButtons[1], packages.size() >= 10);
-    } else if (y >= h - 10) {
-        Show(m_gosArrowButtons[1], false);
-        Show(m_gosArrowButtons[0], true);
-    } else {
-        Show(m_gosArrowButtons[0], true);
-        Show(m_gosArrowButtons[1], true);
-    }
+    const listpaging::Arrows arrows =
+        listpaging::ArrowsAt(m_goPackageRoot->LocalPosition().y, static_cast<int>(packages.size()));
+    Show(m_gosArrowButtons[0], arrows.up);
+    Show(m_gosArrowButtons[1], arrows.down);
 }
 
 void LauncherUICommandPost::SelectSetting(bool on)

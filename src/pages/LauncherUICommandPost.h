@@ -13,6 +13,7 @@
 #include "engine/Singleton.h"
 #include "engine/Texture.h"
 #include "packages/PackageInformation.h"
+#include "pages/ListPaging.h"
 
 #include <array>
 #include <memory>
@@ -34,9 +35,9 @@ public:
     static constexpr float kLoadingTurnDegreesPerSecond = -300.0f;
     static constexpr double kDelayedCheckSeconds = 3.0;
     static constexpr float kSettingTurnDegreesPerSecond = -50.0f;  // clockwise
-    static constexpr int kVisibleRows = 9;
-    static constexpr int kPageRows = 8;
-    static constexpr float kRowStep = 165.0f;
+    static constexpr int kVisibleRows = listpaging::kVisibleRows;
+    static constexpr int kPageRows = listpaging::kPageRows;
+    static constexpr float kRowStep = listpaging::kRowStep;
     static constexpr int kArrowSteps = 7;
     static constexpr double kBannerCheckInterval = 2.0;
     // The ticker's speed is given in scene units; one scene unit is a tenth of the screen height.

@@ -1,40 +1,90 @@
 #include "pages/LauncherUIPackageManagerPage.h"
 
 #include "engine/GameObject.h"
+#include "engine/World.h"
+#include "packages/PackageManager.h"
+#include "pages/LauncherUIBootPage.h"
+#include "pages/LauncherUINoticePage.h"
+#include "pages/LauncherUISettingPage.h"
+#include "pages/LauncherUIUpdatePage.h"
+#include "pages/ListPaging.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PrefabInstallPackageItem.h"
 #include "shell/InputDisplay.h"
+#include "shell/LauncherMainScript.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fmt/format.h>
+
+namespace {
+
+void Show(engine::GameObject* object, bool show)
+{
+    if (object) {
+        object->SetActive(show);
+    }
+}
+
+// The progress page's line while the server is asked for the installer.
+constexpr int kProgressCheckingContent = 5;
+
+constexpr std::array<const char*, 4> kRowBlockers{"Tab", "Back Image", "Dummy Image", "Arrow"};
+
+}  // namespace
 
 void LauncherUIPackageManagerPage::StartA()
 {
     PageBinder bind("LauncherUIPackageManagerPage");
+    engine::Resources& resources = GetWorld().GetResources();
+    installImages = {resources.LoadImage("Image/Install/Install"), resources.LoadImage("Image/Install/Uninstall")};
+    // The command post's row backgrounds.
+    backgroundImages = {resources.LoadImage("Image/ItemBackground/Gudie1"),
+                        resources.LoadImage("Image/ItemBackground/Gudie2")};
     m_goPackageManagerPanel = bind.Find("PackageManagerUIPanel");
+    m_goPackageRoot =
+        bind.Child(m_goPackageManagerPanel, "Tab Background Image/Item View/Viewport/Thumbnail Root");
+    m_goEmptyListText =
+        bind.Child(m_goPackageManagerPanel, "Tab Background Image/Item View/Viewport/Empty List Text");
+    const std::array<const char*, 2> tabs{"Recent Tab Image", "Favorites Tab Image"};
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        m_goTabBackgroundImages[i] =
+            bind.Child(m_goPackageManagerPanel, std::string("Tab Background Image/") + tabs[i]);
+        m_gosTabOn[i] = bind.Child(m_goTabBackgroundImages[i], "On");
+        m_gosTabOff[i] = bind.Child(m_goTabBackgroundImages[i], "Off");
+    }
     m_goBackSelectImage = bind.Child(m_goPackageManagerPanel, "Back Image/Select Image");
+    m_gosArrowButtons = {bind.Child(m_goPackageManagerPanel, "Up Arrow Background"),
+                         bind.Child(m_goPackageManagerPanel, "Down Arrow Background")};
     if (m_goPackageManagerPanel) {
         m_goPackageManagerPanel->SetLocalPosition({0, 0, 0});
     }
+    ShowTabBackground(0);
+    HighlightTab(0);
+    prefabPackageItems.clear();
     nSelectIndex = kFocusList;
 }
 
 void LauncherUIPackageManagerPage::StartShow()
 {
     m_nRet = 0;
-    if (m_goPackageManagerPanel) {
-        m_goPackageManagerPanel->SetActive(true);
-    }
-    if (m_goBackSelectImage) {
-        m_goBackSelectImage->SetActive(false);
-    }
+    Show(m_goPackageManagerPanel, true);
+    nSelectItemIndex = 0;
+    NextItem(false);
+    SelectBack(false);
     nSelectIndex = kFocusList;
+    ChangePackage();
 }
 
 void LauncherUIPackageManagerPage::Close()
 {
     InputDisplay::Instance()->Clear();
     CancelInvoke();
-    if (m_goPackageManagerPanel) {
-        m_goPackageManagerPanel->SetActive(false);
-    }
+    // A server check that is still under way must not open its question over another page.
+    StopRoutine(coAsk);
+    coAsk = {};
+    Show(m_goPackageManagerPanel, false);
     m_nRet = 0;
 }
 
@@ -42,6 +92,246 @@ bool LauncherUIPackageManagerPage::Shown() const
 {
     return m_goPackageManagerPanel && m_goPackageManagerPanel->ActiveInHierarchy();
 }
+
+// --- the list -----------------------------------------------------------------------------------
+
+void LauncherUIPackageManagerPage::ChangePackage()
+{
+    for (PrefabInstallPackageItem* row : prefabPackageItems) {
+        row->ResetItem();
+    }
+    PackageManager* manager = PackageManager::Instance();
+    packages = manager ? manager->listPackageInstallInformation() : std::vector<PackageInstallInformation>{};
+    const auto byName = [](const PackageInstallInformation& a, const PackageInstallInformation& b) {
+        return a.name < b.name;
+    };
+    std::stable_sort(packages.begin(), packages.end(), byName);
+    std::vector<std::string> ids;
+    ids.reserve(packages.size());
+    for (const PackageInstallInformation& entry : packages) {
+        ids.push_back(entry.package);
+    }
+    const std::set<std::string> installed = manager ? manager->InstalledAmong(ids) : std::set<std::string>{};
+    bIsThumbnailMissing = false;
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+        if (i >= prefabPackageItems.size()) {
+            engine::GameObject* object = GetWorld().Instantiate("Prefab/UserInstallPackageGame", m_goPackageRoot);
+            if (!object) {
+                break;
+            }
+            object->SetName(fmt::format("UserInstallPackageGame {:03d}", i));
+            auto* row = object->AddComponent<PrefabInstallPackageItem>();
+            row->SetSprite(installImages, backgroundImages);
+            row->ResetItem();
+            prefabPackageItems.push_back(row);
+        }
+        PrefabInstallPackageItem* row = prefabPackageItems[i];
+        const int index = static_cast<int>(i);
+        row->SetItem(index, packages[i], installed.contains(packages[i].package));
+        row->UnSelectItem();
+        row->SetBackground(index % 2);
+        row->Object().SetLocalPosition({0, listpaging::kFirstRowY - vector3Move.y * static_cast<float>(index), 0});
+        bIsThumbnailMissing = bIsThumbnailMissing || !row->HasThumbnail();
+    }
+    if (m_goPackageRoot) {
+        const auto rows = static_cast<float>(std::max<std::size_t>(packages.size(), listpaging::kVisibleRows));
+        m_goPackageRoot->SetSize({m_goPackageRoot->Size().x, rows * vector3Move.y});
+    }
+    Show(m_goEmptyListText, packages.empty());
+    nSelectItemIndex = 0;
+    SetListPosition(0);
+    SelectItem();
+    UpdateArrows();
+}
+
+// Thumbnails come from disk or the server a little after the records; a row shows its own as soon
+// as the package manager has it.
+void LauncherUIPackageManagerPage::Update()
+{
+    if (!bIsThumbnailMissing || !Shown()) {
+        return;
+    }
+    const PackageManager* manager = PackageManager::Instance();
+    if (!manager) {
+        return;
+    }
+    bIsThumbnailMissing = false;
+    for (PrefabInstallPackageItem* row : prefabPackageItems) {
+        if (!row->IsShown() || row->HasThumbnail()) {
+            continue;
+        }
+        for (const PackageInstallInformation& entry : manager->listPackageInstallInformation()) {
+            if (entry.name == row->strName() && entry.sprite) {
+                row->SetThumbnail(entry.sprite);
+                break;
+            }
+        }
+        bIsThumbnailMissing = bIsThumbnailMissing || !row->HasThumbnail();
+    }
+}
+
+// Only rows of the list shown count: reused rows beyond it are hidden and never act.
+PrefabInstallPackageItem* LauncherUIPackageManagerPage::ItemAt(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(packages.size()) ||
+        index >= static_cast<int>(prefabPackageItems.size())) {
+        return nullptr;
+    }
+    PrefabInstallPackageItem* row = prefabPackageItems[static_cast<std::size_t>(index)];
+    return row->IsShown() ? row : nullptr;
+}
+
+void LauncherUIPackageManagerPage::UnselectAllItems()
+{
+    for (PrefabInstallPackageItem* row : prefabPackageItems) {
+        if (row->IsShown()) {
+            row->UnSelectItem();
+        }
+    }
+}
+
+void LauncherUIPackageManagerPage::SelectItem()
+{
+    UnselectAllItems();
+    if (PrefabInstallPackageItem* row = ItemAt(nSelectItemIndex)) {
+        row->SelectItem();
+    }
+}
+
+void LauncherUIPackageManagerPage::SetListPosition(float rows)
+{
+    if (m_goPackageRoot) {
+        m_goPackageRoot->SetLocalPosition({0, vector3Move.y * rows, 0});
+    }
+}
+
+void LauncherUIPackageManagerPage::NextItem(bool up)
+{
+    const std::optional<int> position =
+        up ? listpaging::PositionAfterMoveUp(nSelectItemIndex, static_cast<int>(packages.size()))
+           : listpaging::PositionAfterMoveDown(nSelectItemIndex);
+    if (position) {
+        SetListPosition(static_cast<float>(*position));
+    }
+    SelectItem();
+}
+
+void LauncherUIPackageManagerPage::UpdateArrows()
+{
+    StopRoutine(coCheckPosition);
+    coCheckPosition = StartRoutine(CoCheckPosition());
+}
+
+// One frame later, so that it sees the list where the frame's moves left it.
+engine::Routine LauncherUIPackageManagerPage::CoCheckPosition()
+{
+    co_await engine::NextFrame{};
+    if (!m_goPackageRoot) {
+        co_return;
+    }
+    const listpaging::Arrows arrows =
+        listpaging::ArrowsAt(m_goPackageRoot->LocalPosition().y, static_cast<int>(packages.size()));
+    Show(m_gosArrowButtons[0], arrows.up);
+    Show(m_gosArrowButtons[1], arrows.down);
+}
+
+// --- focus and tabs -----------------------------------------------------------------------------
+
+void LauncherUIPackageManagerPage::SelectBack(bool on)
+{
+    Show(m_goBackSelectImage, on);
+}
+
+void LauncherUIPackageManagerPage::TabMarksPlain()
+{
+    for (std::size_t i = 0; i < m_gosTabOn.size(); ++i) {
+        Show(m_gosTabOn[i], false);
+        Show(m_gosTabOff[i], true);
+    }
+}
+
+void LauncherUIPackageManagerPage::HighlightTab(int tab)
+{
+    TabMarksPlain();
+    const auto i = static_cast<std::size_t>(tab);
+    Show(m_gosTabOn[i], true);
+    Show(m_gosTabOff[i], false);
+    UpdateArrows();
+}
+
+void LauncherUIPackageManagerPage::ShowTabBackground(int tab)
+{
+    for (std::size_t i = 0; i < m_goTabBackgroundImages.size(); ++i) {
+        Show(m_goTabBackgroundImages[i], static_cast<int>(i) == tab);
+    }
+}
+
+void LauncherUIPackageManagerPage::StartTabChange(int tab)
+{
+    StopRoutine(coChangeTab);
+    coChangeTab = StartRoutine(ChangeTab(tab));
+}
+
+engine::Routine LauncherUIPackageManagerPage::ChangeTab(int tab)
+{
+    co_await engine::NextFrame{};
+    ShowTabBackground(tab);
+    HighlightTab(tab);
+    co_await engine::NextFrame{};
+}
+
+// The back button takes the focus; the list goes back to its top with no row marked.
+void LauncherUIPackageManagerPage::FocusBack()
+{
+    nSelectIndex = kFocusBack;
+    SelectBack(true);
+    TabMarksPlain();
+    UnselectAllItems();
+    SetListPosition(0);
+}
+
+void LauncherUIPackageManagerPage::FocusList(int index)
+{
+    nSelectIndex = kFocusList;
+    SelectBack(false);
+    HighlightTab(nSelectTabIndex);
+    nSelectItemIndex = index;
+}
+
+void LauncherUIPackageManagerPage::KeyDown()
+{
+    if (nSelectIndex == kFocusBack) {
+        FocusList(0);
+        SetListPosition(0);
+        SelectItem();
+        return;
+    }
+    if (nSelectItemIndex + 1 < static_cast<int>(packages.size())) {
+        ++nSelectItemIndex;
+        NextItem(false);
+        return;
+    }
+    // From the last row (or an empty list) on to the back button; the last row stays current.
+    FocusBack();
+}
+
+void LauncherUIPackageManagerPage::KeyUp()
+{
+    if (nSelectIndex == kFocusBack) {
+        // The last row, brought into view as a move down to it would.
+        FocusList(std::max(0, static_cast<int>(packages.size()) - 1));
+        NextItem(false);
+        return;
+    }
+    if (nSelectItemIndex > 0) {
+        --nSelectItemIndex;
+        NextItem(true);
+        return;
+    }
+    FocusBack();
+}
+
+// --- input --------------------------------------------------------------------------------------
 
 int LauncherUIPackageManagerPage::UIOnClick(float x, float y)
 {
@@ -53,17 +343,71 @@ int LauncherUIPackageManagerPage::UIOnClick(float x, float y)
         return 0;
     }
     const auto hits = PageInput::HitObjects(x, y);
-    InputDisplay::Instance()->Display(x, y);
+    InputDisplay* marks = InputDisplay::Instance();
+    marks->Display(x, y);
+    // A row under a tab header, the back button, a blocker or an arrow is not chosen: it may have
+    // scrolled out of sight under the list's mask.
+    const bool rowBlocked = std::any_of(hits.begin(), hits.end(), [](const engine::GameObject* hit) {
+        return std::any_of(kRowBlockers.begin(), kRowBlockers.end(),
+                           [hit](const char* blocker) { return PageInput::NameContains(hit, blocker); });
+    });
+    // While the server check of a choice runs, the list keeps still and only Back is taken.
+    const bool checking = IsRoutineRunning(coAsk);
     for (engine::GameObject* hit : hits) {
-        if (hit->Name() == "Back Image") {
-            nSelectIndex = kFocusBack;
-            if (m_goBackSelectImage) {
-                m_goBackSelectImage->SetActive(true);
+        const std::string& name = hit->Name();
+        if (checking && name != "Back Image") {
+            continue;
+        }
+        if (PageInput::NameContains(hit, "Tab")) {
+            const auto blank = name.find(' ');
+            const int tab = blank == std::string::npos ? -1 : std::atoi(name.c_str() + blank + 1);
+            if (tab < 0 || tab >= static_cast<int>(m_goTabBackgroundImages.size())) {
+                continue;
             }
+            PageInput::PlayButton();
+            StartRoutine(marks->HideObjcet(kTabMarkSeconds));
+            nSelectTabIndex = tab;
+            if (nSelectIndex == kFocusList) {
+                StartTabChange(tab);
+                return 1;
+            }
+            nSelectItemIndex = 0;
+            SelectBack(false);
+            StartTabChange(tab);
+            StartRoutine(marks->HideObjcet());
+            return 1;
+        }
+        if (PageInput::NameContains(hit, "UserInstallPackageGame")) {
+            auto* row = hit->GetComponent<PrefabInstallPackageItem>();
+            if (rowBlocked || !row || ItemAt(row->index) != row) {
+                continue;
+            }
+            PageInput::PlayButton();
+            FocusList(row->index);
+            SelectItem();
+            StartAsk(row);
+            return 1;
+        }
+        if (name == "Back Image") {
+            FocusBack();
             PageInput::PlayButton();
             m_nRet = 1;
             return 1;
         }
+        if (name == "Down Arrow" || name == "Up Arrow") {
+            PageInput::PlayMove();
+            if (m_goPackageRoot) {
+                const float rows = name == "Down Arrow" ? kArrowRows : -kArrowRows;
+                m_goPackageRoot->SetLocalPosition(m_goPackageRoot->LocalPosition() +
+                                                  engine::Vector3{0, vector3Move.y * rows, 0});
+            }
+            UpdateArrows();
+            StartRoutine(marks->HideObjcet());
+            return 1;
+        }
+    }
+    if (checking) {
+        return 1;
     }
     PageInput::PlayMiss();
     return 0;
@@ -71,13 +415,125 @@ int LauncherUIPackageManagerPage::UIOnClick(float x, float y)
 
 void LauncherUIPackageManagerPage::OnKeypadBegan(const std::string& keys)
 {
-    if (!Shown()) {
+    if (!Shown() || IsRoutineRunning(coAsk)) {
         return;
     }
     if (keys == "S") {
         PageInput::PlayButton();
         if (nSelectIndex == kFocusBack) {
             m_nRet = 1;
+        } else if (PrefabInstallPackageItem* row = ItemAt(nSelectItemIndex)) {
+            StartAsk(row);
         }
+    } else if (keys == "U") {
+        PageInput::PlayMove();
+        KeyUp();
+        UpdateArrows();
+    } else if (keys == "D") {
+        PageInput::PlayMove();
+        KeyDown();
+        UpdateArrows();
+    } else if (keys == "M") {
+        if (nSelectIndex == kFocusList) {
+            PageInput::PlayButton();
+        }
+    } else if (keys == "L" || keys == "R") {
+        PageInput::PlayMove();
+    } else if (keys == "SLR") {
+        PageInput::PlayButton();
+    }
+}
+
+// --- the question -------------------------------------------------------------------------------
+
+// The question is about the row chosen, by a tap or by "S" on the marked row.
+void LauncherUIPackageManagerPage::StartAsk(PrefabInstallPackageItem* row)
+{
+    item = row;
+    coAsk = StartRoutine(CoAsk(row));
+}
+
+engine::Routine LauncherUIPackageManagerPage::CoAsk(PrefabInstallPackageItem* row)
+{
+    LauncherUINoticePage* notice = LauncherUINoticePage::Instance();
+    if (!notice) {
+        co_return;
+    }
+    const std::string name = row->strName();
+    std::string text;
+    if (row->install) {
+        nAsk = kAskUninstall;
+        text = fmt::format("{}\n{}?", strUninstall, name);
+    } else {
+        LauncherUIBootPage* boot = LauncherUIBootPage::Instance();
+        if (boot) {
+            co_await boot->CoNetCheck();
+        }
+        if (!Shown()) {
+            co_return;
+        }
+        if (!boot || !boot->bIsInternet) {
+            notice->SetLastState(GAME_STATE::PACKAGEMANAGER);
+            notice->ErrorMessage(0, std::nullopt);
+            notice->SetCallbackRetEnded([this](int select) { NoticeButtonSelect(select); });
+            co_return;
+        }
+        nAsk = kAskInstall;
+        text = fmt::format("{}\n{}?", strInstall, name);
+    }
+    notice->SetCallbackRetEnded([this](int select) { NoticeButtonSelect(select); });
+    notice->SetLastState(GAME_STATE::PACKAGEMANAGER);
+    notice->StartShow(false);
+    notice->SetNoticeText(text);
+    notice->SetNoticeButton(1);
+    if (LauncherUISettingPage* frame = LauncherUISettingPage::Instance()) {
+        frame->SetActive(false, GAME_STATE::NONE);
+    }
+}
+
+void LauncherUIPackageManagerPage::NoticeButtonSelect(int select)
+{
+    if (select == LauncherUINoticePage::kAnswerNo ||
+        (select == LauncherUINoticePage::kAnswerYes && nAsk != kAskUninstall && nAsk != kAskInstall)) {
+        nAsk = kAskNone;
+        return;
+    }
+    if (select != LauncherUINoticePage::kAnswerYes) {
+        return;
+    }
+    const bool install = nAsk == kAskInstall;
+    nAsk = kAskNone;
+    PrefabInstallPackageItem* row = item;
+    item = nullptr;
+    if (LauncherUINoticePage* notice = LauncherUINoticePage::Instance()) {
+        notice->Close();
+    }
+    if (!row || !row->IsShown()) {
+        return;
+    }
+    const PackageManager* manager = PackageManager::Instance();
+    if (install && !(manager && manager->CanInstallItem(row->strName()))) {
+        ShowInstallRefused();
+        return;
+    }
+    Show(m_goPackageManagerPanel, false);
+    // The progress page covers the screen already while the server is asked for the installer.
+    if (install) {
+        if (LauncherUIUpdatePage* progress = LauncherUIUpdatePage::Instance()) {
+            progress->StartShow();
+            progress->SetText(kProgressCheckingContent);
+        }
+    }
+    row->InstallCheck(install, true);
+}
+
+// An update run is under way (or the content lost its record meanwhile): nothing is started and
+// the page stays, under the popup.
+void LauncherUIPackageManagerPage::ShowInstallRefused()
+{
+    if (LauncherUINoticePage* notice = LauncherUINoticePage::Instance()) {
+        notice->SetLastState(GAME_STATE::PACKAGEMANAGER);
+        notice->ErrorMessage(2, std::nullopt);
+        notice->SetCallbackRetEnded([this](int select) { NoticeButtonSelect(select); });
     }
 }

@@ -1,19 +1,38 @@
 #pragma once
-// The install / uninstall page below the settings: every content the device may carry, one row
-// each, with an icon that tells whether it is installed. Back reports 1.
+// The install / uninstall page below the settings: every content the device may carry (the
+// install records), one row each sorted by name, with an icon that tells whether the device holds
+// it. Choosing a row (a tap, or "S" on the marked row) asks in the notice popup whether to
+// uninstall it or, after a server check, to install it; a yes hands the job to the progress page,
+// which shows this page again when the job has ended. Back reports 1.
 //
-// Built so far: the page contract with its guards, the hit mark and sounds, and going back (by
-// tap, or "S" with the focus on the back button). The rows, their questions and the keypad
-// focus come with the package manager's work.
+// The keypad focus is on the back button (0) or the list (1); the list shows 9 rows and pages by 8
+// as the focus moves. A row's icon is read from the device each time the list is built, so it
+// changes only when a job really installed or removed the content.
 
+#include "engine/Math.h"
+#include "engine/Routine.h"
 #include "engine/Singleton.h"
+#include "engine/Texture.h"
+#include "packages/PackageInstallInformation.h"
 
+#include <array>
+#include <memory>
 #include <string>
+#include <vector>
+
+class PrefabInstallPackageItem;
 
 class LauncherUIPackageManagerPage : public engine::Singleton<LauncherUIPackageManagerPage> {
 public:
     static constexpr int kFocusBack = 0;
     static constexpr int kFocusList = 1;
+    // The open question (nAsk).
+    static constexpr int kAskNone = -1;
+    static constexpr int kAskUninstall = 1;
+    static constexpr int kAskInstall = 2;
+    static constexpr int kArrowRows = 8;
+    // The tab header's hit mark stays this long.
+    static constexpr double kTabMarkSeconds = 0.5;
 
     void StartA();
     void StartShow();
@@ -21,13 +40,68 @@ public:
     int UIOnClick(float x, float y);
     void OnKeypadBegan(const std::string& keys);
     int Proc() const { return m_nRet; }
+    // The notice popup's answer: 10 no, 11 yes.
+    void NoticeButtonSelect(int select);
+
+    // Read by tests and screenshots: the list shown, its rows, and whether the server check
+    // before an install question is under way.
+    const std::vector<PackageInstallInformation>& Packages() const { return packages; }
+    const std::vector<PrefabInstallPackageItem*>& Items() const { return prefabPackageItems; }
+    bool NetCheckRunning() const { return IsRoutineRunning(coAsk); }
+
+    void Update() override;
 
     int m_nRet = 0;
     int nSelectIndex = kFocusList;
+    int nSelectItemIndex = 0;
+    int nSelectTabIndex = 0;
+    int nAsk = kAskNone;
+    const engine::Vector3 vector3Move{0, 165, 0};
+    const std::string strInstall = "INSTALL";
+    const std::string strUninstall = "UNINSTALL";
 
 private:
     bool Shown() const;
+    void ChangePackage();
+    PrefabInstallPackageItem* ItemAt(int index) const;
+    void SelectItem();
+    void UnselectAllItems();
+    void SelectBack(bool on);
+    void TabMarksPlain();
+    void HighlightTab(int tab);
+    void ShowTabBackground(int tab);
+    void SetListPosition(float rows);
+    void NextItem(bool up);
+    void UpdateArrows();
+    void StartTabChange(int tab);
+    void FocusBack();
+    void FocusList(int index);
+    void KeyDown();
+    void KeyUp();
+    void StartAsk(PrefabInstallPackageItem* row);
+    void ShowInstallRefused();
+
+    engine::Routine CoAsk(PrefabInstallPackageItem* row);
+    engine::Routine CoCheckPosition();
+    engine::Routine ChangeTab(int tab);
 
     engine::GameObject* m_goPackageManagerPanel = nullptr;
+    engine::GameObject* m_goPackageRoot = nullptr;
+    engine::GameObject* m_goEmptyListText = nullptr;
+    std::array<engine::GameObject*, 2> m_goTabBackgroundImages{};
+    std::array<engine::GameObject*, 2> m_gosTabOn{};
+    std::array<engine::GameObject*, 2> m_gosTabOff{};
     engine::GameObject* m_goBackSelectImage = nullptr;
+    std::array<engine::GameObject*, 2> m_gosArrowButtons{};
+    std::array<std::shared_ptr<engine::Texture>, 2> installImages;
+    std::array<std::shared_ptr<engine::Texture>, 2> backgroundImages;
+    std::vector<PrefabInstallPackageItem*> prefabPackageItems;
+    std::vector<PackageInstallInformation> packages;
+    // The row the open question is about.
+    PrefabInstallPackageItem* item = nullptr;
+    // Rows still showing the template's picture: their thumbnails are looked for each frame.
+    bool bIsThumbnailMissing = false;
+    engine::RoutineHandle coAsk;
+    engine::RoutineHandle coCheckPosition;
+    engine::RoutineHandle coChangeTab;
 };
