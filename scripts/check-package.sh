@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Checks a built device package: lintian finds no error, systemd accepts the service, and the
+# package unpacked into a temporary root runs the launcher headless from there (its resources from
+# the installed layout, its key provisioned there) up to the warning page.
+set -euo pipefail
+
+deb=$(realpath "$1")
+sources=$(realpath "$(dirname "$0")/..")
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+echo "== lintian"
+# The package is for the maker's devices only: no Debian upload, hence no manual pages and no
+# Debian-style changelog history.
+lintian --fail-on error --suppress-tags binary-without-manpage "$deb"
+
+dpkg-deb -x "$deb" "$root"
+
+echo "== systemd-analyze verify"
+# The unit as installed, with its own programs taken from the unpacked root (the compositor and
+# the system's units are the host's).
+verify="$root/verify"
+mkdir "$verify"
+sed "s|/usr/bin/vlx-|$root/usr/bin/vlx-|g" "$root/lib/systemd/system/vlx-launcher.service" \
+    >"$verify/vlx-launcher.service"
+status=0
+out=$(systemd-analyze verify "$verify/vlx-launcher.service" 2>&1) || status=$?
+echo "$out"
+if [ ! -x "$root/usr/bin/vlx-apply-update" ]; then
+    # The launcher update step is packaged by its own change; until it is, only its absence is
+    # forgiven.
+    out=$(grep -v "Command $root/usr/bin/vlx-apply-update is not executable" <<<"$out" || true)
+    [ -z "$out" ] && status=0
+fi
+if [ "$status" -ne 0 ] || [ -n "$out" ]; then
+    echo "systemd-analyze verify rejected the unit" >&2
+    exit 1
+fi
+
+echo "== the unpacked package runs"
+settings="$root/etc/vlx-launcher/device.toml"
+# The device's paths, moved under the temporary root; no serial boards and no power-off here.
+sed -e "s|/etc/vlx-launcher|$root/etc/vlx-launcher|g" -e "s|/var/lib/vlx-launcher|$root/var/lib/vlx-launcher|g" \
+    -e 's|^allow_power_off = true|allow_power_off = false|' -i "$settings"
+"$root/usr/bin/vlx-tool" provision --key-file "$root/etc/vlx-launcher/storage.key" \
+    --documents "$root/var/lib/vlx-launcher/resources"
+[ "$(stat -c %a "$root/etc/vlx-launcher/storage.key")" = 600 ] || { echo "the key file is not 0600" >&2; exit 1; }
+cd "$root"
+log=$("$root/usr/bin/vlx-launcher" --headless --seconds 20 --settings "$settings" \
+    --resources "$root/var/lib/vlx-launcher/resources" 2>&1) || { echo "$log"; exit 1; }
+grep -q "^state WARNING$" <<<"$log" || { echo "$log"; echo "the launcher did not reach WARNING" >&2; exit 1; }
+grep -q "Resources from $root/var/lib/vlx-launcher/resources, $root/usr/share/vlx-launcher$" <<<"$log" ||
+    { echo "$log" | grep "Resources from" >&2; echo "the resources were not taken from the unpacked root" >&2; exit 1; }
+if grep -q "$sources" <<<"$log"; then
+    echo "the launcher used a path into the source or build tree" >&2
+    exit 1
+fi
+grep -e "Resources from" -e "^state " <<<"$log"
+echo "package checked: $deb"
