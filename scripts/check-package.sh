@@ -10,9 +10,8 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
 echo "== lintian"
-# The package is for the maker's devices only: no Debian upload, hence no manual pages and no
-# Debian-style changelog history.
-lintian --fail-on error --suppress-tags binary-without-manpage "$deb"
+# Errors fail the check; warnings are shown.
+lintian --fail-on error "$deb"
 
 dpkg-deb -x "$deb" "$root"
 
