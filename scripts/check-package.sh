@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks a built device package: lintian finds no error, systemd accepts the service, and the
-# package unpacked into a temporary root runs the launcher headless from there (its resources from
-# the installed layout, its key provisioned there) up to the warning page.
+# Checks a built device package: lintian finds no error, the maintainer scripts can run twice,
+# systemd accepts the service, and the package unpacked into a temporary root runs the launcher
+# headless from there (its resources from the installed layout, its key provisioned there) up to
+# the warning page.
 set -euo pipefail
 
 deb=$(realpath "$1")
@@ -12,6 +13,9 @@ trap 'rm -rf "$root"' EXIT
 echo "== lintian"
 # Errors fail the check; warnings are shown.
 lintian --fail-on error "$deb"
+
+echo "== maintainer scripts"
+"$sources/scripts/check-maintainer-scripts.sh" "$deb"
 
 dpkg-deb -x "$deb" "$root"
 
