@@ -42,7 +42,7 @@ watchdog; vlx-tool keeps the device's stored files and provisions its keys.")
 # Libraries from the programs themselves; the compositor, the font, what SDL loads at run time to
 # draw in it and the packaging's own steps are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, cage, seatd, fonts-nanum, libegl1, libgl1-mesa-dri, libwayland-client0, libwayland-cursor0, libwayland-egl1, libxkbcommon0, polkitd, systemd, udev")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, cage, seatd, xwayland, fonts-nanum, libegl1, libgl1-mesa-dri, libwayland-client0, libwayland-cursor0, libwayland-egl1, libxkbcommon0, polkitd, systemd, udev")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   "${PROJECT_SOURCE_DIR}/packaging/debian/postinst;${PROJECT_SOURCE_DIR}/packaging/debian/prerm;${PROJECT_SOURCE_DIR}/packaging/debian/postrm;${PROJECT_SOURCE_DIR}/packaging/debian/conffiles")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

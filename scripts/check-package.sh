@@ -59,4 +59,24 @@ if grep -q "$sources" <<<"$log"; then
     exit 1
 fi
 grep -e "Resources from" -e "^state " <<<"$log"
+
+echo "== the unpacked package runs in the kiosk compositor"
+# As the service starts it, on a headless output instead of the screen; the compositor refuses to
+# run as root, so a root run hands the temporary root to nobody.
+kiosk="$root/kiosk"
+mkdir -m 0700 "$kiosk"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    chmod 0755 "$root"
+    chown -R nobody "$root/etc/vlx-launcher" "$root/var" "$kiosk"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+status=0
+log=$("${as_user[@]}" env HOME="$kiosk" XDG_RUNTIME_DIR="$kiosk" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy \
+    timeout 120 cage -- "$root/usr/bin/vlx-launcher" --settings "$settings" \
+    --resources "$root/var/lib/vlx-launcher/resources" --seconds 20 2>&1) || status=$?
+grep -q "^state WARNING$" <<<"$log" && [ "$status" -eq 0 ] ||
+    { echo "$log"; echo "the launcher did not reach WARNING in the compositor" >&2; exit 1; }
+grep -e "info Window" -e "^state " <<<"$log"
 echo "package checked: $deb"

@@ -13,7 +13,7 @@ packages=(
   libtomlplusplus-dev openssl
   libsystemd-dev
   # The device package: built by CPack, checked by lintian and systemd-analyze.
-  dpkg-dev file lintian systemd cage seatd
+  dpkg-dev file lintian systemd cage seatd xwayland
 )
 
 missing=()
