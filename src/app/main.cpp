@@ -1,6 +1,7 @@
 // vlx-launcher: reads the deployment settings, picks the front end (a window, or headless with
 // the fixed clock), hands the outside world to the launcher and runs the frame loop.
 
+#include "app/AliveMark.h"
 #include "app/InputScript.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -273,6 +274,7 @@ int Run(const Options& options)
     bool printedAny = false;
     FrameStats stats(options.frameStats ? shownWindow : nullptr);
     host::ServiceNotifier service;
+    AliveMark alive(settings->aliveFile);
     const auto started = std::chrono::steady_clock::now();
     while (!world.QuitRequested() && (options.seconds <= 0 || world.Time() < options.seconds - 1e-7)) {
         world.Frame();
@@ -290,6 +292,7 @@ int Run(const Options& options)
             }
         }
         screenshots.clear();
+        alive.Notice(LauncherMainScript::eGAME_STATE);
         if (!printedAny || LauncherMainScript::eGAME_STATE != printed) {
             printed = LauncherMainScript::eGAME_STATE;
             printedAny = true;

@@ -158,6 +158,12 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     s.contentsDir = Resolve(baseDir, read.Text("packages", "contents_dir", "var/contents"));
     s.publicKeyFile = Resolve(baseDir, read.Text("packages", "public_key_file", ""));
     s.logFile = Resolve(baseDir, read.Text("log", "file", ""));
+    s.launcherRoot = Resolve(baseDir, read.Text("launcher_update", "root", ""));
+    s.aliveFile = Resolve(baseDir, read.Text("launcher_update", "alive_file", ""));
+    if (s.aliveFile.empty() && !s.launcherRoot.empty()) {
+        s.aliveFile = s.launcherRoot / "alive";
+    }
+    s.packagedLauncherDir = Resolve(baseDir, read.Text("launcher_update", "packaged_dir", ""));
     if (!read.Ok()) {
         error = read.Error();
         return std::nullopt;

@@ -50,6 +50,14 @@ struct DeploymentSettings {
     // [log]
     std::filesystem::path logFile;
 
+    // [launcher_update]: where the apply step keeps the launcher's versions (empty: downloaded
+    // launcher bundles are not applied), the file the launcher writes once it has shown its
+    // warnings (by default "alive" in that folder), and the packaged launcher's prefix, the version
+    // a device starts from before any update.
+    std::filesystem::path launcherRoot;
+    std::filesystem::path aliveFile;
+    std::filesystem::path packagedLauncherDir;
+
     // Unknown sections and keys, one line each: ignored, but a misspelt key would otherwise be a
     // silent default. Each program prints them.
     std::vector<std::string> warnings;

@@ -105,6 +105,32 @@ TEST(DeploymentSettingsTest, AWrongTypeOrAValueOutOfRangeIsRefusedNamingKeyValue
     EXPECT_EQ(error.find("12345"), std::string::npos);
 }
 
+TEST(DeploymentSettingsTest, LauncherUpdatesAreOffUnlessARootIsSetAndTheAliveMarkLivesThereByDefault)
+{
+    EXPECT_TRUE(DeploymentSettings::EmbeddedDefault().launcherRoot.empty());
+    EXPECT_TRUE(DeploymentSettings::EmbeddedDefault().aliveFile.empty());
+    const struct {
+        const char* section;
+        const char* root;
+        const char* alive;
+        const char* packaged;
+    } cases[] = {
+        {"root = \"launcher\"\npackaged_dir = \"/usr\"\n", "/opt/vlx/etc/launcher", "/opt/vlx/etc/launcher/alive",
+         "/usr"},
+        {"root = \"/var/lib/vlx\"\nalive_file = \"/run/vlx/alive\"\n", "/var/lib/vlx", "/run/vlx/alive", ""},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto s = DeploymentSettings::Parse(Minimal(std::string("[launcher_update]\n") + c.section), "/opt/vlx/etc",
+                                           "test.toml", error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_TRUE(s->warnings.empty()) << c.section;
+        EXPECT_EQ(s->launcherRoot, std::filesystem::path(c.root));
+        EXPECT_EQ(s->aliveFile, std::filesystem::path(c.alive));
+        EXPECT_EQ(s->packagedLauncherDir, std::filesystem::path(c.packaged));
+    }
+}
+
 TEST(DeploymentSettingsTest, UnknownSectionsAndKeysAreWarnedAbout)
 {
     std::string error;

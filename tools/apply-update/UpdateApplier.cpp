@@ -1,0 +1,278 @@
+#include "UpdateApplier.h"
+
+#include "engine/DurableFile.h"
+#include "engine/Log.h"
+#include "engine/RegularFile.h"
+#include "host/ContentBundle.h"
+
+using engine::DurableFile;
+using engine::Log;
+
+namespace {
+
+constexpr std::size_t kMaxKeyBytes = 64 * 1024;
+
+bool Exists(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+}  // namespace
+
+UpdateApplier::UpdateApplier(Options options) : m_options(std::move(options)), m_versions(m_options.root) {}
+
+bool UpdateApplier::Run()
+{
+    if (!Prepare()) {
+        return LauncherVersions::Starts(m_versions.Current());
+    }
+    m_versions.RemoveUnused();
+    ChooseStartable();
+    SettleTrial();
+    ApplyWaitingBundle();
+    CountStart();
+    Step("remove-unused");
+    m_versions.RemoveUnused();
+    const bool starts = LauncherVersions::Starts(m_versions.Current());
+    if (!starts) {
+        Log::Error("launcher update: there is no launcher that starts in {}", m_versions.Root().string());
+    }
+    return starts;
+}
+
+bool UpdateApplier::Prepare()
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(m_versions.VersionsDir(), ec)) {
+        return true;
+    }
+    Step("prepare");
+    std::filesystem::create_directories(m_versions.VersionsDir(), ec);
+    if (ec) {
+        return Done(false, "cannot make " + m_versions.VersionsDir().string() + ": " + ec.message());
+    }
+    // The root may be new as well: its own name must survive a power cut like the links in it.
+    std::string error;
+    const std::filesystem::path above = std::filesystem::absolute(m_versions.Root()).parent_path();
+    return Done(DurableFile::SyncFolder(m_versions.Root(), error) && DurableFile::SyncFolder(above, error), error);
+}
+
+// A `current` that cannot start (no link yet on a new device, or a version folder someone
+// damaged) is replaced by the version to go back to, or else by the packaged launcher.
+void UpdateApplier::ChooseStartable()
+{
+    const auto current = m_versions.Current();
+    if (LauncherVersions::Starts(current)) {
+        return;
+    }
+    std::optional<std::filesystem::path> packaged;
+    if (!m_options.packagedDir.empty()) {
+        packaged = m_options.packagedDir;
+    }
+    for (const auto& candidate : {m_versions.Previous(), packaged}) {
+        if (!LauncherVersions::Starts(candidate)) {
+            continue;
+        }
+        Step("choose-startable");
+        std::string error;
+        if (Done(m_versions.PointCurrent(*candidate, error), error)) {
+            if (current) {
+                Log::Error("launcher update: the current launcher {} cannot start; {} is current instead",
+                           m_versions.NameOf(current), m_versions.NameOf(candidate));
+            } else {
+                Log::Info("launcher update: {} is current", m_versions.NameOf(candidate));
+            }
+        }
+        return;
+    }
+}
+
+void UpdateApplier::SettleTrial()
+{
+    const LoadedTrial loaded = TrialRecord::Load(m_versions.TrialFile());
+    if (loaded.found == LoadedTrial::Found::None) {
+        return;
+    }
+    const auto current = m_versions.Current();
+    std::string error;
+    // A record of another version is what a power cut leaves just before or after a switch.
+    if (loaded.found == LoadedTrial::Found::Record && m_versions.VersionDir(loaded.record.version) != current) {
+        Step("drop-stale-trial");
+        Done(DurableFile::Remove(m_versions.TrialFile(), error), error);
+        return;
+    }
+    TrialRecord trial = loaded.record;
+    if (loaded.found == LoadedTrial::Found::Damaged) {
+        // Nothing says the version ever started: it is held to the rule of a version out of starts.
+        Log::Error("launcher update: the trial record {} cannot be read", m_versions.TrialFile().string());
+        trial = {m_versions.NameOf(current), TrialRecord::kMaxStarts};
+    }
+    if (Exists(m_options.aliveFile)) {
+        Step("confirm");
+        if (Done(DurableFile::Remove(m_versions.TrialFile(), error), error)) {
+            Log::Info("launcher update: {} reached its main loop; it stays current, {} is kept to go back to",
+                      trial.version, m_versions.NameOf(m_versions.Previous()));
+        }
+        return;
+    }
+    if (trial.starts >= TrialRecord::kMaxStarts) {
+        RollBack(trial);
+    }
+}
+
+void UpdateApplier::RollBack(const TrialRecord& trial)
+{
+    std::string error;
+    const auto previous = m_versions.Previous();
+    if (!LauncherVersions::Starts(previous) || previous == m_versions.Current()) {
+        Log::Error("launcher update: {} did not reach its main loop in {} starts, but there is no other version to "
+                   "go back to; it stays current",
+                   trial.version, trial.starts);
+        Step("end-trial");
+        Done(DurableFile::Remove(m_versions.TrialFile(), error), error);
+        return;
+    }
+    Step("roll-back");
+    if (!Done(m_versions.PointCurrent(*previous, error), error)) {
+        return;
+    }
+    Log::Error("launcher update: {} did not reach its main loop in {} starts (no mark at {}); back to {}",
+               trial.version, trial.starts, m_options.aliveFile.string(), m_versions.NameOf(previous));
+    Step("end-trial");
+    Done(DurableFile::Remove(m_versions.TrialFile(), error), error);
+}
+
+void UpdateApplier::ApplyWaitingBundle()
+{
+    const std::filesystem::path& bundle = m_options.bundle;
+    if (bundle.empty() || !Exists(bundle)) {
+        return;
+    }
+    const auto current = m_versions.Current();
+    // Without the key the bundle cannot be judged; it waits for the key to be provisioned.
+    const engine::RegularFile::Result key = engine::RegularFile::Read(m_options.publicKeyFile, kMaxKeyBytes);
+    if (!key.Ok()) {
+        Log::Error("launcher update: the maker's key cannot be read ({}); {} is kept until it can be checked",
+                   key.reason, bundle.string());
+        return;
+    }
+    std::string error;
+    Step("unpack");
+    if (!Done(DurableFile::Remove(m_versions.IncomingDir(), error), error)) {
+        return;
+    }
+    const auto manifest = host::ContentBundle::Unpack(bundle, key.bytes, m_versions.IncomingDir(), error);
+    if (!manifest || !CheckLauncher(*manifest, error)) {
+        Refuse(error);
+        return;
+    }
+    const std::filesystem::path target = m_versions.VersionDir(manifest->ver);
+    if (target == current) {
+        Log::Info("launcher update: {} is already current; {} is removed", manifest->ver, bundle.string());
+        Step("remove-bundle");
+        Done(DurableFile::Remove(m_versions.IncomingDir(), error) && DurableFile::Remove(bundle, error), error);
+        return;
+    }
+    // The way back must be a version that proved itself, so a new version waits for the one on trial.
+    if (Exists(m_versions.TrialFile())) {
+        Log::Info("launcher update: {} waits until {} has reached its main loop", bundle.string(),
+                  m_versions.NameOf(current));
+        Done(DurableFile::Remove(m_versions.IncomingDir(), error), error);
+        return;
+    }
+    Log::Info("launcher update: {} holds launcher {}, signed by the maker", bundle.string(), manifest->ver);
+    Step("sync");
+    if (!Done(DurableFile::SyncTree(m_versions.IncomingDir(), error), error)) {
+        return;
+    }
+    // The running version becomes the way back before anything points away from it; a version
+    // that cannot start is never kept as one.
+    if (LauncherVersions::Starts(current)) {
+        Step("keep-previous");
+        if (!Done(m_versions.PointPrevious(*current, error), error)) {
+            return;
+        }
+    }
+    // A folder of this version left over from an earlier attempt is named by no link by now.
+    Step("clear-target");
+    if (!Done(DurableFile::Remove(target, error), error)) {
+        return;
+    }
+    Step("place");
+    if (!Done(DurableFile::Rename(m_versions.IncomingDir(), target, error), error)) {
+        return;
+    }
+    // An old mark must not pass for the new version's, so it goes before the trial begins.
+    Step("begin-trial");
+    if (!Done(DurableFile::Remove(m_options.aliveFile, error), error) ||
+        !Done(TrialRecord{manifest->ver, 0}.Save(m_versions.TrialFile(), error), error)) {
+        return;
+    }
+    Step("switch");
+    if (!Done(m_versions.PointCurrent(target, error), error)) {
+        return;
+    }
+    Log::Info("launcher update: {} is current; {} is kept to go back to", manifest->ver,
+              m_versions.NameOf(m_versions.Previous()));
+    Step("remove-bundle");
+    Done(DurableFile::Remove(bundle, error), error);
+}
+
+bool UpdateApplier::CheckLauncher(const host::BundleManifest& manifest, std::string& error) const
+{
+    if (manifest.package != kLauncherPackage) {
+        error = "it is the bundle of \"" + manifest.package + "\", not of the launcher";
+        return false;
+    }
+    if (!LauncherVersions::PlainVersion(manifest.ver)) {
+        error = "its version \"" + manifest.ver + "\" cannot name a folder";
+        return false;
+    }
+    if (manifest.program != LauncherVersions::kProgram || !LauncherVersions::Starts(m_versions.IncomingDir())) {
+        error = std::string("it holds no program ") + LauncherVersions::kProgram;
+        return false;
+    }
+    return true;
+}
+
+void UpdateApplier::Refuse(const std::string& why)
+{
+    Log::Error("launcher update: {} is refused: {}; it is removed, {} stays current", m_options.bundle.string(), why,
+               m_versions.NameOf(m_versions.Current()));
+    std::string error;
+    Step("refuse");
+    Done(DurableFile::Remove(m_versions.IncomingDir(), error) && DurableFile::Remove(m_options.bundle, error), error);
+}
+
+void UpdateApplier::CountStart()
+{
+    const LoadedTrial loaded = TrialRecord::Load(m_versions.TrialFile());
+    if (loaded.found != LoadedTrial::Found::Record ||
+        m_versions.VersionDir(loaded.record.version) != m_versions.Current()) {
+        return;
+    }
+    TrialRecord trial = loaded.record;
+    ++trial.starts;
+    std::string error;
+    Step("count-start");
+    if (Done(trial.Save(m_versions.TrialFile(), error), error)) {
+        Log::Info("launcher update: {} is on trial, start {} of {}", trial.version, trial.starts,
+                  TrialRecord::kMaxStarts);
+    }
+}
+
+bool UpdateApplier::Done(bool ok, const std::string& error) const
+{
+    if (!ok) {
+        Log::Error("launcher update: {}", error);
+    }
+    return ok;
+}
+
+void UpdateApplier::Step(std::string_view name) const
+{
+    if (m_options.beforeStep) {
+        m_options.beforeStep(name);
+    }
+}
