@@ -19,37 +19,36 @@ echo "== maintainer scripts"
 
 dpkg-deb -x "$deb" "$root"
 
-echo "== systemd-analyze verify"
-# The unit as installed, with its own programs taken from the unpacked root (the compositor and
-# the system's units are the host's).
-verify="$root/verify"
-mkdir "$verify"
-sed "s|/usr/bin/vlx-|$root/usr/bin/vlx-|g" "$root/lib/systemd/system/vlx-launcher.service" \
-    >"$verify/vlx-launcher.service"
-status=0
-out=$(systemd-analyze verify "$verify/vlx-launcher.service" 2>&1) || status=$?
-echo "$out"
-if [ ! -x "$root/usr/bin/vlx-apply-update" ]; then
-    # The launcher update step is packaged by its own change; until it is, only its absence is
-    # forgiven.
-    out=$(grep -v "Command $root/usr/bin/vlx-apply-update is not executable" <<<"$out" || true)
-    [ -z "$out" ] && status=0
-fi
-if [ "$status" -ne 0 ] || [ -n "$out" ]; then
-    echo "systemd-analyze verify rejected the unit" >&2
-    exit 1
-fi
-
-echo "== the unpacked package runs"
+echo "== the unpacked package, provisioned"
 settings="$root/etc/vlx-launcher/device.toml"
 # The device's paths, moved under the temporary root; no serial boards and no power-off here.
 sed -e "s|/etc/vlx-launcher|$root/etc/vlx-launcher|g" -e "s|/var/lib/vlx-launcher|$root/var/lib/vlx-launcher|g" \
+    -e "s|^packaged_dir = \"/usr\"|packaged_dir = \"$root/usr\"|" \
     -e 's|^allow_power_off = true|allow_power_off = false|' -i "$settings"
+mkdir -p "$root/var/lib/vlx-launcher/launcher"
 "$root/usr/bin/vlx-tool" provision --key-file "$root/etc/vlx-launcher/storage.key" \
-    --documents "$root/var/lib/vlx-launcher/resources"
+    --documents "$root/var/lib/vlx-launcher/resources" --maker-key-file "$root/etc/vlx-launcher/maker-public.pem" \
+    --maker-key "$sources/tools/content-server/catalogue/keys/development-public.pem"
 [ "$(stat -c %a "$root/etc/vlx-launcher/storage.key")" = 600 ] || { echo "the key file is not 0600" >&2; exit 1; }
+# The service's first step: with no update waiting, the packaged launcher becomes current.
+"$root/usr/bin/vlx-apply-update" --settings "$settings"
+launcher="$root/var/lib/vlx-launcher/launcher/current/bin/vlx-launcher"
+[ -x "$launcher" ] || { echo "the update step left no current launcher" >&2; exit 1; }
+
+echo "== systemd-analyze verify"
+# The unit as installed, with the package's paths moved under the temporary root (the compositor
+# and the system's units are the host's).
+verify="$root/verify"
+mkdir "$verify"
+sed -e "s|/usr/bin/vlx-|$root/usr/bin/vlx-|g" -e "s|/var/lib/vlx-launcher|$root/var/lib/vlx-launcher|g" \
+    -e "s|/etc/vlx-launcher|$root/etc/vlx-launcher|g" "$root/lib/systemd/system/vlx-launcher.service" \
+    >"$verify/vlx-launcher.service"
+out=$(systemd-analyze verify "$verify/vlx-launcher.service" 2>&1) || { echo "$out"; echo "systemd-analyze verify rejected the unit" >&2; exit 1; }
+[ -z "$out" ] || { echo "$out"; echo "systemd-analyze verify complained about the unit" >&2; exit 1; }
+
+echo "== the unpacked package runs"
 cd "$root"
-log=$("$root/usr/bin/vlx-launcher" --headless --seconds 20 --settings "$settings" \
+log=$("$launcher" --headless --seconds 20 --settings "$settings" \
     --resources "$root/var/lib/vlx-launcher/resources" 2>&1) || { echo "$log"; exit 1; }
 grep -q "^state WARNING$" <<<"$log" || { echo "$log"; echo "the launcher did not reach WARNING" >&2; exit 1; }
 grep -q "Resources from $root/var/lib/vlx-launcher/resources, $root/usr/share/vlx-launcher$" <<<"$log" ||
@@ -58,6 +57,7 @@ if grep -q "$sources" <<<"$log"; then
     echo "the launcher used a path into the source or build tree" >&2
     exit 1
 fi
+[ -e "$root/var/lib/vlx-launcher/launcher/alive" ] || { echo "the launcher wrote no alive mark" >&2; exit 1; }
 grep -e "Resources from" -e "^state " <<<"$log"
 
 echo "== the unpacked package runs in the kiosk compositor"
@@ -74,7 +74,7 @@ fi
 status=0
 log=$("${as_user[@]}" env HOME="$kiosk" XDG_RUNTIME_DIR="$kiosk" WLR_BACKENDS=headless WLR_RENDERER=pixman \
     WLR_LIBINPUT_NO_DEVICES=1 SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy \
-    timeout 120 cage -- "$root/usr/bin/vlx-launcher" --settings "$settings" \
+    timeout 120 cage -- "$launcher" --settings "$settings" \
     --resources "$root/var/lib/vlx-launcher/resources" --seconds 20 2>&1) || status=$?
 grep -q "^state WARNING$" <<<"$log" && [ "$status" -eq 0 ] ||
     { echo "$log"; echo "the launcher did not reach WARNING in the compositor" >&2; exit 1; }
