@@ -43,6 +43,9 @@ PAGES = {
                           "Arcade/arcade 1", "Arcade/arcade 2", "Arcade/arcade 3", "Arcade/arcade 4",
                           "Arcade/arcade 5", "Arcade/arcade 6", "Sensor/Disconnect Text", "Arcade/Disconnect Text",
                           "Sensor Overlay Image/Sensor Result Text", "Shoot Point Text", "Arcade Box Image"],
+    "AccuracyCheck Panel": ["Target Image", "Summary", "Again Image", "Prompt Text", "Hint Text",
+                            "Summary/Verdict Text", "Summary/Figures Text"] +
+                           [f"Results/Row {i}/{part}" for i in range(1, 6) for part in ("Name", "Value")],
     "PackageManagerUIPanel": [
         "Tab Background Image/Item View/Viewport/Thumbnail Root", "Tab Background Image/Recent Tab Image/On",
         "Tab Background Image/Recent Tab Image/Off", "Tab Background Image/Favorites Tab Image/On",
@@ -84,7 +87,8 @@ COLLIDERS = (
      "Canvas/Network Packages/Network Back Btn Image"] +
     ["Canvas/AnnouncementUIPanel/" + n for n in ("Prev_Img", "Next_Img", "Back Image")] +
     ["Canvas/Setting Panel/GameSettingPanel/" + n for n in SETTING_TARGETS] +
-    ["Canvas/SensorCheck Panel/Back Image"] +
+    ["Canvas/SensorCheck Panel/Back Image", "Canvas/SensorCheck Panel/Accuracy Image"] +
+    ["Canvas/AccuracyCheck Panel/" + n for n in ("Back Image", "Again Image")] +
     ["Canvas/PackageManagerUIPanel/" + n for n in ["Back Image"] + LIST_CHROME] +
     ["Canvas/PackageManagerUIPanel/Tab Background Image/Tab 0 Contents"]
 )

@@ -532,7 +532,44 @@ def sensor_panel():
         obj("Arcade Box Image", (0, arcade_y - 312), (620, 92), [image("Sensor/Arcade_Box")], [
             label("PRESS ANY ARCADE BUTTON", 30, ACCENT, box=(600, 60)),
         ]),
-        button("Back Image", "Button/Button_M", (320, 110), (0, -TOP + 72), caption="BACK"),
+        button("Back Image", "Button/Button_M", (320, 110), (-190, -TOP + 72), caption="BACK"),
+        button("Accuracy Image", "Button/Button_M", (320, 110), (190, -TOP + 72), caption="ACCURACY CHECK",
+               caption_size=30),
+    ])
+
+
+# The five targets of the accuracy check, in screen pixels from the bottom left, as the page
+# places them (LauncherUIAccuracyPage::kTargetPoints); the layout keeps clear of them.
+ACCURACY_TARGETS = [(540, 960), (150, 1620), (930, 1620), (930, 300), (150, 300)]
+
+
+def accuracy_panel():
+    row_step = 64
+    rows = []
+    for i in range(5):
+        y = 2 * row_step - i * row_step
+        rows.append(obj(f"Row {i + 1}", (0, y), (600, 60), children=[
+            obj("Name", (-120, 0), (340, 56), [text("", 34, TEXT, "MiddleLeft", bold=True)]),
+            obj("Value", (170, 0), (240, 56), [text("-", 34, MUTED, "MiddleRight", bold=True)]),
+        ]))
+    return obj("AccuracyCheck Panel", size=(W, H), components=[background()], active=False, children=[
+        header("ACCURACY CHECK", "5점 정확도 점검"),
+        obj("Prompt Text", (0, 660), (600, 110), [text("", 38, ACCENT, bold=True, spacing=1.1)]),
+        obj("Results", (0, 330), (640, 400), [image("Sensor/Result_Panel")], [
+            obj("Results Title", (0, 2 * row_step + 104), (600, 44), [text("DISTANCE FROM THE AIMED POINT", 26,
+                                                                           MUTED, bold=True)]),
+            *rows,
+        ]),
+        # Larger than the shot marks, which look alike and stay where the shots landed.
+        obj("Target Image", (0, 0), (200, 200), [image("Sensor/Target")]),
+        obj("Summary", (0, -300), (900, 420), active=False, children=[
+            obj("Verdict Text", (0, 90), (600, 170), [text("", 130, TEXT, bold=True)]),
+            obj("Figures Text", (0, -110), (880, 220), [text("", 40, TEXT, bold=True, spacing=1.15)]),
+        ]),
+        obj("Hint Text", (0, -TOP + 170), (1000, 46), [text("", 28, MUTED, bold=False)]),
+        button("Back Image", "Button/Button_M", (320, 110), (-190, -TOP + 72), caption="BACK"),
+        button("Again Image", "Button/Button_M_Primary", (320, 110), (190, -TOP + 72), caption="AGAIN",
+               caption_color=ACCENT_DEEP, active=False),
     ])
 
 
@@ -542,6 +579,10 @@ def update_panel():
         obj("Circle2 Image", (0, 250), (380, 380), [image("Loading/Circle2")]),
         obj("Circle3 Image", (0, 250), (300, 300), [image("Loading/Circle3")]),
         obj("Info Text", (0, -280), (980, 460), [text("", 44, TEXT, "UpperCenter", bold=True, spacing=1.15)]),
+        obj("Download Bar", (0, -640), (820, 16), [image("Opening/Line_Track")], active=False, children=[
+            obj("Fill", (0, 0), (820, 16), [image("Opening/Line_Fill", fill="horizontal", fillAmount=0)]),
+            obj("Download Text", (0, -56), (980, 50), [text("", 36, TEXT)]),
+        ]),
         label("DO NOT TURN OFF THE POWER    전원을 끄지 마십시오", 28, AMBER, (0, -TOP + 80), (1000, 46), bold=False,
               name="Power Text"),
     ])
@@ -612,6 +653,7 @@ def scene():
         announcement_panel(),
         setting_panel(),
         sensor_panel(),
+        accuracy_panel(),
         package_manager_panel(),
         busy_overlay(),
         notice_panel(),
@@ -622,7 +664,7 @@ def scene():
         obj("Cursor", (0, 0), (64, 64), [image("Common/Cursor")], active=False),
     ])
     pages = ["LauncherUIBootPage", "LauncherUIWarningPage", "LauncherUIMasterCommand", "LauncherUICommandPost",
-             "LauncherUIAnnouncementPage", "LauncherUISettingPage", "GameSettingPage", "LauncherUISensorPage",
+             "LauncherUIAnnouncementPage", "LauncherUISettingPage", "GameSettingPage", "LauncherUISensorPage", "LauncherUIAccuracyPage",
              "LauncherUIUpdatePage", "LauncherUINoticePage", "LauncherUIPackageManagerPage"]
     scripts = [obj("LauncherMainScript", components=[{"type": "LauncherMainScript", "cursorObj": "Canvas/Cursor"}])]
     for page in pages:

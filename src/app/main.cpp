@@ -16,6 +16,7 @@
 #include "host/curl/CurlHttpClient.h"
 #include "host/sdl/HeadlessFrontend.h"
 #include "host/sdl/WindowFrontend.h"
+#include "pages/LauncherUIAccuracyPage.h"
 #include "shell/AppManager.h"
 #include "shell/GAME_STATE.h"
 #include "shell/LauncherComponents.h"
@@ -104,6 +105,7 @@ const char* StateName(GAME_STATE state)
     case GAME_STATE::NONE: return "NONE";
     case GAME_STATE::MASTERCOMMAND: return "MASTERCOMMAND";
     case GAME_STATE::PACKAGEMANAGER: return "PACKAGEMANAGER";
+    case GAME_STATE::ACCURACYCHECK: return "ACCURACYCHECK";
     }
     return "UNKNOWN";
 }
@@ -210,6 +212,7 @@ int Run(const Options& options)
         return 2;
     }
     ZRFileManager::SetStorageRoot(settings->sharedRoot);
+    LauncherUIAccuracyPage::fToleranceMm = settings->accuracyToleranceMm;
 
     // The outside world: the device plugin on the device, none on the desktop; the content server.
     std::unique_ptr<host::LinuxDevicePlugin> plugin;

@@ -164,6 +164,7 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
         s.aliveFile = s.launcherRoot / "alive";
     }
     s.packagedLauncherDir = Resolve(baseDir, read.Text("launcher_update", "packaged_dir", ""));
+    s.accuracyToleranceMm = read.Decimal("accuracy", "tolerance_mm", 10.0, 0.1, 1000.0);
     if (!read.Ok()) {
         error = read.Error();
         return std::nullopt;

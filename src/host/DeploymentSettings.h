@@ -58,6 +58,9 @@ struct DeploymentSettings {
     std::filesystem::path aliveFile;
     std::filesystem::path packagedLauncherDir;
 
+    // [accuracy]: how far off, in mm, a point of the accuracy check may land.
+    double accuracyToleranceMm = 10.0;
+
     // Unknown sections and keys, one line each: ignored, but a misspelt key would otherwise be a
     // silent default. Each program prints them.
     std::vector<std::string> warnings;

@@ -1,5 +1,7 @@
 #include "host/SettingsReader.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -109,6 +111,27 @@ std::int64_t SettingsReader::Number(std::string_view section, std::string_view k
     }
     const std::int64_t number = value->as_integer()->get();
     if (number < min || number > max) {
+        Expect(section, key, *value, expected);
+        return fallback;
+    }
+    return number;
+}
+
+double SettingsReader::Decimal(std::string_view section, std::string_view key, double fallback, double min,
+                               double max)
+{
+    const toml::node* value = Find(section, key);
+    if (!value) {
+        return fallback;
+    }
+    const std::string expected = fmt::format("a number from {} to {}", min, max);
+    if (!value->is_number()) {
+        Expect(section, key, *value, expected);
+        return fallback;
+    }
+    const double number = value->is_integer() ? static_cast<double>(value->as_integer()->get())
+                                              : value->as_floating_point()->get();
+    if (!(number >= min && number <= max)) {
         Expect(section, key, *value, expected);
         return fallback;
     }

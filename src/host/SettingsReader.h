@@ -24,6 +24,8 @@ public:
     std::string Secret(std::string_view section, std::string_view key);
     std::int64_t Number(std::string_view section, std::string_view key, std::int64_t fallback, std::int64_t min,
                         std::int64_t max);
+    // A whole or decimal number; nan and the infinities are outside every range.
+    double Decimal(std::string_view section, std::string_view key, double fallback, double min, double max);
     bool Flag(std::string_view section, std::string_view key, bool fallback);
     // An array of texts; fallback when the key is absent.
     std::vector<std::string> Texts(std::string_view section, std::string_view key, std::vector<std::string> fallback);

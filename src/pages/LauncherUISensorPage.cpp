@@ -218,6 +218,11 @@ bool LauncherUISensorPage::UIOnClick(float x, float y)
         PageInput::PlayButton();
         return true;
     }
+    if (PageInput::NameContains(hit, "Accuracy")) {
+        m_nRet = 2;
+        PageInput::PlayButton();
+        return true;
+    }
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/ComponentRegistry.h"
 #include "pages/GameSettingPage.h"
+#include "pages/LauncherUIAccuracyPage.h"
 #include "pages/LauncherUIAnnouncementPage.h"
 #include "pages/LauncherUIBootPage.h"
 #include "pages/LauncherUICommandPost.h"
@@ -30,6 +31,7 @@ void RegisterLauncherComponents()
     ComponentRegistry::Register<LauncherUISettingPage>("LauncherUISettingPage");
     ComponentRegistry::Register<GameSettingPage>("GameSettingPage");
     ComponentRegistry::Register<LauncherUISensorPage>("LauncherUISensorPage");
+    ComponentRegistry::Register<LauncherUIAccuracyPage>("LauncherUIAccuracyPage");
     ComponentRegistry::Register<LauncherUINoticePage>("LauncherUINoticePage");
     ComponentRegistry::Register<LauncherUIMasterCommand>("LauncherUIMasterCommand");
     ComponentRegistry::Register<LauncherUIPackageManagerPage>("LauncherUIPackageManagerPage");

@@ -11,6 +11,7 @@
 #include "host/DevicePlugin.h"
 #include "packages/PackageManager.h"
 #include "pages/GameSettingPage.h"
+#include "pages/LauncherUIAccuracyPage.h"
 #include "pages/LauncherUIAnnouncementPage.h"
 #include "pages/LauncherUIBootPage.h"
 #include "pages/LauncherUICommandPost.h"
@@ -73,6 +74,9 @@ void RouteByState(Deliver&& deliver)
         break;
     case GAME_STATE::PACKAGEMANAGER:
         WithInstance<LauncherUIPackageManagerPage>(deliver);
+        break;
+    case GAME_STATE::ACCURACYCHECK:
+        WithInstance<LauncherUIAccuracyPage>(deliver);
         break;
     default:
         break;
@@ -206,6 +210,7 @@ void LauncherMainScript::InitPages()
     WithInstance<LauncherUIAnnouncementPage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUISettingPage>([](auto& p) { p.StartA(); });  // also the game setting page
     WithInstance<LauncherUISensorPage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIAccuracyPage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUIUpdatePage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUINoticePage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.StartA(); });
@@ -216,6 +221,7 @@ void LauncherMainScript::ClosePages()
     WithInstance<LauncherUIBootPage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUISensorPage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIAccuracyPage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUIWarningPage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUIMasterCommand>([](auto& p) { p.Close(); });
     WithInstance<LauncherUICommandPost>([](auto& p) { p.Close(); });
@@ -326,11 +332,27 @@ engine::Routine LauncherMainScript::Step()
         eGAME_STATE = GAME_STATE::WAITING;
         break;
     case GAME_STATE::SENSORCHECK:
-        if (RetOf<LauncherUISensorPage>() == 1) {
+        switch (RetOf<LauncherUISensorPage>()) {
+        case 1:
             eGAME_STATE = GAME_STATE::SETTING;
             WithInstance<LauncherUISensorPage>([](auto& p) { p.Close(); });
             WithInstance<LauncherUISettingPage>([](auto& p) { p.SetActive(true, GAME_STATE::NONE); });
             WithInstance<GameSettingPage>([](auto& p) { p.SetActive(true); });
+            break;
+        case 2:
+            eGAME_STATE = GAME_STATE::ACCURACYCHECK;
+            WithInstance<LauncherUISensorPage>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUIAccuracyPage>([](auto& p) { p.StartShow(); });
+            break;
+        default:
+            break;
+        }
+        break;
+    case GAME_STATE::ACCURACYCHECK:
+        if (RetOf<LauncherUIAccuracyPage>() == 1) {
+            eGAME_STATE = GAME_STATE::SENSORCHECK;
+            WithInstance<LauncherUIAccuracyPage>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUISensorPage>([](auto& p) { p.StartShow(); });
         }
         break;
     case GAME_STATE::MASTERCOMMAND:

@@ -127,6 +127,11 @@ Path ZRFileManager::NameListPath()
     return OutputDir() / "nameList.bin";
 }
 
+Path ZRFileManager::AccuracyResultsPath()
+{
+    return OutputDir() / "accuracy.bin";
+}
+
 Path ZRFileManager::ThumbnailDir()
 {
     return StorageRoot() / "thumbnail";

@@ -42,6 +42,7 @@ public:
     static std::optional<Path> SensorProfilePath(std::string_view name);  // root "Output/{0}"
     static Path PackageListPath();             // root "Output/package.bin"
     static Path NameListPath();                // root "Output/nameList.bin"
+    static Path AccuracyResultsPath();         // root "Output/accuracy.bin"
     static Path ThumbnailDir();                // root "thumbnail"
     static Path ThumbnailRecordsPath();        // root "thumbnail/thumbnail.bin"
     static std::optional<Path> ThumbnailPath(std::string_view name);  // root "thumbnail/{0}.png"

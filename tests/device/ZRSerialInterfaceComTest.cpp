@@ -80,12 +80,14 @@ TEST_F(ComLinkTest, FindsBothDevicesAndNeverOpensCom1)
     engine::LogCapture log;
     Start({"COM1", sensor.pty.SlavePath(), keypad.pty.SlavePath()});
     ASSERT_NE(Link().Serial(), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return Link().bIsConnectSensor && Link().bIsConnectKeypad; }, {&sensor, &keypad}));
+    // The reading thread sets a device's flag before its port name and its log line: wait for
+    // the line, the last of the three.
+    ASSERT_TRUE(RunUntil([&] { return log.Contains("OnRecv sensor") && log.Contains("OnRecv keypad"); },
+        {&sensor, &keypad}));
+    EXPECT_TRUE(Link().bIsConnectSensor && Link().bIsConnectKeypad);
     EXPECT_EQ(Link().SensorName(), sensor.pty.SlavePath());
     EXPECT_EQ(Link().ArcadeName(), keypad.pty.SlavePath());
     EXPECT_EQ(ZRSerialMsgSensor::nDevVer.load(), 423);
-    EXPECT_TRUE(log.Contains("OnRecv sensor"));
-    EXPECT_TRUE(log.Contains("OnRecv keypad"));
     EXPECT_EQ(Link().Serial()->Find("COM1"), -1);
     for (const engine::LogLine& line : log.Lines()) {
         EXPECT_EQ(line.text.find("COM1"), std::string::npos) << line.text;

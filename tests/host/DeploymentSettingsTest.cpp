@@ -44,6 +44,17 @@ TEST(DeploymentSettingsTest, RelativePathsFollowTheFileAndAddressLosesItsTrailin
     EXPECT_EQ(s->MapDeviceFile("/dev/ttyUSB0"), "/dev/ttyUSB0");
 }
 
+TEST(DeploymentSettingsTest, TheAccuracyToleranceTakesWholeAndDecimalMillimetres)
+{
+    for (const auto& [text, expected] : {std::pair{"", 10.0}, std::pair{"[accuracy]\ntolerance_mm = 7.5\n", 7.5},
+                                         std::pair{"[accuracy]\ntolerance_mm = 12\n", 12.0}}) {
+        std::string error;
+        const auto s = DeploymentSettings::Parse(Minimal(text), "/tmp", "test.toml", error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_EQ(s->accuracyToleranceMm, expected) << text;
+    }
+}
+
 TEST(DeploymentSettingsTest, BadInputIsRefusedWithAClearMessage)
 {
     struct Case {
@@ -89,6 +100,10 @@ TEST(DeploymentSettingsTest, AWrongTypeOrAValueOutOfRangeIsRefusedNamingKeyValue
         {"shared_root = false\n", "[storage] shared_root = false: expected a text"},
         {"[device_files]\n\"/dev/ttyS1\" = 3\n", "[device_files] /dev/ttyS1 = 3: expected a text"},
         {"[log]\nfile = [\"a\"]\n", "[log] file = [ 'a' ]: expected a text"},
+        {"[accuracy]\ntolerance_mm = \"10\"\n", "[accuracy] tolerance_mm = \"10\": expected a number from 0.1 to 1000"},
+        {"[accuracy]\ntolerance_mm = 0\n", "[accuracy] tolerance_mm = 0: expected a number from 0.1 to 1000"},
+        {"[accuracy]\ntolerance_mm = nan\n", "tolerance_mm = nan: expected"},
+        {"[accuracy]\ntolerance_mm = -inf\n", "tolerance_mm = -inf: expected"},
     };
     for (const Case& c : cases) {
         std::string error;

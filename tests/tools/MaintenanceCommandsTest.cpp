@@ -4,6 +4,7 @@
 // Every case is a clear error and a non-zero exit, never a crash, a hang or a false success.
 
 #include "MaintenanceCommands.h"
+#include "storage/AccuracyResults.h"
 #include "storage/StorageFixture.h"
 #include "support/OtherUser.h"
 
@@ -180,6 +181,44 @@ TEST_F(MaintenanceCommandsTest, SolveRefusesAbsurdLinesOneByOne)
             EXPECT_NE(outcome.err.find(c.expected), std::string::npos) << outcome.err;
         }
     }
+}
+
+// The kept accuracy checks as a technician reads them: the figures rounded as the page shows them,
+// the verdict against each check's own tolerance, and a document that went bad said so.
+TEST_F(MaintenanceCommandsTest, AccuracyPrintsTheKeptChecksOldestFirst)
+{
+    const auto accuracy = [] {
+        return Capture([](std::ostream& o, std::ostream& e) { return MaintenanceCommands::Accuracy(o, e); });
+    };
+    const Outcome none = accuracy();
+    EXPECT_EQ(none.code, 0) << none.err;
+    EXPECT_EQ(none.out, "no accuracy check kept\n");
+
+    // 2026-12-24 09:30:00 UTC; mean 3.0 and max 6.0 worked by hand.
+    const auto when = std::chrono::system_clock::time_point(std::chrono::seconds(1798104600));
+    ASSERT_TRUE(AccuracyResults::Add(AccuracyResult::FromErrors(when, {1.04, 2, 3, 3, 6}, 10)));
+    ASSERT_TRUE(AccuracyResults::Add(AccuracyResult::FromErrors(when + std::chrono::hours(1), {15, 16, 14, 15, 15}, 10)));
+    const Outcome two = accuracy();
+    EXPECT_EQ(two.code, 0) << two.err;
+    EXPECT_EQ(two.out,
+              "time (UTC)            centre t-left t-rght b-rght b-left    mean    max    tol  result\n"
+              "2026-12-24T09:30:00Z     1.0    2.0    3.0    3.0    6.0     3.0    6.0   10.0  PASS\n"
+              "2026-12-24T10:30:00Z    15.0   16.0   14.0   15.0   15.0    15.0   16.0   10.0  FAIL\n");
+
+    // An entry that is not a result: the whole one is still shown, the damage named.
+    Store(ZRFileManager::AccuracyResultsPath(),
+          R"({"results":[{"time":"2026-12-24T09:30:00Z","errors":[1,2,3,3,6],"mean":3,"max":6,"tolerance":10,)"
+          R"("pass":true},{"time":"x"}]})");
+    const Outcome damaged = accuracy();
+    EXPECT_EQ(damaged.code, 1);
+    EXPECT_NE(damaged.out.find("2026-12-24T09:30:00Z     1.0"), std::string::npos) << damaged.out;
+    EXPECT_NE(damaged.err.find("not an accuracy result"), std::string::npos) << damaged.err;
+
+    std::filesystem::remove(ZRFileManager::AccuracyResultsPath());
+    std::filesystem::create_directories(ZRFileManager::AccuracyResultsPath());
+    const Outcome folder = accuracy();
+    EXPECT_EQ(folder.code, 1);
+    EXPECT_NE(folder.err.find("is a directory"), std::string::npos) << folder.err;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "solver/KestrionMath.h"
 #include "solver/Warning.h"
 #include "engine/RegularFile.h"
+#include "storage/AccuracyResults.h"
 #include "storage/Config.h"
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
@@ -272,6 +273,34 @@ int MaintenanceCommands::LogCounts(std::ostream& out, std::ostream& err)
         << "error " << count("error") << "\n"
         << "etc " << count("etc") << "\n"
         << "log " << entries << "\n";
+    return 0;
+}
+
+int MaintenanceCommands::Accuracy(std::ostream& out, std::ostream& err)
+{
+    const AccuracyResults::Stored stored = AccuracyResults::Read();
+    using Status = LibAES256::Stored::Status;
+    if (stored.status == Status::Missing) {
+        out << "no accuracy check kept\n";
+        return 0;
+    }
+    if (stored.status == Status::Unreadable) {
+        err << "vlx-tool: no readable accuracy results: " << stored.reason << "\n";
+        return 1;
+    }
+    // The whole entries of a damaged document are still worth seeing; the damage is reported.
+    out << fmt::format("{:<20}  {:>6} {:>6} {:>6} {:>6} {:>6}  {:>6} {:>6} {:>6}  {}\n", "time (UTC)", "centre",
+                       "t-left", "t-rght", "b-rght", "b-left", "mean", "max", "tol", "result");
+    for (const AccuracyResult& result : stored.results) {
+        const auto& e = result.errorsMm;
+        out << fmt::format("{:<20}  {:6.1f} {:6.1f} {:6.1f} {:6.1f} {:6.1f}  {:6.1f} {:6.1f} {:6.1f}  {}\n",
+                           result.time, e[0], e[1], e[2], e[3], e[4], result.meanMm, result.maxMm,
+                           result.toleranceMm, result.pass ? "PASS" : "FAIL");
+    }
+    if (stored.status == Status::Damaged) {
+        err << "vlx-tool: " << stored.reason << "\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The maintenance commands of vlx-tool, kept apart from the command line so that each is a plain
 // function of its arguments and streams: decrypt and encrypt stored files, show and edit the
-// settings document, show the detection log's counts, and run shots through the solver. Each
+// settings document, show the detection log's counts and the kept accuracy checks, and run shots
+// through the solver. Each
 // returns the program's exit code (0 on success) and writes its errors to err.
 
 #include <filesystem>
@@ -22,6 +23,9 @@ public:
     static int SettingsSet(const std::string& key, const std::string& value, std::ostream& out, std::ostream& err);
 
     static int LogCounts(std::ostream& out, std::ostream& err);
+
+    // The kept accuracy checks, oldest first, one line each; none kept is not an error.
+    static int Accuracy(std::ostream& out, std::ostream& err);
 
     struct SolveOptions {
         std::optional<std::string> profile;  // a plain JSON file or a profile name

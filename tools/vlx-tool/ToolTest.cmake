@@ -1,6 +1,7 @@
 # End-to-end checks of vlx-tool, run by ctest (cmake -P with TOOL, SOURCE_DIR, BINARY_DIR, WORK):
 # the build's encrypted defaults decrypt to their sources, encrypt and decrypt round trip, the
-# settings are shown and edited, and shots are solved from standard input.
+# settings are shown and edited, shots are solved from standard input and kept accuracy checks
+# are listed.
 
 function(run_tool out_var)
   cmake_parse_arguments(ARG "FAIL" "INPUT" "ARGS" ${ARGN})
@@ -80,3 +81,13 @@ file(WRITE "${WORK}/one.txt" "0 0 0 0 20\n")
 run_tool(text ARGS solve --profile "${SOURCE_DIR}/resources/Config/warning_27.json" --model 4 INPUT "${WORK}/one.txt")
 expect_equal("${text}" "540.000000000 960.000000000 540 -960\n" "solve with a profile file")
 run_tool(ignored FAIL ARGS solve --profile no_such_profile INPUT "${WORK}/one.txt")
+
+# Accuracy: nothing kept yet, then a kept check (stored as the launcher stores it) in its columns.
+run_tool(text ARGS accuracy)
+expect_equal("${text}" "no accuracy check kept\n" "accuracy with none kept")
+file(WRITE "${WORK}/accuracy.json" "{\"results\":[{\"time\":\"2026-12-24T09:30:00Z\",\"errors\":[1.3,2,3,3,6],\"mean\":3.06,\"max\":6,\"tolerance\":10,\"pass\":true}]}")
+run_tool(ignored ARGS encrypt "${WORK}/shared/Android/data/com.kestrion.vlx/Output/accuracy.bin" --json --input "${WORK}/accuracy.json")
+run_tool(text ARGS accuracy)
+string(REGEX MATCHALL "[^\n]+" lines "${text}")
+list(GET lines 1 row)
+expect_equal("${row}" "2026-12-24T09:30:00Z     1.3    2.0    3.0    3.0    6.0     3.1    6.0   10.0  PASS" "accuracy row")

@@ -46,6 +46,7 @@ int main(int argc, char** argv)
     set->add_option("value", value, "true/false, a whole number or a text, as the key holds now")->required();
 
     CLI::App* log = app.add_subcommand("log", "print the detection log's counts and its number of entries");
+    CLI::App* accuracy = app.add_subcommand("accuracy", "print the kept accuracy checks (in mm), oldest first");
 
     MaintenanceCommands::SolveOptions solve;
     CLI::App* solveCommand = app.add_subcommand(
@@ -118,6 +119,9 @@ int main(int argc, char** argv)
     }
     if (log->parsed()) {
         return MaintenanceCommands::LogCounts(std::cout, std::cerr);
+    }
+    if (accuracy->parsed()) {
+        return MaintenanceCommands::Accuracy(std::cout, std::cerr);
     }
     return MaintenanceCommands::Solve(solve, std::cin, std::cout, std::cerr);
 }
