@@ -18,6 +18,8 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 # stb_image_write at a smaller size.
 find_package(PNG REQUIRED)
 pkg_check_modules(SERIALPORT REQUIRED IMPORTED_TARGET libserialport)
+# The service manager's notices (watchdog) and the journal.
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 if(VLX_BUILD_TESTS)

@@ -51,3 +51,16 @@ function(vlx_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}")
 endfunction()
+
+# vlx_program_resources(TARGET)
+# Tells a program where the build tree's resource folders lie relative to its own folder
+# (host/InstallLayout), so that it needs no absolute path into the build or source tree.
+function(vlx_program_resources target)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    set(dir "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  file(RELATIVE_PATH built "${dir}" "${PROJECT_BINARY_DIR}/resources")
+  file(RELATIVE_PATH sources "${dir}" "${PROJECT_SOURCE_DIR}/resources")
+  target_compile_definitions(${target} PRIVATE VLX_BUILD_RESOURCES="${built}" VLX_SOURCE_RESOURCES="${sources}")
+endfunction()

@@ -11,6 +11,9 @@ packages=(
   libarchive-dev libicu-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev
   libtomlplusplus-dev openssl
+  libsystemd-dev
+  # The device package: built by CPack, checked by lintian and systemd-analyze.
+  dpkg-dev file lintian systemd cage seatd xwayland
 )
 
 missing=()

@@ -10,3 +10,5 @@ cmake --build --preset debug -j "$(nproc)"
 # No test may touch a real sound card or display.
 export SDL_AUDIODRIVER=dummy
 ctest --preset debug -j "$(nproc)"
+# The device's package: built from the release preset and checked as it will be installed.
+scripts/check-package.sh "$(scripts/package.sh)"

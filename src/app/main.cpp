@@ -7,9 +7,12 @@
 #include "engine/World.h"
 #include "host/ContentServer.h"
 #include "host/DeploymentSettings.h"
+#include "host/InstallLayout.h"
+#include "host/JournalLog.h"
 #include "host/LinuxDevicePlugin.h"
 #include "host/ProcessRunner.h"
 #include "host/SerialPortList.h"
+#include "host/ServiceNotifier.h"
 #include "host/curl/CurlHttpClient.h"
 #include "host/sdl/HeadlessFrontend.h"
 #include "host/sdl/WindowFrontend.h"
@@ -28,9 +31,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -147,9 +152,17 @@ std::optional<host::DeploymentSettings> ReadSettings(const Options& options)
 std::vector<std::filesystem::path> ResourceRoots(const Options& options)
 {
     std::vector<std::filesystem::path> roots(options.resourceDirs.begin(), options.resourceDirs.end());
-    // The build's generated resources (the encrypted default documents) first, then the sources.
-    roots.emplace_back(std::filesystem::path(VLX_BINARY_DIR) / "resources");
-    roots.emplace_back(std::filesystem::path(VLX_SOURCE_DIR) / "resources");
+    // Installed: the package's share folder. In a build folder: the build's generated resources
+    // (the encrypted default documents) first, then the sources.
+    for (std::filesystem::path& root :
+         host::InstallLayout::ResourceRoots(host::InstallLayout::ProgramDir(), {VLX_BUILD_RESOURCES, VLX_SOURCE_RESOURCES})) {
+        roots.push_back(std::move(root));
+    }
+    std::string shown;
+    for (const std::filesystem::path& root : roots) {
+        shown += (shown.empty() ? "" : ", ") + root.string();
+    }
+    engine::Log::Info("Resources from {}", shown);
     return roots;
 }
 
@@ -269,10 +282,12 @@ int Run(const Options& options)
     GAME_STATE printed = LauncherMainScript::eGAME_STATE;
     bool printedAny = false;
     FrameStats stats(options.frameStats ? shownWindow : nullptr);
+    host::ServiceNotifier service;
     AliveMark alive(settings->aliveFile);
     const auto started = std::chrono::steady_clock::now();
     while (!world.QuitRequested() && (options.seconds <= 0 || world.Time() < options.seconds - 1e-7)) {
         world.Frame();
+        service.FrameTurned();
         stats.AfterFrame(world.Time());
         if (options.realtime) {
             // The launcher's time never runs ahead of the wall clock, so network answers, installs
@@ -294,6 +309,7 @@ int Run(const Options& options)
             std::fflush(stdout);
         }
     }
+    service.Stopping();
     if (!options.screenshotFile.empty() && !world.SaveScreenshot(options.screenshotFile)) {
         std::cerr << "vlx-launcher: could not write the screenshot " << options.screenshotFile << "\n";
         screenshotFailed = true;
@@ -335,5 +351,14 @@ int main(int argc, char** argv)
     if (options.headless && options.seconds <= 0) {
         options.seconds = 30;
     }
-    return Run(options);
+    // Under the service manager standard error is the journal's stream: the lines then go to the
+    // journal as entries of their own, with their priority and this run's id.
+    const host::JournalLog journal("vlx-launcher");
+    if (host::JournalLog::IsJournalStream(std::getenv("JOURNAL_STREAM"), STDERR_FILENO)) {
+        engine::Log::SetSystemSink(
+            [&journal](engine::LogLevel level, std::string_view text) { journal.Write(level, text); });
+    }
+    const int code = Run(options);
+    engine::Log::SetSystemSink({});
+    return code;
 }

@@ -17,6 +17,7 @@ struct LogState {
     std::vector<LogCapture*> captures;
     std::shared_ptr<spdlog::logger> console = spdlog::stderr_color_mt("vlx");
     std::shared_ptr<spdlog::logger> file;
+    Log::SystemSink system;
     std::atomic<bool> consoleEnabled{true};
 
     LogState() { console->set_pattern("%H:%M:%S.%e %^%l%$ %v"); }
@@ -34,10 +35,12 @@ void Log::Write(LogLevel level, std::string_view text)
 {
     LogState& state = State();
     const auto spdLevel = level == LogLevel::Error ? spdlog::level::err : spdlog::level::info;
-    if (state.consoleEnabled) {
+    std::lock_guard lock(state.mutex);
+    if (state.system) {
+        state.system(level, text);
+    } else if (state.consoleEnabled) {
         state.console->log(spdLevel, "{}", text);
     }
-    std::lock_guard lock(state.mutex);
     if (state.file) {
         state.file->log(spdLevel, "{}", text);
     }
@@ -49,6 +52,13 @@ void Log::Write(LogLevel level, std::string_view text)
 void Log::SetConsoleEnabled(bool enabled)
 {
     State().consoleEnabled = enabled;
+}
+
+void Log::SetSystemSink(SystemSink sink)
+{
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.system = std::move(sink);
 }
 
 bool Log::SetFile(const std::string& path, std::string* error)

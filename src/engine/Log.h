@@ -1,11 +1,13 @@
 #pragma once
 // The platform log: two levels, ordinary and error; the launcher writes its messages into it word
 // for word, so tests and operators can look for them.
-// Lines go to standard error (and a file when one is set); tests capture them to assert texts.
+// Lines go to standard error (and a file when one is set), or to the platform's system log when
+// one is set in place of standard error; tests capture them to assert texts.
 
 #include <fmt/format.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -61,6 +63,11 @@ public:
     // for appending (a read-only folder, a directory, a FIFO) is not used: returns false with the
     // reason in error, and the log goes on without a file.
     static bool SetFile(const std::string& path, std::string* error = nullptr);
+    // Sends every line to the system log instead of standard error (which, under a service
+    // manager, would carry the same lines there a second time); an empty sink restores standard
+    // error. The sink may be called from any thread, one line at a time.
+    using SystemSink = std::function<void(LogLevel level, std::string_view text)>;
+    static void SetSystemSink(SystemSink sink);
 };
 
 // Collects every log line while it lives; the lines of concurrent threads are kept too.

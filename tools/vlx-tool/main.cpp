@@ -1,11 +1,13 @@
 // vlx-tool: maintenance of a device's stored files for service technicians. It reads the same
 // deployment settings as the launcher (the key and IV, the shared storage root).
 
+#include "DeviceProvisioning.h"
 #include "MaintenanceCommands.h"
 #include "OperatorCommands.h"
 
 #include "engine/Log.h"
 #include "host/DeploymentSettings.h"
+#include "host/InstallLayout.h"
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
 
@@ -23,7 +25,7 @@ int main(int argc, char** argv)
     bool verbose = false;
     app.add_option("--settings", settingsFile, "deployment settings (TOML); default: the embedded development settings");
     app.add_option("--resources", resourceDirs, "resource folders holding Config/, searched in order")
-        ->default_str(std::string(VLX_BINARY_DIR) + "/resources " + VLX_SOURCE_DIR + "/resources");
+        ->default_str("the installed share folder, or the build's and the source tree's resources");
     app.add_flag("--verbose", verbose, "print the launcher's log lines on standard error");
 
     std::string file;
@@ -63,9 +65,36 @@ int main(int argc, char** argv)
         operatorCommand->add_subcommand("add-card", "read a staff card, as the keypad reads it, from standard input");
     operatorCommand->add_subcommand("clear", "remove the PIN and every card");
 
+    DeviceProvisioning::Options provisioning{"/etc/vlx-launcher/storage.key", {}, "/var/lib/vlx-launcher/resources",
+                                             {}, {}, "/etc/vlx-launcher/maker-public.pem", {}};
+    CLI::App* provision = app.add_subcommand(
+        "provision", "put the storage key, the default documents encrypted with it and the maker's key in place");
+    provision->add_option("--key-file", provisioning.keyFile, "the storage key and IV (kept if present, else made)")
+        ->capture_default_str();
+    provision->add_option("--key-from", provisioning.keySource, "install this key file (the fleet's key) instead")
+        ->check(CLI::ExistingFile);
+    provision->add_option("--documents", provisioning.documentsDir, "where the encrypted Config/ documents go")
+        ->capture_default_str();
+    provision->add_option("--maker-key", provisioning.makerKey, "the maker's bundle signing public key (PEM)")
+        ->check(CLI::ExistingFile);
+    provision->add_option("--maker-key-file", provisioning.makerKeyFile, "where the maker's key is installed")
+        ->capture_default_str();
+    provision->add_option("--owner", provisioning.owner, "the user the launcher runs as (owns the key file)");
+
     CLI11_PARSE(app, argc, argv);
 
     engine::Log::SetConsoleEnabled(verbose);
+    if (resourceDirs.empty()) {
+        for (const auto& root : host::InstallLayout::ResourceRoots(host::InstallLayout::ProgramDir(),
+                                                                   {VLX_BUILD_RESOURCES, VLX_SOURCE_RESOURCES})) {
+            resourceDirs.push_back(root.string());
+        }
+    }
+    // Provisioning comes before any key exists, so it reads no deployment settings.
+    if (provision->parsed()) {
+        provisioning.resourceRoots.assign(resourceDirs.begin(), resourceDirs.end());
+        return DeviceProvisioning::Run(provisioning, std::cout, std::cerr);
+    }
     std::string error;
     const auto deployment = settingsFile.empty() ? std::optional(host::DeploymentSettings::EmbeddedDefault())
                                                  : host::DeploymentSettings::LoadFile(settingsFile, error);
@@ -81,9 +110,6 @@ int main(int argc, char** argv)
         return 2;
     }
     ZRFileManager::SetStorageRoot(deployment->sharedRoot);
-    if (resourceDirs.empty()) {
-        resourceDirs = {std::string(VLX_BINARY_DIR) + "/resources", std::string(VLX_SOURCE_DIR) + "/resources"};
-    }
     ZRFileManager::SetResourceRoots({resourceDirs.begin(), resourceDirs.end()});
 
     if (operatorCommand->parsed()) {

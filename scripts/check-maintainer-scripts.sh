@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs the package's maintainer scripts as dpkg would, twice each, against a private copy of /etc
+# and /var/lib (a mount namespace of their own, so the machine is not touched), and checks that
+# the second run changes nothing: one user in its groups, the folders with their owners, the key
+# kept. Needs root and permission for mount namespaces; says so and stops where they are missing.
+set -euo pipefail
+
+deb=$(realpath "$1")
+if [ "${VLX_IN_NAMESPACE:-}" != 1 ]; then
+    if [ "$(id -u)" -ne 0 ] || ! unshare --mount true 2>/dev/null; then
+        echo "(maintainer scripts not run: this needs root and mount namespaces)"
+        exit 0
+    fi
+    VLX_IN_NAMESPACE=1 exec unshare --mount "$0" "$deb"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/control" "$work/root" "$work/varlib"
+dpkg-deb -e "$deb" "$work/control"
+dpkg-deb -x "$deb" "$work/root"
+cp -a /etc "$work/etc"
+mount --make-rprivate /
+mount --bind "$work/etc" /etc
+mount --bind "$work/varlib" /var/lib
+# The package's own files where dpkg would put them.
+cp -a "$work/root/etc/vlx-launcher" /etc/
+export PATH="$work/root/usr/bin:$PATH"
+
+fail() {
+    echo "maintainer scripts: $*" >&2
+    exit 1
+}
+snapshot() {
+    {
+        id vlx-launcher
+        grep -c "^vlx-launcher:" /etc/passwd
+        stat -c "%n %U %G %a" /var/lib/vlx-launcher /var/lib/vlx-launcher/* /etc/vlx-launcher/*
+        sha256sum /etc/vlx-launcher/storage.key 2>/dev/null || true
+    } 2>&1
+}
+
+sh -e "$work/control/postinst" configure >/dev/null
+for group in dialout video audio; do
+    id -nG vlx-launcher | tr ' ' '\n' | grep -qx "$group" || fail "the user is not in $group"
+done
+vlx-tool --resources "$work/root/usr/share/vlx-launcher" provision --owner vlx-launcher >/dev/null
+[ "$(stat -c "%U %a" /etc/vlx-launcher/storage.key)" = "vlx-launcher 600" ] || fail "the key file is not 0600 and the user's"
+first=$(snapshot)
+# An upgrade configures again (and re-encrypts the documents with the key it finds).
+sh -e "$work/control/postinst" configure >/dev/null
+[ "$(snapshot)" = "$first" ] || { diff <(echo "$first") <(snapshot) || true; fail "a second configure changed things"; }
+[ -s /var/lib/vlx-launcher/resources/Config/setting.bytes ] || fail "no encrypted default documents"
+
+sh -e "$work/control/prerm" remove
+sh -e "$work/control/postrm" remove
+sh -e "$work/control/postrm" purge
+sh -e "$work/control/postrm" purge
+[ ! -e /var/lib/vlx-launcher ] && [ ! -e /etc/vlx-launcher/storage.key ] || fail "a purge left the device's files"
+echo "maintainer scripts: configure twice, remove and purge twice: ok"

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Checks a built device package: lintian finds no error, the maintainer scripts can run twice,
+# systemd accepts the service, and the package unpacked into a temporary root runs the launcher
+# headless from there (its resources from the installed layout, its key provisioned there) up to
+# the warning page.
+set -euo pipefail
+
+deb=$(realpath "$1")
+sources=$(realpath "$(dirname "$0")/..")
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+echo "== lintian"
+# Errors fail the check; warnings are shown.
+lintian --fail-on error "$deb"
+
+echo "== maintainer scripts"
+"$sources/scripts/check-maintainer-scripts.sh" "$deb"
+
+dpkg-deb -x "$deb" "$root"
+
+echo "== the unpacked package, provisioned"
+settings="$root/etc/vlx-launcher/device.toml"
+# The device's paths, moved under the temporary root; no serial boards and no power-off here.
+sed -e "s|/etc/vlx-launcher|$root/etc/vlx-launcher|g" -e "s|/var/lib/vlx-launcher|$root/var/lib/vlx-launcher|g" \
+    -e "s|^packaged_dir = \"/usr\"|packaged_dir = \"$root/usr\"|" \
+    -e 's|^allow_power_off = true|allow_power_off = false|' -i "$settings"
+mkdir -p "$root/var/lib/vlx-launcher/launcher"
+"$root/usr/bin/vlx-tool" provision --key-file "$root/etc/vlx-launcher/storage.key" \
+    --documents "$root/var/lib/vlx-launcher/resources" --maker-key-file "$root/etc/vlx-launcher/maker-public.pem" \
+    --maker-key "$sources/tools/content-server/catalogue/keys/development-public.pem"
+[ "$(stat -c %a "$root/etc/vlx-launcher/storage.key")" = 600 ] || { echo "the key file is not 0600" >&2; exit 1; }
+# The service's first step: with no update waiting, the packaged launcher becomes current.
+"$root/usr/bin/vlx-apply-update" --settings "$settings"
+launcher="$root/var/lib/vlx-launcher/launcher/current/bin/vlx-launcher"
+[ -x "$launcher" ] || { echo "the update step left no current launcher" >&2; exit 1; }
+
+echo "== systemd-analyze verify"
+# The unit as installed, with the package's paths moved under the temporary root (the compositor
+# and the system's units are the host's).
+verify="$root/verify"
+mkdir "$verify"
+sed -e "s|/usr/bin/vlx-|$root/usr/bin/vlx-|g" -e "s|/var/lib/vlx-launcher|$root/var/lib/vlx-launcher|g" \
+    -e "s|/etc/vlx-launcher|$root/etc/vlx-launcher|g" "$root/lib/systemd/system/vlx-launcher.service" \
+    >"$verify/vlx-launcher.service"
+out=$(systemd-analyze verify "$verify/vlx-launcher.service" 2>&1) || { echo "$out"; echo "systemd-analyze verify rejected the unit" >&2; exit 1; }
+[ -z "$out" ] || { echo "$out"; echo "systemd-analyze verify complained about the unit" >&2; exit 1; }
+
+echo "== the unpacked package runs"
+cd "$root"
+log=$("$launcher" --headless --seconds 20 --settings "$settings" \
+    --resources "$root/var/lib/vlx-launcher/resources" 2>&1) || { echo "$log"; exit 1; }
+grep -q "^state WARNING$" <<<"$log" || { echo "$log"; echo "the launcher did not reach WARNING" >&2; exit 1; }
+grep -q "Resources from $root/var/lib/vlx-launcher/resources, $root/usr/share/vlx-launcher$" <<<"$log" ||
+    { echo "$log" | grep "Resources from" >&2; echo "the resources were not taken from the unpacked root" >&2; exit 1; }
+if grep -q "$sources" <<<"$log"; then
+    echo "the launcher used a path into the source or build tree" >&2
+    exit 1
+fi
+[ -e "$root/var/lib/vlx-launcher/launcher/alive" ] || { echo "the launcher wrote no alive mark" >&2; exit 1; }
+grep -e "Resources from" -e "^state " <<<"$log"
+
+echo "== the unpacked package runs in the kiosk compositor"
+# As the service starts it, on a headless output instead of the screen; the compositor refuses to
+# run as root, so a root run hands the temporary root to nobody.
+kiosk="$root/kiosk"
+mkdir -m 0700 "$kiosk"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    chmod 0755 "$root"
+    chown -R nobody "$root/etc/vlx-launcher" "$root/var" "$kiosk"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+status=0
+log=$("${as_user[@]}" env HOME="$kiosk" XDG_RUNTIME_DIR="$kiosk" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy \
+    timeout 120 cage -- "$launcher" --settings "$settings" \
+    --resources "$root/var/lib/vlx-launcher/resources" --seconds 20 2>&1) || status=$?
+grep -q "^state WARNING$" <<<"$log" && [ "$status" -eq 0 ] ||
+    { echo "$log"; echo "the launcher did not reach WARNING in the compositor" >&2; exit 1; }
+grep -e "info Window" -e "^state " <<<"$log"
+echo "package checked: $deb"
