@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -31,6 +32,22 @@ char ProcessState(const std::filesystem::path& procDir)
     return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
 
+// The launcher's environment without the service manager's notify variables: a content that
+// inherited them could feed the launcher's watchdog and hide a hung launcher.
+std::vector<char*> ContentEnvironment()
+{
+    std::vector<char*> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        if (!text.starts_with("NOTIFY_SOCKET=") && !text.starts_with("WATCHDOG_USEC=") &&
+            !text.starts_with("WATCHDOG_PID=")) {
+            entries.push_back(*entry);
+        }
+    }
+    entries.push_back(nullptr);
+    return entries;
+}
+
 }  // namespace
 
 bool ProcessRunner::Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -51,7 +68,8 @@ bool ProcessRunner::Start(const std::filesystem::path& program, const std::vecto
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     }
     pid_t pid = 0;
-    const int result = posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+    std::vector<char*> environment = ContentEnvironment();
+    const int result = posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
         error = "cannot start " + program.string() + ": " + std::strerror(result);

@@ -9,7 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -330,3 +335,29 @@ TEST(LinuxDevicePluginTest, PowerGoesOffOnlyWhenTheSettingsAllowIt)
 }
 
 }  // namespace
+
+TEST(ProcessRunnerTest, AContentGetsTheEnvironmentWithoutTheServiceManagersNotifySocket)
+{
+    hosttest::TempDir temp;
+    ::setenv("NOTIFY_SOCKET", "/run/systemd/notify", 1);
+    ::setenv("WATCHDOG_USEC", "10000000", 1);
+    ::setenv("VLX_CONTENT_SEES_THIS", "yes", 1);
+    host::ProcessRunner runner;
+    std::string error;
+    ASSERT_TRUE(runner.Start("/bin/sh", {"-c", "env > environment.txt"}, temp.Path(), error)) << error;
+    ::unsetenv("NOTIFY_SOCKET");
+    ::unsetenv("WATCHDOG_USEC");
+    ::unsetenv("VLX_CONTENT_SEES_THIS");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (runner.IsRunning() && std::chrono::steady_clock::now() < until) {
+        runner.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::ifstream in(temp.Path() / "environment.txt");
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string environment = read.str();
+    EXPECT_NE(environment.find("VLX_CONTENT_SEES_THIS=yes"), std::string::npos) << environment;
+    EXPECT_EQ(environment.find("NOTIFY_SOCKET="), std::string::npos);
+    EXPECT_EQ(environment.find("WATCHDOG_USEC="), std::string::npos);
+}
