@@ -215,6 +215,7 @@ TEST_F(FactoryResetTest, AMissingOrFailingFactorySetStillEndsTheReset)
         std::string popup;
         Names installed;
         bool joystick;
+        const char* screenshot = nullptr;
     };
     const auto factoryBundles = [](std::vector<std::string> bundles) {
         std::filesystem::create_directories(ZRFileManager::FactoryPackageDir());
@@ -223,7 +224,12 @@ TEST_F(FactoryResetTest, AMissingOrFailingFactorySetStillEndsTheReset)
         }
     };
     const std::vector<Case> cases{
-        {"no factory folder", [] {}, std::string(kComplete) + "\n\nTHE BASIC CONTENTS\nWERE NOT FOUND.", {}, false},
+        {"no factory folder",
+         [] {},
+         std::string(kComplete) + "\n\nTHE BASIC CONTENTS\nWERE NOT FOUND.",
+         {},
+         false,
+         "factory-reset-not-found.png"},
         {"an empty factory folder", [&] { factoryBundles({}); }, kComplete, {}, false},
         {"the copy fails",
          [&] {
@@ -253,6 +259,10 @@ TEST_F(FactoryResetTest, AMissingOrFailingFactorySetStillEndsTheReset)
         ASSERT_NO_FATAL_FAILURE(ConfirmFactoryReset());
         WaitForTheEnd();
         EXPECT_EQ(PopupText(), c.popup);
+        if (c.screenshot) {
+            launcher->Step(3);  // the popup lays its text out
+            ScreenshotFolder(*launcher).Shoot(c.screenshot);
+        }
         EXPECT_EQ(InstalledIds(), c.installed);
         EXPECT_EQ(Config::Instance()->GetValueBool("joystick"), c.joystick);
         const Json sniper = StoredRecord("SNIPER RANGE");
