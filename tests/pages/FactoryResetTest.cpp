@@ -53,7 +53,8 @@ Json StoredRecord(const std::string& name)
 class FactoryResetTest : public ::testing::Test {
 protected:
     // Starts the launcher online on a device holding the given contents, with install records
-    // that say BALLOON POP was uninstalled by the operator; then opens the settings.
+    // that say BALLOON POP was uninstalled by the operator and SPACE DEFENDER, dropped by an
+    // earlier reset, still waits to be brought back; then opens the settings.
     void Start(const std::vector<std::string>& installed)
     {
         launcher.reset();
@@ -69,7 +70,8 @@ protected:
         ZRFileManager::CreateDirectory("thumbnail");
         ZRFileManager::Write(ZRFileManager::ThumbnailRecordsPath(),
                              R"({"item":[{"name":"BALLOON POP","package":"com.kestrion.game008","install":false,)"
-                             R"("factoryReset":false}]})");
+                             R"("factoryReset":false},{"name":"SPACE DEFENDER","package":"com.kestrion.game009",)"
+                             R"("install":false,"factoryReset":true}]})");
         ASSERT_TRUE(StepUntil(*launcher, [] { return LauncherMainScript::eGAME_STATE == GAME_STATE::BOOT; }));
         LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
         ASSERT_TRUE(StepUntil(*launcher, [] { return LauncherUIBootPage::Instance()->bIsInternet; }));
@@ -178,7 +180,8 @@ TEST_F(FactoryResetTest, TwoFactoryBundlesAreReinstalledAndTheRecordsFixedUp)
     EXPECT_EQ(hosttest::ReadFile(*ZRFileManager::IconPath("SNIPER RANGE")), hosttest::ReadFile(factoryIcon));
 
     // Hand-worked: SNIPER RANGE is back; CLAY SHOOTING was wanted and is not among the factory
-    // set, so the next update check brings it back; BALLOON POP was not wanted and stays away.
+    // set, so the next update check brings it back; BALLOON POP was not wanted and stays away;
+    // SPACE DEFENDER still waits from the earlier reset and keeps waiting.
     const Json sniper = StoredRecord("SNIPER RANGE");
     EXPECT_EQ(sniper["install"], true) << sniper.dump();
     EXPECT_EQ(sniper["factoryReset"], false) << sniper.dump();
@@ -188,6 +191,9 @@ TEST_F(FactoryResetTest, TwoFactoryBundlesAreReinstalledAndTheRecordsFixedUp)
     const Json balloon = StoredRecord("BALLOON POP");
     EXPECT_EQ(balloon["install"], false) << balloon.dump();
     EXPECT_EQ(balloon["factoryReset"], false) << balloon.dump();
+    const Json space = StoredRecord("SPACE DEFENDER");
+    EXPECT_EQ(space["install"], false) << space.dump();
+    EXPECT_EQ(space["factoryReset"], true) << space.dump();
     const std::optional<std::string> reported = server.catalogue.Server().InstallRecords("DEV-0001");
     ASSERT_TRUE(reported);
     const Json reportedRecords = Json::parse(*reported);
