@@ -7,7 +7,7 @@
 # keypad on its serial lines, the development content server on a free port. Everything it stores
 # goes below var/demo (never var/storage). It writes a screenshot of each stop and one contact
 # sheet of them all, and fails (exit 1) when the launcher fails, a screenshot is missing or the
-# launcher did not pass through the pages the road leads through.
+# launcher did not pass through the states the script's "# road:" line names.
 # Usage: scripts/demo.sh [--preset release|debug] [--script FILE] [--sheet FILE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,14 +79,14 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 
-# The keys only lead where the script means when every page came on time: the states it must
-# have passed through, in this order.
-road="WARNING COMMANDPOST NOTICE COMMANDPOST SETTING SENSORCHECK SETTING COMMANDPOST ANNOUNCEMENT"
+# The keys only lead where the script means when every page came on time: the script's line
+# "# road: STATE ..." names the states the launcher must have passed through, in this order.
+road=$(sed -n 's/^# road: *//p' "$script" | head -n 1)
 passed=$(sed -n 's/^state //p' "$out" | tr '\n' ' ')
-remaining=$passed
+remaining=" $passed"
 for state in $road; do
-  case " $remaining " in
-    *" $state "*) remaining=${remaining#*"$state"} ;;
+  case "$remaining" in
+    *" $state "*) remaining=" ${remaining#*" $state "}" ;;
     *) echo "demo: FAILED: the launcher never reached $state in order (states: $passed)" >&2; exit 1 ;;
   esac
 done
