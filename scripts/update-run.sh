@@ -25,50 +25,33 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j 5 >/dev/null
+source scripts/lib/dev-launcher.sh
+dev_build "$preset"
 bin=build/$preset
-port=8653
 serial=DEV-0001
 work=var/update-run
 rm -rf "$work"
 mkdir -p "$work"
-root=$(pwd)
 
-cat >"$work/settings.toml" <<TOML
-[server]
-base_address = "http://127.0.0.1:$port"
-[device]
-serial_number = "$serial"
-platform = "device"
-[storage]
-shared_root = "storage"
-aes_key_hex = "8f70b6a0d1775d8c7070bca887e801f55c5e1c4f18fa38e60b1f88d288765c77"
-aes_iv_hex = "0fc0aabca5bcec7c1da6a6e2e9938f63"
-[device_files]
-"/dev/ttyS1" = "no-keypad"
-"/dev/ttyUSB0" = "no-sensor"
-"/dev/ttyUSB1" = "no-sensor"
-[packages]
-contents_dir = "contents"
-public_key_file = "$root/tools/content-server/catalogue/keys/development-public.pem"
-[log]
-file = "launcher.log"
-TOML
+dev_start_content_server "$bin" "$work/content-server.log"
+dev_server_fault "/apk/game005*" "drip:4000"
+# A device with no serial lines attached: the development settings as a device, everything it
+# stores below $work.
+dev_settings "$work/settings.toml" \
+  --set server base_address "\"$dev_server_address\"" \
+  --set device serial_number "\"$serial\"" \
+  --set device platform '"device"' \
+  --set storage shared_root '"storage"' \
+  --set desktop games_dir '"games"' \
+  --set serial extra_ports '[]' \
+  --set device_files /dev/ttyS1 '"no-keypad"' \
+  --set device_files /dev/ttyUSB0 '"no-sensor"' \
+  --set device_files /dev/ttyUSB1 '"no-sensor"' \
+  --set packages contents_dir '"contents"' \
+  --set packages public_key_file "\"$(pwd)/tools/content-server/catalogue/keys/development-public.pem\"" \
+  --set log file '"launcher.log"'
 
-server_pid=
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-"$bin/tools/content-server/vlx-content-server" --catalogue tools/content-server/catalogue --port "$port" \
-  >"$work/content-server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do
-  curl -sf "http://127.0.0.1:$port/vlx/core/VLX.Netcheck.php" >/dev/null && break
-  sleep 0.1
-done
-curl -sf -X POST -d "path=/apk/game005*" -d "fault=drip:4000" "http://127.0.0.1:$port/_dev/faults" >/dev/null
-
-decrypt() { "$bin/tools/vlx-tool/vlx-tool" --settings "$work/settings.toml" decrypt "$1"; }
+decrypt() { dev_decrypt "$bin" "$work/settings.toml" "$1"; }
 storage="$work/storage/Android/data/com.kestrion.vlx"
 
 if [ -n "$kill_after" ]; then
@@ -93,7 +76,7 @@ echo "update-run: $seconds s of the device's update run (log in $work/launcher.l
   --screenshot "$work/last-frame.png"
 decrypt "$storage/Output/package.bin" >"$work/package.json"
 decrypt "$storage/thumbnail/thumbnail.bin" >"$work/records.json"
-curl -sf "http://127.0.0.1:$port/_dev/records/$serial" >"$work/server-records.json"
+curl -sf "$dev_server_address/_dev/records/$serial" >"$work/server-records.json"
 
 python3 - "$work" <<'PY'
 import json, os, sys

@@ -15,6 +15,7 @@
 #include "engine/Routine.h"
 #include "engine/Singleton.h"
 #include "packages/DownloadProgress.h"
+#include "packages/FactoryCopyWorker.h"
 #include "packages/IconLoader.h"
 #include "packages/NetPackageInformation.h"
 #include "packages/PackageInformation.h"
@@ -112,6 +113,8 @@ public:
         "<color=\"#FF0000\">UPDATE LIST</color>";
     static constexpr const char* strNotUpdateTitle = "THERE IS NO LIST OF UPDATES.";
     static constexpr const char* strNoSpace = "NOT ENOUGH STORAGE SPACE\nFOR THE DOWNLOAD.";
+    static constexpr const char* strFactoryFolderMissing = "THE BASIC CONTENTS\nWERE NOT FOUND.";
+    static constexpr const char* strFactoryCopyFailed = "THE BASIC CONTENTS\nCOULD NOT BE COPIED.";
 
     // Where icons are fetched from: the server's base address until a launcher check names another.
     std::string strIconBaseAddress;
@@ -177,8 +180,15 @@ public:
     std::optional<std::string> OnInstallDataLoad() const;
     // The contents whose install failed in the current (or last) update run.
     const std::vector<std::string>& FailedInstalls() const { return m_failedInstalls; }
-    // An update check or its downloads and installs are under way.
+    // An update check, its downloads and installs, or a factory reset are under way.
     bool UpdateRunning() const;
+    // The factory reset of contents: every content removed, the factory icons and installers
+    // restored, the install records fixed up. Started by the settings after their own reset.
+    void RemoveAllPackage();
+    bool FactoryResetRunning() const;
+    // What went wrong in the last factory reset besides failed installs, for its closing popup;
+    // empty when nothing did.
+    const std::string& FactoryResetError() const { return strFactoryResetError; }
     // The check itself (launcher check, content list, synchronisation) until its popup.
     bool UpdateCheckRunning() const { return IsRoutineRunning(coUpdateCheck); }
     bool InstallRecordsLoading() const { return IsRoutineRunning(coInstallDataCheck); }
@@ -266,6 +276,16 @@ private:
     engine::Routine OnInstallDataUpdate(std::string mb_item);
     engine::Routine GetInstallItem(std::string name);
     engine::Routine CoDelayRemoveCheck(::RemoveItem item);
+    engine::Routine CoRemoveAllPackage();
+    engine::Routine CoCheckCopy();
+    engine::Routine FactoryResetInstallPackage();
+    void OnDestroyItem();
+    void RemoveAllIcon();
+    void CopyIcon();
+    void PackageReset();
+    // The factory reset's queue holds copied installers; empty, the reset ends.
+    void NextFactoryInstallOrFinish();
+    void FinishFactoryReset();
     // A download or server request of the running job failed: the page closed, the popup shown.
     void JobFailed(bool networkError, const std::optional<std::string>& text);
 
@@ -350,4 +370,10 @@ private:
     // once and in order, so these results are dropped and never credited to a later content.
     int nLateResults = 0;
     bool bIsInstalling = false;
+
+    bool _bIsFactoryReset = false;
+    std::string strFactoryResetError;
+    engine::RoutineHandle coRemoveAllPackage;
+    engine::RoutineHandle coFactoryResetInstall;
+    FactoryCopyWorker copyThread;
 };

@@ -43,6 +43,10 @@ void PackageManager::UpdateStart()
 
 void PackageManager::NextQueuedOrFinish()
 {
+    if (_bIsFactoryReset) {
+        NextFactoryInstallOrFinish();
+        return;
+    }
     if (apkList.empty()) {
         FinishRun();
         return;

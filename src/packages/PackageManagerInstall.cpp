@@ -27,7 +27,7 @@ std::string ContentNumber(const std::filesystem::path& installer)
 
 void PackageManager::InstallPackage(const std::string& package)
 {
-    if (m_hooks.ProgressText) {
+    if (m_hooks.ProgressText && !_bIsFactoryReset) {
         m_hooks.ProgressText(std::nullopt, kTextInstalling);
     }
     if (!IsAndroid()) {
@@ -62,7 +62,7 @@ engine::Routine PackageManager::ApkInstallCheckTimer()
     bIsInstalling = false;
     ++nLateResults;
     m_failedInstalls.push_back(strInstallPackageName);
-    if (m_hooks.ProgressText) {
+    if (m_hooks.ProgressText && !_bIsFactoryReset) {
         m_hooks.ProgressText(std::nullopt, kTextInstallFailed);
     }
     ListRefresh(0.2, true);
@@ -93,7 +93,8 @@ engine::Routine PackageManager::CoInstallSuccess(std::string result)
 {
     AndroidDropCaches();
     const bool success = result.find("Success") != std::string::npos;
-    if (success) {
+    // A factory reset names no content while it installs; it sets its records at its end.
+    if (success && !_bIsFactoryReset) {
         if (strInstallPackageName == kJoystickPackage) {
             Config::Instance()->CheckUsingJoystick(true);
         }
@@ -101,14 +102,14 @@ engine::Routine PackageManager::CoInstallSuccess(std::string result)
             (*record)["factoryReset"] = false;
             SaveAndReportRecords();
         }
-    } else {
+    } else if (!success) {
         engine::Log::Error("{} was not installed: {}", strInstallPackageName, result);
         m_failedInstalls.push_back(strInstallPackageName);
     }
-    if (m_hooks.ProgressText) {
+    if (m_hooks.ProgressText && !_bIsFactoryReset) {
         m_hooks.ProgressText(std::nullopt, success ? kTextInstallComplete : kTextInstallFailed);
     }
-    if (!iconList.empty()) {
+    if (!iconList.empty() && !_bIsFactoryReset) {
         const std::string icon = iconList.front();
         iconList.pop_front();
         RemoveIcon(icon);
@@ -138,5 +139,8 @@ void PackageManager::RemovePackage(const ::RemoveItem& item, bool refresh)
         }
         return;
     }
-    StartRoutine(CoDelayRemoveCheck(item));
+    // The factory reset removes everything and reports no single removal.
+    if (!_bIsFactoryReset) {
+        StartRoutine(CoDelayRemoveCheck(item));
+    }
 }

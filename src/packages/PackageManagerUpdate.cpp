@@ -64,7 +64,7 @@ VersionText DeviceVersion(const PackageManager::Json& entry)
 
 bool PackageManager::UpdateRunning() const
 {
-    return IsRoutineRunning(coUpdateCheck) || bIsDownloading;
+    return IsRoutineRunning(coUpdateCheck) || bIsDownloading || FactoryResetRunning();
 }
 
 void PackageManager::UpdateCheck(bool popup, bool boot)

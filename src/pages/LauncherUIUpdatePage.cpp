@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
@@ -212,15 +214,23 @@ void LauncherUIUpdatePage::DelayClose(bool reset)
     }
 }
 
-// The failed contents are named in the closing popup instead of "complete".
+// The failed contents are named in the closing popup instead of "complete"; a factory reset adds a
+// line for what else failed (no factory set found, a copy failed) under its completion text.
 engine::Routine LauncherUIUpdatePage::CoDelayClose(bool reset)
 {
     std::vector<std::string> failed;
-    if (const PackageManager* manager = PackageManager::Instance(); manager && !reset) {
+    std::string resetLine = strTexts[11];
+    if (const PackageManager* manager = PackageManager::Instance()) {
         failed = manager->FailedInstalls();
+        if (reset && !manager->FactoryResetError().empty()) {
+            resetLine += "\n\n" + manager->FactoryResetError();
+        }
+    }
+    if (reset && !failed.empty()) {
+        resetLine += "\n\n" + std::string(strSomeFailed);
     }
     if (reset) {
-        ShowLine(strTexts[11]);
+        ShowLine(resetLine);
     } else {
         ShowLine(failed.empty() ? strTexts[9] : std::string(strSomeFailed));
         co_await engine::WaitSeconds{5};
@@ -231,15 +241,17 @@ engine::Routine LauncherUIUpdatePage::CoDelayClose(bool reset)
     if (!notice) {
         co_return;
     }
-    std::string text = reset ? strTexts[11] : bIsLauncherUpdate ? strTexts[14] : strTexts[9];
-    bool isLong = bIsLauncherUpdate;
+    std::string text = reset ? resetLine : bIsLauncherUpdate ? strTexts[14] : strTexts[9];
     if (!failed.empty()) {
-        text = bIsLauncherUpdate ? strTexts[1] + "\n\n" + strSomeFailed : std::string(strSomeFailed);
+        if (!reset) {
+            text = bIsLauncherUpdate ? strTexts[1] + "\n\n" + strSomeFailed : std::string(strSomeFailed);
+        }
         for (const std::string& name : failed) {
             text += "\n" + name;
         }
-        isLong = isLong || failed.size() > 2;
     }
+    // The short panel holds four lines.
+    const bool isLong = (bIsLauncherUpdate && !reset) || std::count(text.begin(), text.end(), '\n') > 3;
     bIsLauncherUpdate = false;
     notice->StartShow(isLong);
     notice->SetNoticeText(text);

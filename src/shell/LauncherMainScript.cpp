@@ -187,12 +187,14 @@ void LauncherMainScript::StartPackageManager()
     UpdateRunHooks::Add(hooks);
     manager->SetHooks(std::move(hooks));
     // The settings' update command: the page's overlay waits until the check has ended, whichever
-    // way (its popup shown, an error, a check already under way).
+    // way (its popup shown, an error, a check already under way). The factory reset of contents
+    // follows the settings' own reset.
     WithInstance<GameSettingPage>([this, manager](auto& page) {
         page.UpdateCheck = [this, manager](std::function<void()> ended) {
             manager->UpdateCheck(true, false);
             StartRoutine(CoWhenUpdateCheckEnds(std::move(ended)));
         };
+        page.RemoveAllPackage = [manager] { manager->RemoveAllPackage(); };
     });
     manager->StartA();
 }

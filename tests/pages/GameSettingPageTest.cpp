@@ -393,15 +393,8 @@ TEST_F(QuestionTest, SettingResetKeepsTheSubtypeAndTheJoystickSwitch)
 
 TEST_F(QuestionTest, FactoryResetResetsTheSettingsThenStartsTheContentReset)
 {
-    Config::Instance()->SetObjectValue("shotpointsize", 12);
-    frame->StartShow();
-    AskFrom(Row::FactoryReset);
-    EXPECT_EQ(TextOf(kShortNotice + "Short InfoText"), "FACTORY RESET?\n(THE SETTINGS ARE SAVED\nAS INITIAL VALUES.)");
-    AnswerYes();
-    EXPECT_EQ(Config::Instance()->GetValueInt("shotpointsize"), 50);
-    EXPECT_TRUE(launcher.Log().ContainsError(
-        "GameSettingPage: removing the contents is not available (no package manager)"));
-
+    const std::function<void()> wired = page->RemoveAllPackage;
+    ASSERT_TRUE(wired) << "the shell connects the package manager's reset";
     int removals = 0;
     int shotSizeSeen = 0;
     page->RemoveAllPackage = [&] {
@@ -409,7 +402,9 @@ TEST_F(QuestionTest, FactoryResetResetsTheSettingsThenStartsTheContentReset)
         shotSizeSeen = Config::Instance()->GetValueInt("shotpointsize");
     };
     Config::Instance()->SetObjectValue("shotpointsize", 12);
+    frame->StartShow();
     AskFrom(Row::FactoryReset);
+    EXPECT_EQ(TextOf(kShortNotice + "Short InfoText"), "FACTORY RESET?\n(THE SETTINGS ARE SAVED\nAS INITIAL VALUES.)");
     AnswerNo();
     EXPECT_EQ(removals, 0);
     AskFrom(Row::FactoryReset);
@@ -417,6 +412,11 @@ TEST_F(QuestionTest, FactoryResetResetsTheSettingsThenStartsTheContentReset)
     EXPECT_EQ(removals, 1);
     EXPECT_EQ(shotSizeSeen, 50) << "the settings are reset before the contents";
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::SETTING);
+
+    page->RemoveAllPackage = wired;
+    AskFrom(Row::FactoryReset);
+    AnswerYes();
+    EXPECT_TRUE(PackageManager::Instance()->FactoryResetRunning());
 }
 
 TEST_F(QuestionTest, ALauncherUpdateWithoutAServerEndsWithTheNetworkError)
