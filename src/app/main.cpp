@@ -98,6 +98,7 @@ const char* StateName(GAME_STATE state)
     case GAME_STATE::NONE: return "NONE";
     case GAME_STATE::MASTERCOMMAND: return "MASTERCOMMAND";
     case GAME_STATE::PACKAGEMANAGER: return "PACKAGEMANAGER";
+    case GAME_STATE::USAGE: return "USAGE";
     }
     return "UNKNOWN";
 }

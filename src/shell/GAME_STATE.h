@@ -20,4 +20,5 @@ enum class GAME_STATE : std::int32_t {
     NONE = 12,  // stands for "the current state" where a state is passed; never stored as the state
     MASTERCOMMAND = 13,
     PACKAGEMANAGER = 14,
+    USAGE = 15,
 };
