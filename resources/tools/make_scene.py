@@ -216,10 +216,10 @@ def list_chrome(view_cy):
     reach a row that scrolled out of sight under the mask)."""
     view_top, view_bottom = view_cy + VIEW_H / 2, view_cy - VIEW_H / 2
     return [
-        obj("Up Arrow Background", (0, view_top - 48), (VIEW_W, 96), [image("CommandPost/Arrow_Up")], [
+        obj("Up Arrow Background", (0, view_top - 48), (VIEW_W, 96), [image("CommandPost/Arrow_Plate_Up")], [
             obj("Up Arrow", (0, 8), (150, 64), [image("CommandPost/Arrow_Up"), collider((190, 90))]),
         ], active=False),
-        obj("Down Arrow Background", (0, view_bottom + 48), (VIEW_W, 96), [image("CommandPost/Arrow_Down")], [
+        obj("Down Arrow Background", (0, view_bottom + 48), (VIEW_W, 96), [image("CommandPost/Arrow_Plate_Down")], [
             obj("Down Arrow", (0, -8), (150, 64), [image("CommandPost/Arrow_Down"), collider((190, 90))]),
         ], active=False),
         obj("Dummy Image Top", (0, (TOP + view_top) / 2), (W, TOP - view_top), [collider()]),

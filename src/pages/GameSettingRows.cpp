@@ -17,9 +17,9 @@ constexpr std::array<Moves, GameSettingRows::kRowCount> kMoves{{
     {Row::Save, Row::SensorSwap},                  // Language
     {Row::Language, Row::LauncherUpdate},          // Sensor swap
     {Row::SensorSwap, Row::PackageManager},        // Launcher update
-    {Row::LauncherUpdate, Row::Usage},             // Package manager
-    {Row::Usage, Row::ShotSize},                   // Screen size
-    {Row::Usage, Row::EffectVolume},               // Shot size
+    {Row::LauncherUpdate, Row::ShotSize},          // Package manager
+    {Row::PackageManager, Row::ShotSize},          // Screen size
+    {Row::PackageManager, Row::EffectVolume},      // Shot size
     {Row::ShotSize, Row::BgmVolume},               // Effect volume
     {Row::EffectVolume, Row::FactoryReset},        // Background music volume
     {Row::BgmVolume, Row::Save},                   // Factory reset

@@ -3,7 +3,10 @@
 // children), where "U" and "D" lead from each row, the two button lines that "L" and "R" walk
 // with wrap, and which row each touch target belongs to. The screen size row is never reached by
 // "U" or "D"; a touch on a size reaches it. The usage row comes last in the table (the panel's
-// last row child) but sits on screen below the package manager row, and "U" and "D" pass it there.
+// last row child) but sits on screen below the package manager row. Like the screen size row it
+// is passed over by "U" and "D", so the keys walk the rows exactly as they did before it came; a
+// touch or a shot on its button opens the usage page, and from it "U" and "D" lead on as from the
+// package manager row's neighbours.
 
 #include <array>
 #include <optional>

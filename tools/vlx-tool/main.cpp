@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <ctime>
 #include <iostream>
 
 int main(int argc, char** argv)
@@ -44,6 +45,10 @@ int main(int argc, char** argv)
     set->add_option("value", value, "true/false, a whole number or a text, as the key holds now")->required();
 
     CLI::App* log = app.add_subcommand("log", "print the detection log's counts and its number of entries");
+
+    bool csv = false;
+    CLI::App* usage = app.add_subcommand("usage", "runs and playing times of the contents (today, 7 and 30 days)");
+    usage->add_flag("--csv", csv, "print the table as CSV");
 
     MaintenanceCommands::SolveOptions solve;
     CLI::App* solveCommand = app.add_subcommand(
@@ -92,6 +97,9 @@ int main(int argc, char** argv)
     }
     if (log->parsed()) {
         return MaintenanceCommands::LogCounts(std::cout, std::cerr);
+    }
+    if (usage->parsed()) {
+        return MaintenanceCommands::Usage(csv, static_cast<std::int64_t>(std::time(nullptr)), std::cout, std::cerr);
     }
     return MaintenanceCommands::Solve(solve, std::cin, std::cout, std::cerr);
 }
