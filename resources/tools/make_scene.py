@@ -622,6 +622,10 @@ def update_panel():
         obj("Circle2 Image", (0, 250), (380, 380), [image("Loading/Circle2")]),
         obj("Circle3 Image", (0, 250), (300, 300), [image("Loading/Circle3")]),
         obj("Info Text", (0, -280), (980, 460), [text("", 44, TEXT, "UpperCenter", bold=True, spacing=1.15)]),
+        obj("Download Bar", (0, -640), (820, 16), [image("Opening/Line_Track")], active=False, children=[
+            obj("Fill", (0, 0), (820, 16), [image("Opening/Line_Fill", fill="horizontal", fillAmount=0)]),
+            obj("Download Text", (0, -56), (980, 50), [text("", 36, TEXT)]),
+        ]),
         label("DO NOT TURN OFF THE POWER    전원을 끄지 마십시오", 28, AMBER, (0, -TOP + 80), (1000, 46), bold=False,
               name="Power Text"),
     ])

@@ -39,7 +39,7 @@ void UsageChart::Bind(PageBinder& bind, engine::GameObject* chart)
 int UsageChart::ScaleTop(int max)
 {
     for (int power = 1;; power *= 10) {
-        for (const int step : {1, 2, 5}) {
+        for (const int step : {1, 2, 3, 4, 5, 6, 8}) {
             if (step * power >= max) {
                 return step * power;
             }

@@ -1,7 +1,8 @@
 #pragma once
 // The bar chart of the usage page: the runs of each of the last 30 days as flat bars drawn by the
 // renderer (the scene's "Bar 0" to "Bar 29", oldest first, today last), on a scale rounded up to
-// 1, 2 or 5 times a power of ten, with the scale's top and middle marked and three day labels.
+// 1, 2, 3, 4, 5, 6 or 8 times a power of ten (so the busiest day fills most of the plot), with
+// the scale's top and middle marked and three day labels.
 
 #include "storage/UsageStatistics.h"
 

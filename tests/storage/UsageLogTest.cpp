@@ -36,7 +36,7 @@ TEST_F(UsageLogTest, AppendedRunsComeBackInOrderFromAnEncryptedDocument)
     for (const UsageRun& run : runs) {
         ASSERT_TRUE(UsageLog::Append(Document(), run));
     }
-    EXPECT_EQ(Document(), m_dir / "shared/QDV/Output/usage.bin");
+    EXPECT_EQ(Document(), ZRFileManager::OutputDir() / "usage.bin");
     EXPECT_EQ(UsageLog::Runs(Document()), runs);
     EXPECT_EQ(ReadPlain(Document()).find("SNIPER"), std::string::npos) << "stored encrypted";
     EXPECT_EQ(Stored(Document()), Json::parse(R"({"runs":[{"content":"SNIPER RANGE","start":1798153200,"ms":60250},
@@ -73,7 +73,7 @@ TEST_F(UsageLogTest, ADamagedDocumentIsMovedAsideAndRecordsThatAreNotRunsAreLeft
     EXPECT_TRUE(UsageLog::Runs(Document()).empty());
     ASSERT_TRUE(UsageLog::Append(Document(), {"A", 1798153200, 1000}));
     EXPECT_EQ(UsageLog::Runs(Document()), (std::vector<UsageRun>{{"A", 1798153200, 1000}}));
-    EXPECT_EQ(ReadPlain(m_dir / "shared/QDV/Output/usage.bin.damaged"), "not a stored document at all, 0123456789abcdef");
+    EXPECT_EQ(ReadPlain(ZRFileManager::OutputDir() / "usage.bin.damaged"), "not a stored document at all, 0123456789abcdef");
     EXPECT_TRUE(log.ContainsError("The usage document is damaged"));
 
     // A stored JSON document of another shape is damaged too; bad records are skipped, not fatal.

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -169,12 +170,13 @@ TEST_F(UsageTableTest, ThePageAndTheToolShowTheHandWorkedTable)
     EXPECT_EQ(csv.code, 0) << csv.err;
     EXPECT_EQ(csv.out, kExpectedCsv);
 
-    // The chart of all contents: 1, 1, 1, 2 and 3 runs on a scale of 5 over a 300-high plot.
-    const std::map<int, float> bars{{0, 60}, {22, 60}, {23, 60}, {28, 120}, {29, 180}};
+    // The chart of all contents: 1, 1, 1, 2 and 3 runs on a scale of 3 over a 300-high plot.
+    const std::map<int, float> bars{{0, 100}, {22, 100}, {23, 100}, {28, 200}, {29, 300}};
     for (int i = 0; i < 30; ++i) {
         EXPECT_NEAR(BarHeight(i), bars.contains(i) ? bars.at(i) : 0.0f, 0.01) << "bar " << i;
     }
-    EXPECT_EQ(TextOf(kPanel + "Chart/Plot/Top Text"), "5");
+    EXPECT_EQ(TextOf(kPanel + "Chart/Plot/Top Text"), "3");
+    EXPECT_EQ(TextOf(kPanel + "Chart/Plot/Middle Text"), "") << "1.5 is no number of runs";
     EXPECT_EQ(TextOf(kPanel + "Chart/Plot/First Day Text"), "11-26");
     EXPECT_EQ(TextOf(kPanel + "Chart/Plot/Middle Day Text"), "12-11");
     EXPECT_EQ(TextOf(kPanel + "Chart/Plot/Last Day Text"), "TODAY");
@@ -219,6 +221,15 @@ TEST_F(UsageTableTest, NoDocumentADamagedOneAndANameThatNeedsQuoting)
     EXPECT_EQ(damaged.code, 1);
     EXPECT_TRUE(damaged.out.empty());
     EXPECT_NE(damaged.err.find("no readable usage document"), std::string::npos) << damaged.err;
+}
+
+TEST(UsageChartTest, TheScaleRoundsTheBusiestDayUpToAPlainNumber)
+{
+    const std::pair<int, int> cases[] = {{1, 1}, {3, 3}, {7, 8}, {9, 10}, {10, 10}, {22, 30},
+                                         {61, 80}, {81, 100}, {101, 200}, {4100, 5000}};
+    for (const auto& [max, top] : cases) {
+        EXPECT_EQ(UsageChart::ScaleTop(max), top) << max;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 # End-to-end checks of vlx-tool, run by ctest (cmake -P with TOOL, SOURCE_DIR, BINARY_DIR, WORK):
 # the build's encrypted defaults decrypt to their sources, encrypt and decrypt round trip, the
-# settings are shown and edited, and shots are solved from standard input.
+# settings are shown and edited, shots are solved from standard input, and the usage table is
+# printed.
 
 function(run_tool out_var)
   cmake_parse_arguments(ARG "FAIL" "INPUT" "ARGS" ${ARGN})
@@ -80,3 +81,19 @@ file(WRITE "${WORK}/one.txt" "0 0 0 0 20\n")
 run_tool(text ARGS solve --profile "${SOURCE_DIR}/resources/Config/warning_27.json" --model 4 INPUT "${WORK}/one.txt")
 expect_equal("${text}" "540.000000000 960.000000000 540 -960\n" "solve with a profile file")
 run_tool(ignored FAIL ARGS solve --profile no_such_profile INPUT "${WORK}/one.txt")
+
+# Usage: no document is an empty table; a run stored a minute ago is in the 30-day figures.
+run_tool(text ARGS usage --csv)
+expect_equal("${text}" "window,content,runs,total_seconds,median_seconds\nTODAY,ALL CONTENTS,0,0,\n7 DAYS,ALL CONTENTS,0,0,\n30 DAYS,ALL CONTENTS,0,0,\n" "usage without a document")
+string(TIMESTAMP now "%s" UTC)
+math(EXPR start "${now} - 60")
+file(WRITE "${WORK}/usage.txt" "{\"runs\":[{\"content\":\"E2E GAME\",\"start\":${start},\"ms\":61500}]}")
+run_tool(ignored ARGS encrypt "${WORK}/shared/Android/data/com.kestrion.vlx/Output/usage.bin" --json --input "${WORK}/usage.txt")
+run_tool(text ARGS usage --csv)
+if(NOT text MATCHES "\n30 DAYS,E2E GAME,1,62,62\n")
+  message(FATAL_ERROR "usage --csv: ${text}")
+endif()
+run_tool(text ARGS usage)
+if(NOT text MATCHES "\nE2E GAME  +1  +0:01:02  +0:01:02\n")
+  message(FATAL_ERROR "usage: ${text}")
+endif()
