@@ -10,7 +10,7 @@ UsageRecorder::Clock UsageRecorder::SystemClock()
     return {[] { return static_cast<std::int64_t>(std::time(nullptr)); }, [] { return std::chrono::steady_clock::now(); }};
 }
 
-UsageRecorder::UsageRecorder() : m_clock(SystemClock()) {}
+UsageRecorder::UsageRecorder() : m_clock(SystemClock()), m_writer([] { return UsageLog::DocumentPath(); }) {}
 
 void UsageRecorder::Starting(const std::string& content)
 {
@@ -39,5 +39,6 @@ bool UsageRecorder::FocusRegained()
     const auto played = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.steady() - m_running->since);
     const UsageRun run{std::move(m_running->content), m_running->start, std::max<std::int64_t>(0, played.count())};
     m_running.reset();
-    return UsageLog::Append(UsageLog::DocumentPath(), run);
+    m_writer.Add(run);
+    return true;
 }

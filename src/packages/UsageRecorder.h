@@ -6,7 +6,10 @@
 //
 // The start is the wall clock (calendar days are made from it); the duration comes from the
 // monotonic clock, so setting the clock while a content runs does not change its playing time.
-// A run still under way when the launcher ends is not recorded: it has no end.
+// A run still under way when the launcher ends is not recorded: it has no end. The document is
+// written off the main thread (UsageWriter).
+
+#include "storage/UsageWriter.h"
 
 #include <chrono>
 #include <cstdint>
@@ -31,8 +34,10 @@ public:
     // The start failed or the content never took the screen.
     void Cancel();
     void FocusLost();
-    // Appends the run when a content had the screen; false when none did or it was not stored.
+    // Hands the run over to be appended when a content had the screen; false when none did.
     bool FocusRegained();
+    // Waits until the runs handed over so far are written.
+    void Flush() { m_writer.Flush(); }
 
 private:
     struct Running {
@@ -44,4 +49,5 @@ private:
     Clock m_clock;
     std::optional<std::string> m_starting;
     std::optional<Running> m_running;
+    UsageWriter m_writer;
 };

@@ -4,6 +4,7 @@
 #include "engine/Text.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "packages/PackageManager.h"
 #include "shell/InputDisplay.h"
 #include "storage/UsageLog.h"
 
@@ -84,6 +85,10 @@ void LauncherUIUsagePage::StartShow()
     nWindow = 0;
     nSelectIndex = 0;
     nFirstRow = 0;
+    // A run that just ended may still be on its way to the document.
+    if (PackageManager* manager = PackageManager::Instance()) {
+        manager->Usage().Flush();
+    }
     m_table = UsageStatistics::Compute(UsageLog::Runs(UsageLog::DocumentPath()), NowSeconds());
     Show(m_goUsagePanel, true);
     Refresh();

@@ -106,10 +106,15 @@ std::vector<UsageRun> UsageLog::Runs(const std::filesystem::path& path)
 
 bool UsageLog::Append(const std::filesystem::path& path, const UsageRun& run)
 {
+    return Append(path, std::vector<UsageRun>{run});
+}
+
+bool UsageLog::Append(const std::filesystem::path& path, const std::vector<UsageRun>& runs)
+{
     Loaded loaded = Read(path);
     switch (loaded.status) {
     case Loaded::Status::Unreadable:
-        engine::Log::Error("The run of {} is not recorded: {}", run.strContent, loaded.reason);
+        engine::Log::Error("{} runs are not recorded: {}", runs.size(), loaded.reason);
         return false;
     case Loaded::Status::Damaged:
         engine::Log::Error("The usage document is damaged ({}); it is moved aside and a new one started", loaded.reason);
@@ -119,7 +124,7 @@ bool UsageLog::Append(const std::filesystem::path& path, const UsageRun& run)
     case Loaded::Status::Ok:
         break;
     }
-    loaded.runs.push_back(run);
+    loaded.runs.insert(loaded.runs.end(), runs.begin(), runs.end());
     return Write(path, std::move(loaded.runs));
 }
 

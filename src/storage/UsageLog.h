@@ -40,6 +40,8 @@ public:
     // Adds a run at the end, drops the oldest beyond kMaxRuns and stores the document. False
     // (logged) when the document could not be read or written.
     static bool Append(const std::filesystem::path& path, const UsageRun& run);
+    // The same for several runs in one write, in their order.
+    static bool Append(const std::filesystem::path& path, const std::vector<UsageRun>& runs);
     // Stores exactly these runs, keeping only the newest kMaxRuns.
     static bool Write(const std::filesystem::path& path, std::vector<UsageRun> runs);
 };

@@ -95,6 +95,7 @@ TEST(UsageRunTest, RunsOfTheSampleContentsAreRecordedWithTheirPlayingTimes)
         launcher.Step(2);
         PackageManager::Instance()->RunItem("ELSEWHERE", "/bin/true");
         launcher.Step(2);
+        PackageManager::Instance()->Usage().Flush();
         EXPECT_FALSE(std::filesystem::exists(UsageLog::DocumentPath()));
 
         const std::vector<const PackageInformation*> order{&contents[0], &contents[1], &contents[0]};
@@ -104,6 +105,7 @@ TEST(UsageRunTest, RunsOfTheSampleContentsAreRecordedWithTheirPlayingTimes)
             ASSERT_TRUE(contentstest::StepUntil(launcher, [&] { return !commandPost->BusyOverlayShown(); }, 600));
         }
 
+        PackageManager::Instance()->Usage().Flush();
         const std::vector<UsageRun> runs = UsageLog::Runs(UsageLog::DocumentPath());
         ASSERT_EQ(runs.size(), order.size());
         for (std::size_t i = 0; i < runs.size(); ++i) {
