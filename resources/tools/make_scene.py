@@ -405,12 +405,6 @@ def setting_panel():
         # The touch target: the page matches the name "Package"; the picture is "Package Btn".
         obj("Package", (325, 0), (300, 92), [collider()]),
     ]))
-    y -= 124
-    # Shown below the package manager row, but the last row child: the rows before it keep their
-    # places in the page's row table.
-    usage_row = simple_row("Usage", "USAGE", [
-        button("Usage Btn", "Button/Button_S", (300, 92), (325, 0), caption="OPEN", caption_size=32),
-    ])
     y -= 124 / 2 + 196 / 2 + 4
     entries = []
     for position, inch in enumerate(SIZE_POSITIONS):
@@ -461,14 +455,14 @@ def setting_panel():
         label("COMMAND POST", 38, TEXT, (0, 0), (440, 100), bold=False, name="Text"),
         select_image("Select Image", "Select/Select_L", (480, 120)),
     ]))
-    rows.append(usage_row)
-    info_y = line2 - 196
+    info_y = line2 - 234
+    rows.append(settings_usage_row(info_y - 136))
     extras = [
         label("SHOT MARK PREVIEW", 26, MUTED, (-290, info_y + 110), (400, 40), bold=False, name="Preview Label"),
-        obj("Preview Box", (-290, info_y), (180, 180), [image("Setting/Preview_Box")]),
+        obj("Preview Box", (-290, info_y), (160, 160), [image("Setting/Preview_Box")]),
         obj("Shot Image", (-290, info_y), (64, 64), [image("Bullet/Bullet_Preview")]),
-        obj("Detection Panel", (230, info_y), (440, 180), [image("Setting/Info_Box")]),
-        obj("Hit Error Count Text", (230, info_y), (400, 160), [text("DETECTION COUNT\n0", 40, TEXT, bold=True,
+        obj("Detection Panel", (230, info_y), (440, 160), [image("Setting/Info_Box")]),
+        obj("Hit Error Count Text", (230, info_y), (400, 150), [text("DETECTION COUNT\n0", 40, TEXT, bold=True,
                                                                      spacing=1.2)]),
         dim_overlay("Package Check Image", [
             spinner("Loding Image", 150, (0, 70)),
@@ -540,6 +534,16 @@ def sensor_panel():
             label("PRESS ANY ARCADE BUTTON", 30, ACCENT, box=(600, 60)),
         ]),
         button("Back Image", "Button/Button_M", (320, 110), (0, -TOP + 72), caption="BACK"),
+    ])
+
+
+def settings_usage_row(y):
+    """The settings' way to the usage page: the panel's last row child, at the bottom below the
+    detection count, so that every other row and control keeps its place."""
+    return obj("Usage", (0, y), (1000, 84), [image("Setting/Row")], [
+        label("USAGE", 34, TEXT, (-250, 0), (460, 70), bold=False, name="Text", align="MiddleLeft"),
+        button("Usage Btn", "Button/Button_S", (300, 72), (325, 0), caption="OPEN", caption_size=30),
+        select_image("Select Image", "Select/Select_Row", (1000, 84)),
     ])
 
 
