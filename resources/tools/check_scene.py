@@ -60,6 +60,14 @@ PAGES = {
     "OperatorLockUIPanel": ["Message Text", "Pin Pad/Pin Key Ok", "Pin Back Button", "Lock Out Plate/Lock Out Text"] +
                            [f"Digits/Digit {i}/Select Image" for i in range(8)] +
                            [f"Digits/Digit {i}/Text" for i in range(8)],
+    "Usage Panel": ["Tabs/Today Tab/Select Image", "Tabs/Today Tab/Label", "Tabs/Week Tab/Select Image",
+                    "Tabs/Week Tab/Label", "Tabs/Month Tab/Select Image", "Tabs/Month Tab/Label",
+                    "Table/Scroll Text", "Table/Scroll Up", "Table/Scroll Down", "Table/Empty Text",
+                    "Chart/Chart Title", "Chart/Plot/Top Text", "Chart/Plot/Middle Text", "Chart/Plot/First Day Text",
+                    "Chart/Plot/Middle Day Text", "Chart/Plot/Last Day Text"] +
+                   [f"Table/{row}/{cell}" for row in ["Total Row"] + [f"Row {i}" for i in range(7)]
+                    for cell in ("Name", "Runs", "Total", "Median", "Select Image")] +
+                   [f"Chart/Plot/Bars/Bar {i}" for i in range(30)],
 }
 
 # Found anywhere by name, so each must occur exactly once.
@@ -75,7 +83,7 @@ SETTING_TARGETS = ["Language/Dropdown", "Sensor Swap/Toggle", "Launcher Update/A
                    "Shot Size/Shot Slider Down", "Shot Size/Shot Slider Up", "Effect Volume/Vol Slider Down",
                    "Effect Volume/Vol Slider Up", "Bgm Volume/Bgm Slider Down", "Bgm Volume/Bgm Slider Up",
                    "Factory Reset/Factory Btn", "Setting Reset/Setting Btn", "Sensor Check/Sensor Btn",
-                   "Save/Save Btn", "Command Post/CP Btn"]
+                   "Save/Save Btn", "Command Post/CP Btn", "Usage/Usage Btn"]
 LIST_CHROME = ["Up Arrow Background/Up Arrow", "Down Arrow Background/Down Arrow", "Dummy Image Top",
                "Dummy Image Bottom"]
 COLLIDERS = (
@@ -95,7 +103,10 @@ COLLIDERS = (
     ["Canvas/PackageManagerUIPanel/" + n for n in ["Back Image"] + LIST_CHROME] +
     ["Canvas/PackageManagerUIPanel/Tab Background Image/Tab 0 Contents"] +
     ["Canvas/OperatorLockUIPanel/Pin Pad/Pin Key " + n for n in list("0123456789") + ["Del", "Ok"]] +
-    ["Canvas/OperatorLockUIPanel/Pin Back Button"]
+    ["Canvas/OperatorLockUIPanel/Pin Back Button"] +
+    ["Canvas/Usage Panel/" + n for n in ["Back Btn", "Tabs/Today Tab", "Tabs/Week Tab", "Tabs/Month Tab",
+                                         "Table/Total Row", "Table/Scroll Up", "Table/Scroll Down"] +
+     [f"Table/Row {i}" for i in range(7)]]
 )
 
 # Buttons whose child 0 must be their select picture (the pages take it by index).
@@ -109,7 +120,7 @@ FIRST_CHILD_SELECT = (
 
 SETTING_ROWS = ["Language", "Sensor Swap", "Launcher Update", "Package Manager", "Screen Size", "Shot Size",
                 "Effect Volume", "Bgm Volume", "Factory Reset", "Setting Reset", "Sensor Check", "Save",
-                "Command Post"]
+                "Command Post", "Usage"]
 
 # Pictures the code loads by path (the scene names the others).
 CODE_PICTURES = ["Opening/Opening_Title_32", "Opening/Opening_Title_50", "Opening/Opening_Title_20",

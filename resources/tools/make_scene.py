@@ -455,13 +455,14 @@ def setting_panel():
         label("COMMAND POST", 38, TEXT, (0, 0), (440, 100), bold=False, name="Text"),
         select_image("Select Image", "Select/Select_L", (480, 120)),
     ]))
-    info_y = line2 - 284
+    info_y = line2 - 234
+    rows.append(settings_usage_row(info_y - 136))
     extras = [
-        label("SHOT MARK PREVIEW", 26, MUTED, (-290, info_y + 150), (400, 40), bold=False, name="Preview Label"),
-        obj("Preview Box", (-290, info_y), (260, 260), [image("Setting/Preview_Box")]),
+        label("SHOT MARK PREVIEW", 26, MUTED, (-290, info_y + 110), (400, 40), bold=False, name="Preview Label"),
+        obj("Preview Box", (-290, info_y), (160, 160), [image("Setting/Preview_Box")]),
         obj("Shot Image", (-290, info_y), (64, 64), [image("Bullet/Bullet_Preview")]),
-        obj("Detection Panel", (230, info_y), (440, 260), [image("Setting/Info_Box")]),
-        obj("Hit Error Count Text", (230, info_y), (400, 200), [text("DETECTION COUNT\n0", 40, TEXT, bold=True,
+        obj("Detection Panel", (230, info_y), (440, 160), [image("Setting/Info_Box")]),
+        obj("Hit Error Count Text", (230, info_y), (400, 150), [text("DETECTION COUNT\n0", 40, TEXT, bold=True,
                                                                      spacing=1.2)]),
         dim_overlay("Package Check Image", [
             spinner("Loding Image", 150, (0, 70)),
@@ -570,6 +571,89 @@ def accuracy_panel():
         button("Back Image", "Button/Button_M", (320, 110), (-190, -TOP + 72), caption="BACK"),
         button("Again Image", "Button/Button_M_Primary", (320, 110), (190, -TOP + 72), caption="AGAIN",
                caption_color=ACCENT_DEEP, active=False),
+    ])
+
+
+def settings_usage_row(y):
+    """The settings' way to the usage page: the panel's last row child, at the bottom below the
+    detection count, so that every other row and control keeps its place."""
+    return obj("Usage", (0, y), (1000, 84), [image("Setting/Row")], [
+        label("USAGE", 34, TEXT, (-250, 0), (460, 70), bold=False, name="Text", align="MiddleLeft"),
+        button("Usage Btn", "Button/Button_S", (300, 72), (325, 0), caption="OPEN", caption_size=30),
+        select_image("Select Image", "Select/Select_Row", (1000, 84)),
+    ])
+
+
+# The usage page: window tabs, the table (an all-contents row and 7 content rows), and the chart
+# of runs per day, drawn as flat rectangles: 30 bars on a plot with its base line and two marks.
+USAGE_COLUMNS = {"Name": (-250, 440, "MiddleLeft"), "Runs": (85, 110, "MiddleRight"),
+                 "Total": (240, 170, "MiddleRight"), "Median": (410, 150, "MiddleRight")}
+CHART_DAYS = 30
+PLOT_W, PLOT_H = 870, 300
+
+
+def usage_row(name, y, caption="", bold=False):
+    cells = [obj(column, (x, 0), (w, 70), [text(caption if column == "Name" else "", 32, TEXT, align, bold=bold,
+                                                     wrap=False)])
+             for column, (x, w, align) in USAGE_COLUMNS.items()]
+    return obj(name, (0, y), (1000, 88), [image("Setting/Row"), collider()], [
+        *cells,
+        select_image("Select Image", "Select/Select_Row", (1000, 88)),
+    ])
+
+
+def usage_chart(y):
+    slot = PLOT_W / CHART_DAYS
+    bars = [obj(f"Bar {i}", (-PLOT_W / 2 + slot * (i + 0.5), -PLOT_H / 2), (slot - 8, 0),
+                [image(color=ACCENT if i == CHART_DAYS - 1 else "#7FB83A")], active=False)
+            for i in range(CHART_DAYS)]
+    day_y = -PLOT_H / 2 - 30
+    plot = obj("Plot", (30, -20), (PLOT_W, PLOT_H), children=[
+        obj("Top Line", (0, PLOT_H / 2), (PLOT_W, 2), [image(color="#33415C")]),
+        obj("Middle Line", (0, 0), (PLOT_W, 2), [image(color="#33415C")]),
+        obj("Bars", (0, 0), (PLOT_W, PLOT_H), children=bars),
+        obj("Base Line", (0, -PLOT_H / 2), (PLOT_W, 4), [image(color=MUTED)]),
+        obj("Top Text", (-PLOT_W / 2 - 40, PLOT_H / 2), (70, 40), [text("", 26, MUTED, "MiddleRight")]),
+        obj("Middle Text", (-PLOT_W / 2 - 40, 0), (70, 40), [text("", 26, MUTED, "MiddleRight")]),
+        obj("First Day Text", (-PLOT_W / 2 + slot / 2, day_y), (120, 40), [text("", 26, MUTED)]),
+        obj("Middle Day Text", (-PLOT_W / 2 + slot * (CHART_DAYS // 2 + 0.5), day_y), (120, 40),
+            [text("", 26, MUTED)]),
+        obj("Last Day Text", (PLOT_W / 2 - slot / 2 - 20, day_y), (120, 40), [text("", 26, ACCENT, bold=True)]),
+    ])
+    return obj("Chart", (0, y), (1000, 480), [image("Setting/Info_Box")], [
+        obj("Chart Title", (0, 200), (940, 50), [text("", 30, TEXT, bold=True, wrap=False)]),
+        plot,
+    ])
+
+
+def usage_panel():
+    tabs = [button(name, "Button/Button_M", (320, 100), (x, 0), caption=caption, caption_size=34,
+                   select=("Select Image", "Select/Select_M"))
+            for name, caption, x in (("Today Tab", "TODAY", -340), ("Week Tab", "7 DAYS", 0),
+                                     ("Month Tab", "30 DAYS", 340))]
+    head = obj("Table Head", (0, 640), (1000, 50), children=[
+        obj(column, (x, 0), (w, 50), [text(column.upper() if column != "Name" else "CONTENT", 24, MUTED, align,
+                                           bold=True)])
+        for column, (x, w, align) in USAGE_COLUMNS.items()])
+    rows = [usage_row(f"Row {i}", 474 - 96 * i) for i in range(7)]
+    table = obj("Table", (0, 0), (W, H), children=[
+        head,
+        usage_row("Total Row", 570, "ALL CONTENTS", bold=True),
+        *rows,
+        obj("Empty Text", (0, 280), (900, 140), [text("NO CONTENT WAS PLAYED\nIN THE LAST 30 DAYS.", 36, MUTED,
+                                                      bold=True)], active=False),
+        obj("Scroll Text", (0, -188), (400, 44), [text("", 26, MUTED)]),
+        obj("Scroll Up", (-300, -188), (90, 60), [image("CommandPost/Arrow_Up"), collider()], active=False),
+        obj("Scroll Down", (300, -188), (90, 60), [image("CommandPost/Arrow_Down"), collider()], active=False),
+    ])
+    return obj("Usage Panel", size=(W, H), components=[background()], active=False, children=[
+        header("USAGE", "콘텐츠 이용 현황"),
+        obj("Tabs", (0, 740), (1000, 100), children=tabs),
+        table,
+        usage_chart(-480),
+        label("◀ ▶  PERIOD        ▲ ▼  CONTENT        ●  BACK", 30, MUTED, (0, -760), (900, 50), bold=False,
+              name="Hint Text"),
+        button("Back Btn", "Button/Button_M", (320, 110), (0, -TOP + 72), caption="BACK"),
     ])
 
 
@@ -688,6 +772,7 @@ def scene():
         setting_panel(),
         sensor_panel(),
         accuracy_panel(),
+        usage_panel(),
         package_manager_panel(),
         busy_overlay(),
         notice_panel(),
@@ -701,7 +786,7 @@ def scene():
     pages = ["LauncherUIBootPage", "LauncherUIWarningPage", "LauncherUIMasterCommand", "LauncherUICommandPost",
              "LauncherUIAnnouncementPage", "LauncherUISettingPage", "GameSettingPage", "LauncherUISensorPage",
              "LauncherUIAccuracyPage", "LauncherUIUpdatePage", "LauncherUINoticePage", "LauncherUIPackageManagerPage",
-             "LauncherUIOperatorLockPage"]
+             "LauncherUIOperatorLockPage", "LauncherUIUsagePage"]
     scripts = [obj("LauncherMainScript", components=[{"type": "LauncherMainScript", "cursorObj": "Canvas/Cursor"}])]
     for page in pages:
         component = {"type": page}

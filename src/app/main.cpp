@@ -108,6 +108,7 @@ const char* StateName(GAME_STATE state)
     case GAME_STATE::PACKAGEMANAGER: return "PACKAGEMANAGER";
     case GAME_STATE::ACCURACYCHECK: return "ACCURACYCHECK";
     case GAME_STATE::OPERATORLOCK: return "OPERATORLOCK";
+    case GAME_STATE::USAGE: return "USAGE";
     }
     return "UNKNOWN";
 }

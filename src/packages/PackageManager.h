@@ -21,6 +21,7 @@
 #include "packages/PackageInformation.h"
 #include "packages/PackageInstallInformation.h"
 #include "packages/RemoveItem.h"
+#include "packages/UsageRecorder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -226,6 +227,8 @@ public:
     // the list is re-checked and rebuilt when the device's report changed it.
     void OnFocusRegained();
     void OnFocusLost();
+    // Each run of a content goes into the usage document.
+    UsageRecorder& Usage() { return m_usage; }
 
     const std::vector<PackageInformation>& listPackageInformation() const { return m_listPackageInformation; }
     const std::vector<PackageInstallInformation>& listPackageInstallInformation() const
@@ -349,6 +352,7 @@ private:
     // The desktop took its COM ports out of use for a running content.
     bool bIsLinkReleasedForRun = false;
     bool bIsRunWaitingForFocus = false;
+    UsageRecorder m_usage;
     // Icon downloads under way, by file, so that two rebuilds in a row fetch each icon once.
     std::set<std::string> m_iconRequests;
 

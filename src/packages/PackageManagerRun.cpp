@@ -15,6 +15,7 @@
 void PackageManager::RunItem(const std::string& strName, const std::string& package)
 {
     engine::Log::Info("run {}", strName);
+    m_usage.Starting(strName);
     Run(package);
 }
 
@@ -70,6 +71,7 @@ void PackageManager::RunFailed()
 {
     StopRoutine(coRunFocusTimeout);
     bIsRunWaitingForFocus = false;
+    m_usage.Cancel();
     if (m_hooks.RunPackageCheck) {
         m_hooks.RunPackageCheck(false);
     }
@@ -102,10 +104,12 @@ void PackageManager::OnFocusLost()
     bIsRunWaitingForFocus = false;
     StopRoutine(coRunFocusTimeout);
     coRunFocusTimeout = {};
+    m_usage.FocusLost();
 }
 
 void PackageManager::OnFocusRegained()
 {
+    m_usage.FocusRegained();
     if (bIsLinkReleasedForRun) {
         bIsLinkReleasedForRun = false;
         if (m_hooks.SetDeviceLinkActive) {

@@ -40,6 +40,7 @@ void GameSettingControls::Bind(PageBinder& bind, engine::GameObject* panel)
     bind.Get<engine::Dropdown>(bind.Child(RowObject(Row::Language), "Dropdown"));
     m_toggleSwap = bind.Get<engine::Toggle>(bind.Child(RowObject(Row::SensorSwap), "Toggle"));
     bind.Child(RowObject(Row::PackageManager), "Package Btn");
+    bind.Child(RowObject(Row::Usage), "Usage Btn");
     for (std::size_t position = 0; position < m_sizes.size(); ++position) {
         engine::GameObject* entry = bind.ChildAt(RowObject(Row::ScreenSize), position);
         m_sizes[position].toggle = bind.Get<engine::Toggle>(bind.Child(entry, "Toggle"));

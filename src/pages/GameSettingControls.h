@@ -22,7 +22,7 @@ class GameSettingControls {
 public:
     using Row = GameSettingRows::Row;
 
-    // Looks everything up below the page's panel (whose first 13 children are the rows).
+    // Looks everything up below the page's panel (whose first 14 children are the rows).
     void Bind(PageBinder& bind, engine::GameObject* panel);
     engine::GameObject* RowObject(Row row) const { return m_rows[static_cast<std::size_t>(row)].row; }
 

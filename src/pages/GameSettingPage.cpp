@@ -318,6 +318,9 @@ void GameSettingPage::SelectAction(Row row)
     case Row::CommandPost:
         FrameResult(1);
         break;
+    case Row::Usage:
+        FrameResult(15);
+        break;
     default:
         break;
     }

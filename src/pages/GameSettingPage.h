@@ -1,8 +1,8 @@
 #pragma once
 // The page inside the settings frame that holds every setting control: screen size, sensor
 // swap, shot-mark size, volumes, save, the setting and factory resets, the launcher update check,
-// the ways to the package manager, the sensor check and back to the command post, and the
-// detection count. Shots, taps and keypad keys drive it; the row table is GameSettingRows.
+// the ways to the package manager, the usage page, the sensor check and back to the command
+// post, and the detection count. Shots, taps and keypad keys drive it; the row table is GameSettingRows.
 //
 // The package manager's two operations that the page starts (the removal of every content after
 // a factory reset, and the launcher update check) are reached through RemoveAllPackage and

@@ -27,6 +27,7 @@ constexpr std::array<Moves, GameSettingRows::kRowCount> kMoves{{
     {Row::BgmVolume, Row::CommandPost},            // Sensor check
     {Row::SettingReset, Row::Language},            // Save
     {Row::SensorCheck, Row::Language},             // Command post
+    {Row::PackageManager, Row::ShotSize},          // Usage
 }};
 
 constexpr std::array<Row, 3> kFirstLine{Row::FactoryReset, Row::SettingReset, Row::SensorCheck};
@@ -37,7 +38,7 @@ struct NamedTarget {
     GameSettingRows::Target target;
 };
 
-constexpr std::array<NamedTarget, 15> kTargets{{
+constexpr std::array<NamedTarget, 16> kTargets{{
     {"Dropdown", {Row::Language}},
     {"Toggle", {Row::SensorSwap}},
     {"AutoUpdate", {Row::LauncherUpdate}},
@@ -53,6 +54,7 @@ constexpr std::array<NamedTarget, 15> kTargets{{
     {"Sensor Btn", {Row::SensorCheck}},
     {"Save Btn", {Row::Save}},
     {"CP Btn", {Row::CommandPost}},
+    {"Usage Btn", {Row::Usage}},
 }};
 
 std::optional<Row> Neighbour(Row row, int step)

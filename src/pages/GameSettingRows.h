@@ -2,7 +2,10 @@
 // The row table of the game setting page: the rows top to bottom (the order of the panel's
 // children), where "U" and "D" lead from each row, the two button lines that "L" and "R" walk
 // with wrap, and which row each touch target belongs to. The screen size row is never reached by
-// "U" or "D"; a touch on a size reaches it.
+// "U" or "D"; a touch on a size reaches it. The usage row comes last (the panel's last row child,
+// at the bottom of the page). Like the screen size row it is passed over by "U" and "D", so the
+// keys walk the rows exactly as they did before it came; a touch or a shot on its button opens
+// the usage page, and from it "U" and "D" lead to the package manager and shot size rows.
 
 #include <array>
 #include <optional>
@@ -24,8 +27,9 @@ public:
         SensorCheck,
         Save,
         CommandPost,
+        Usage,
     };
-    static constexpr int kRowCount = 13;
+    static constexpr int kRowCount = 14;
 
     // The rows with a slider, in this order wherever the page lists them.
     static constexpr std::array<Row, 3> kSliderRows{ShotSize, EffectVolume, BgmVolume};

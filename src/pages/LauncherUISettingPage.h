@@ -1,7 +1,7 @@
 #pragma once
 // The frame around the settings: it owns the settings panel, opens and closes the game setting
 // page, carries the return code through which that page asks for the command post (1), the
-// sensor check (3) or the package manager page (13), applies saved settings (the settings file,
+// sensor check (3), the package manager page (13) or the usage page (15), applies saved settings (the settings file,
 // the sensor profile and the solver, so the next shot is solved with them), and tells the notice
 // popup which state to come back to while a popup covers the settings.
 

@@ -22,4 +22,5 @@ enum class GAME_STATE : std::int32_t {
     PACKAGEMANAGER = 14,
     ACCURACYCHECK = 15,
     OPERATORLOCK = 16,  // the PIN page of the operator lock; it puts the state back itself
+    USAGE = 17,
 };

@@ -13,6 +13,7 @@
 #include "pages/LauncherUISensorPage.h"
 #include "pages/LauncherUISettingPage.h"
 #include "pages/LauncherUIUpdatePage.h"
+#include "pages/LauncherUIUsagePage.h"
 #include "pages/LauncherUIWarningPage.h"
 #include "pages/PrefabPackageItem.h"
 #include "packages/PackageManager.h"
@@ -38,6 +39,7 @@ void RegisterLauncherComponents()
     ComponentRegistry::Register<LauncherUIPackageManagerPage>("LauncherUIPackageManagerPage");
     ComponentRegistry::Register<LauncherUIUpdatePage>("LauncherUIUpdatePage");
     ComponentRegistry::Register<LauncherUIOperatorLockPage>("LauncherUIOperatorLockPage");
+    ComponentRegistry::Register<LauncherUIUsagePage>("LauncherUIUsagePage");
     ComponentRegistry::Register<ZRTime>("ZRTime");
     ComponentRegistry::Register<PrefabBulletAnim>("PrefabBulletAnim");
     ComponentRegistry::Register<FadeController>("FadeController");

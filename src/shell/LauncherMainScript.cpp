@@ -22,6 +22,7 @@
 #include "pages/LauncherUISensorPage.h"
 #include "pages/LauncherUISettingPage.h"
 #include "pages/LauncherUIUpdatePage.h"
+#include "pages/LauncherUIUsagePage.h"
 #include "pages/LauncherUIWarningPage.h"
 #include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
@@ -82,6 +83,9 @@ void RouteByState(Deliver&& deliver)
         break;
     case GAME_STATE::OPERATORLOCK:
         WithInstance<LauncherUIOperatorLockPage>(deliver);
+        break;
+    case GAME_STATE::USAGE:
+        WithInstance<LauncherUIUsagePage>(deliver);
         break;
     default:
         break;
@@ -222,6 +226,7 @@ void LauncherMainScript::InitPages()
     WithInstance<LauncherUINoticePage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUIOperatorLockPage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIUsagePage>([](auto& p) { p.StartA(); });
 }
 
 void LauncherMainScript::ClosePages()
@@ -238,6 +243,7 @@ void LauncherMainScript::ClosePages()
     WithInstance<LauncherUINoticePage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUIOperatorLockPage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIUsagePage>([](auto& p) { p.Close(); });
 }
 
 engine::Routine LauncherMainScript::CoProc()
@@ -330,6 +336,11 @@ engine::Routine LauncherMainScript::Step()
             WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
             WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.StartShow(); });
             break;
+        case 15:
+            eGAME_STATE = GAME_STATE::USAGE;
+            WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUIUsagePage>([](auto& p) { p.StartShow(); });
+            break;
         default:
             break;
         }
@@ -376,6 +387,14 @@ engine::Routine LauncherMainScript::Step()
         if (RetOf<LauncherUIPackageManagerPage>() == 1) {
             eGAME_STATE = GAME_STATE::SETTING;
             WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.Close(); });
+            WithInstance<LauncherUISettingPage>([](auto& p) { p.SetActive(true, GAME_STATE::NONE); });
+            WithInstance<GameSettingPage>([](auto& p) { p.SetActive(true); });
+        }
+        break;
+    case GAME_STATE::USAGE:
+        if (RetOf<LauncherUIUsagePage>() == 1) {
+            eGAME_STATE = GAME_STATE::SETTING;
+            WithInstance<LauncherUIUsagePage>([](auto& p) { p.Close(); });
             WithInstance<LauncherUISettingPage>([](auto& p) { p.SetActive(true, GAME_STATE::NONE); });
             WithInstance<GameSettingPage>([](auto& p) { p.SetActive(true); });
         }

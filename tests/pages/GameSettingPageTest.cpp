@@ -149,6 +149,10 @@ TEST_F(GameSettingTest, UpDownLeftAndRightFollowTheRowTable)
         {Row::Save, "D", Row::Language, "Move"},
         {Row::CommandPost, "U", Row::SensorCheck, "Move"},
         {Row::CommandPost, "D", Row::Language, "Move"},
+        // The usage row, reached by a touch, leads on as its neighbours do; "L" and "R" keep it.
+        {Row::Usage, "U", Row::PackageManager, "Move"},
+        {Row::Usage, "D", Row::ShotSize, "Move"},
+        {Row::Usage, "R", Row::Usage, "Button"},
         // The button lines, wrapping at their ends.
         {Row::FactoryReset, "R", Row::SettingReset, "Move"},
         {Row::SettingReset, "R", Row::SensorCheck, "Move"},

@@ -471,6 +471,7 @@ TEST_F(PageTest, GameSettingControlsThatLeaveThePageSetTheFramesCode)
     const std::vector<std::pair<std::string, int>> cases{{"Command Post/CP Btn", 1},
                                                          {"Sensor Check/Sensor Btn", 3},
                                                          {"Package Manager/Package", 13},
+                                                         {"Usage/Usage Btn", 15},
                                                          {"Sensor Swap/Toggle", 0}};
     for (const auto& [control, code] : cases) {
         frame->SetProc(0);

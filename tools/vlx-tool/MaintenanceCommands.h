@@ -1,10 +1,11 @@
 #pragma once
 // The maintenance commands of vlx-tool, kept apart from the command line so that each is a plain
 // function of its arguments and streams: decrypt and encrypt stored files, show and edit the
-// settings document, show the detection log's counts and the kept accuracy checks, and run shots
-// through the solver. Each
+// settings document, show the detection log's counts, the kept accuracy checks and the usage
+// table, and run shots through the solver. Each
 // returns the program's exit code (0 on success) and writes its errors to err.
 
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -26,6 +27,11 @@ public:
 
     // The kept accuracy checks, oldest first, one line each; none kept is not an error.
     static int Accuracy(std::ostream& out, std::ostream& err);
+
+    // The usage page's table (runs, total and median playing time per content for today, 7 and
+    // 30 days, and the runs per day) as of nowSeconds, as text or as CSV. A missing usage
+    // document is an empty table; a damaged or unreadable one is an error.
+    static int Usage(bool csv, std::int64_t nowSeconds, std::ostream& out, std::ostream& err);
 
     struct SolveOptions {
         std::optional<std::string> profile;  // a plain JSON file or a profile name

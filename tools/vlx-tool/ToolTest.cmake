@@ -1,7 +1,7 @@
 # End-to-end checks of vlx-tool, run by ctest (cmake -P with TOOL, SOURCE_DIR, BINARY_DIR, WORK):
 # the build's encrypted defaults decrypt to their sources, encrypt and decrypt round trip, the
-# settings are shown and edited, shots are solved from standard input and kept accuracy checks
-# are listed.
+# settings are shown and edited, shots are solved from standard input, kept accuracy checks are
+# listed and the usage table is printed.
 
 function(run_tool out_var)
   cmake_parse_arguments(ARG "FAIL" "INPUT" "ARGS" ${ARGN})
@@ -106,3 +106,19 @@ if(NOT settings MATCHES "pin_hash = \"pbkdf2-sha256\\$[0-9]+\\$[0-9A-F]+\\$[0-9A
 endif()
 file(WRITE "${WORK}/pin.txt" "12\n")
 run_tool(ignored FAIL ARGS operator set-pin INPUT "${WORK}/pin.txt")
+
+# Usage: no document is an empty table; a run stored a minute ago is in the 30-day figures.
+run_tool(text ARGS usage --csv)
+expect_equal("${text}" "window,content,runs,total_seconds,median_seconds\nTODAY,ALL CONTENTS,0,0,\n7 DAYS,ALL CONTENTS,0,0,\n30 DAYS,ALL CONTENTS,0,0,\n" "usage without a document")
+string(TIMESTAMP now "%s" UTC)
+math(EXPR start "${now} - 60")
+file(WRITE "${WORK}/usage.txt" "{\"runs\":[{\"content\":\"E2E GAME\",\"start\":${start},\"ms\":61500}]}")
+run_tool(ignored ARGS encrypt "${WORK}/shared/Android/data/com.kestrion.vlx/Output/usage.bin" --json --input "${WORK}/usage.txt")
+run_tool(text ARGS usage --csv)
+if(NOT text MATCHES "\n30 DAYS,E2E GAME,1,62,62\n")
+  message(FATAL_ERROR "usage --csv: ${text}")
+endif()
+run_tool(text ARGS usage)
+if(NOT text MATCHES "\nE2E GAME  +1  +0:01:02  +0:01:02\n")
+  message(FATAL_ERROR "usage: ${text}")
+endif()

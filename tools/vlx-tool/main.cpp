@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <ctime>
 #include <iostream>
 #include <unistd.h>
 
@@ -49,6 +50,10 @@ int main(int argc, char** argv)
 
     CLI::App* log = app.add_subcommand("log", "print the detection log's counts and its number of entries");
     CLI::App* accuracy = app.add_subcommand("accuracy", "print the kept accuracy checks (in mm), oldest first");
+
+    bool csv = false;
+    CLI::App* usage = app.add_subcommand("usage", "runs and playing times of the contents (today, 7 and 30 days)");
+    usage->add_flag("--csv", csv, "print the table as CSV");
 
     MaintenanceCommands::SolveOptions solve;
     CLI::App* solveCommand = app.add_subcommand(
@@ -146,6 +151,9 @@ int main(int argc, char** argv)
     }
     if (accuracy->parsed()) {
         return MaintenanceCommands::Accuracy(std::cout, std::cerr);
+    }
+    if (usage->parsed()) {
+        return MaintenanceCommands::Usage(csv, static_cast<std::int64_t>(std::time(nullptr)), std::cout, std::cerr);
     }
     return MaintenanceCommands::Solve(solve, std::cin, std::cout, std::cerr);
 }
