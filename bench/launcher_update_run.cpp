@@ -4,7 +4,9 @@
 // second as on the device, so the transfer and the install get the wall-clock time they get
 // there. One iteration is one whole run, from "S" on the update popup to the closing popup; the
 // counters give the mean and the worst frame (mean_ms, worst_ms), the frames above 16.7 ms
-// (over_budget), and the worst frame while the download ran and while the install ran.
+// (over_budget), and the worst frame of each part of the run: the progress page's first frame,
+// the download, the install, the page's closing sequence and the frame the closing popup opens.
+// Argument 0 runs the same frames without drawing, which tells the drawing's share.
 
 #include "pages/ContentsTestSupport.h"
 
@@ -110,12 +112,21 @@ private:
     std::unique_ptr<LauncherFixture> m_launcher;
 };
 
+// The frames of one run by what the launcher does in them.
+struct RunFrames {
+    std::vector<double> all;
+    double first = 0;     // the frame after "S": the progress page opens
+    double last = 0;      // the frame in which the closing popup opens
+    double download = 0;  // the worst frame while the installer downloads
+    double install = 0;   // the worst frame while the plugin installs it
+    double rest = 0;      // the worst frame of the page's closing sequence
+};
+
 void BM_FrameDuringLargeUpdateRun(benchmark::State& state)
 {
     engine::Log::SetConsoleEnabled(false);
-    std::vector<double> all;
-    double worstDownload = 0;
-    double worstInstall = 0;
+    const bool drawn = state.range(0) != 0;
+    RunFrames frames;
     bool installed = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -125,19 +136,31 @@ void BM_FrameDuringLargeUpdateRun(benchmark::State& state)
             return;
         }
         LauncherFixture& launcher = world->Launcher();
-        launcher.Frontend().SetRenderEveryFrame(true);
+        launcher.Frontend().SetRenderEveryFrame(drawn);
         launcher.MainScript()->OnKeypadBegan("S");
+        const LauncherUIUpdatePage* page = LauncherUIUpdatePage::Instance();
         state.ResumeTiming();
         const auto runEnd = Clock::now() + std::chrono::minutes(5);
-        while (Clock::now() < runEnd && !(PopupShown() && !LauncherUIUpdatePage::Instance()->GetActive())) {
-            const bool installing =
-                LauncherUIUpdatePage::Instance()->InfoText().find("INSTALLING") != std::string::npos;
+        bool installStarted = false;
+        bool installDone = false;
+        for (int frame = 0; Clock::now() < runEnd; ++frame) {
+            const bool installing = page->InfoText().find("INSTALLING") != std::string::npos;
+            installStarted = installStarted || installing;
+            installDone = installDone || (installStarted && !installing);
             const auto start = Clock::now();
             launcher.World().Frame();
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            all.push_back(ms);
-            double& worst = installing ? worstInstall : worstDownload;
-            worst = std::max(worst, ms);
+            frames.all.push_back(ms);
+            const bool closed = PopupShown() && !page->GetActive();
+            double& phase = frame == 0 ? frames.first
+                            : closed   ? frames.last
+                            : installDone ? frames.rest
+                            : installing  ? frames.install
+                                          : frames.download;
+            phase = std::max(phase, ms);
+            if (closed) {
+                break;
+            }
             std::this_thread::sleep_until(start + kFramePeriod);
         }
         state.PauseTiming();
@@ -145,6 +168,7 @@ void BM_FrameDuringLargeUpdateRun(benchmark::State& state)
         world.reset();
         state.ResumeTiming();
     }
+    const std::vector<double>& all = frames.all;
     double sum = 0;
     for (double ms : all) {
         sum += ms;
@@ -154,12 +178,15 @@ void BM_FrameDuringLargeUpdateRun(benchmark::State& state)
     state.counters["over_budget"] =
         static_cast<double>(std::count_if(all.begin(), all.end(), [](double ms) { return ms > kBudgetMs; }));
     state.counters["frames"] = static_cast<double>(all.size()) / static_cast<double>(state.iterations());
-    state.counters["worst_download_ms"] = worstDownload;
-    state.counters["worst_install_ms"] = worstInstall;
-    state.SetLabel(installed ? "installed" : "NOT INSTALLED");
+    state.counters["first_ms"] = frames.first;
+    state.counters["download_ms"] = frames.download;
+    state.counters["install_ms"] = frames.install;
+    state.counters["closing_ms"] = frames.rest;
+    state.counters["last_ms"] = frames.last;
+    state.SetLabel(std::string(drawn ? "drawn" : "not drawn") + (installed ? "" : ", NOT INSTALLED"));
 }
 
 }  // namespace
 
-BENCHMARK(BM_FrameDuringLargeUpdateRun)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_FrameDuringLargeUpdateRun)->Unit(benchmark::kSecond)->Iterations(2)->Arg(1)->Arg(0);
 BENCHMARK_MAIN();

@@ -50,8 +50,8 @@ if [ "$work" != var/update-run ]; then
   script=$work/input.txt
 fi
 if [ "$kill_after" = random ]; then
-  # The update popup is answered 26 s in; the installs end within about 20 s after that.
-  kill_after=$((22 + RANDOM % 24))
+  # The update popup is answered 26 s in; the nine installs follow about 5 s apart.
+  kill_after=$((22 + RANDOM % 40))
 fi
 
 cat >"$work/settings.toml" <<TOML

@@ -186,28 +186,36 @@ TEST_F(DesktopInstallTest, ABundleThatFailsItsCheckLeavesTheInstalledVersionAsIt
     }
 }
 
-// Contents the server does not want on the device lose their folders in the synchronisation (the
-// joystick goes off with the joystick package), and a restart does not bring them back.
-TEST_F(DesktopInstallTest, ContentsTheServerDropsLoseTheirFoldersAndStayAway)
+// A content the server no longer lists for the device loses its folder in the synchronisation
+// (the joystick goes off with the joystick package), and a restart does not bring it back. One
+// it lists as not wanted by default stays: the device's records want what is installed on it.
+TEST_F(DesktopInstallTest, AContentTheServerDropsLosesItsFolderAndStaysAway)
 {
+    Serve(EditCatalogue([](Json& catalogue) {
+        Json& list = catalogue["devices"]["default"];
+        list.erase(std::find_if(list.begin(), list.end(), [](const Json& entry) {
+            return entry.is_object() && entry["name"] == "game012";
+        }));
+    }));
     contentstest::InstallDesktopSamples(games.Path(), {kSample, "game008_1.0.1.apk", "game012_1.0.0.apk"});
     ASSERT_NO_FATAL_FAILURE(Start());
     Config::Instance()->CheckUsingJoystick(true);
     ASSERT_EQ(contentstest::ShownNames().size(), 3U);
     EnterCommandPost();
     ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }, 6000));
-    EXPECT_EQ(InstalledIds(), Names{"game001"});
+    const Names kept{"BALLOON POP", "SNIPER RANGE"};
+    EXPECT_EQ(InstalledIds(), (Names{"game001", "game008"}));
     EXPECT_FALSE(Config::Instance()->GetValueBool("joystick"));
-    EXPECT_EQ(StoredListNames(), Names{"SNIPER RANGE"});
+    EXPECT_EQ(StoredListNames(), kept);
     Key("R");
     Key("S");
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
     ASSERT_TRUE(StepUntil(*launcher, [] { return !PackageManager::Instance()->UpdateRunning(); }));
 
     ASSERT_NO_FATAL_FAILURE(Restart());
-    EXPECT_EQ(contentstest::ShownNames(), Names{"SNIPER RANGE"});
-    EXPECT_EQ(StoredListNames(), Names{"SNIPER RANGE"});
-    EXPECT_EQ(InstalledIds(), Names{"game001"});
+    EXPECT_EQ(Sorted(contentstest::ShownNames()), kept);
+    EXPECT_EQ(StoredListNames(), kept);
+    EXPECT_EQ(InstalledIds(), (Names{"game001", "game008"}));
 }
 
 // An uninstall from the package manager page removes the content's folder, so that the page can
@@ -229,6 +237,40 @@ TEST_F(DesktopInstallTest, AnUninstallFromThePackageManagerPageRemovesTheFolder)
     for (const std::string& file : ContentFiles()) {
         EXPECT_EQ(file.rfind("game001/", 0), 0U) << file;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using updaterun::Names;
+
+// What a launcher killed in the middle of an install or a removal leaves, and what the next
+// start makes of it: a previous version caught between the two renames is put back, the new one
+// it was making way for is dropped, and no work folder stays.
+TEST(DesktopInstallerRecovery, AStartAfterAKillPutsBackThePreviousVersionAndClearsWorkFolders)
+{
+    hosttest::TempDir games;
+    const std::filesystem::path root = games.Path();
+    // Killed between the renames: the old version is in the work folder, its place is empty.
+    hosttest::WriteFile(root / ".install-game001-Ab12Cd/old/manifest.json", "1.0.2");
+    hosttest::WriteFile(root / ".install-game001-Ab12Cd/content/manifest.json", "1.1.0");
+    // Killed while unpacking: the installed version is still in place.
+    hosttest::WriteFile(root / "game005/manifest.json", "1.2.10");
+    hosttest::WriteFile(root / ".install-game005-Ef34Gh/content/half.bin", "half");
+    // Killed while deleting a removed content.
+    hosttest::WriteFile(root / ".remove-Ij56Kl/content/manifest.json", "1.0.1");
+    {
+        DesktopInstaller installer(root, hosttest::SourceCatalogue() / "keys/development-public.pem");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (installer.IsBusy() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(installer.IsBusy());
+    }
+    EXPECT_EQ(hosttest::FilesBelow(root), (Names{"game001/manifest.json", "game005/manifest.json"}));
+    EXPECT_EQ(hosttest::ReadFile(root / "game001/manifest.json"), "1.0.2");
+    EXPECT_EQ(hosttest::ReadFile(root / "game005/manifest.json"), "1.2.10");
 }
 
 }  // namespace
