@@ -6,8 +6,13 @@
 # records and the server's copy of them are checked against the contents the catalogue says belong
 # on the device. One installer is served slowly so that the progress page shows its download.
 # With --kill-after S the first run is killed (SIGKILL) S seconds in, every stored document is
-# checked to decrypt as a whole JSON object, and a second run on the same storage completes it.
-# Usage: scripts/update-run.sh [--preset debug|release] [--script FILE] [--seconds N] [--kill-after S]
+# checked to decrypt as a whole JSON object, and a second run on the same storage completes it;
+# "--kill-after random" picks S between the agreement to the warnings and the end of the installs.
+# With --bin DIR the programs built in DIR are used as they are (nothing is built), the work folder
+# is DIR/update-run and the input script's screenshots are left out (a test run keeps the docs'
+# pictures as they are).
+# Usage: scripts/update-run.sh [--preset debug|release | --bin DIR] [--script FILE] [--seconds N]
+#                              [--kill-after S|random]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,23 +20,37 @@ preset=release
 script=docs/scripts/update-run.txt
 seconds=95
 kill_after=
+bin=
 while [ $# -gt 0 ]; do
   case "$1" in
     --preset) preset=$2; shift 2 ;;
     --script) script=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --kill-after) kill_after=$2; shift 2 ;;
+    --bin) bin=$(realpath "$2"); shift 2 ;;
     *) echo "update-run: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 
 source scripts/lib/dev-launcher.sh
-dev_build "$preset"
-bin=build/$preset
+if [ -n "$bin" ]; then
+  work=$bin/update-run
+else
+  dev_build "$preset"
+  bin=build/$preset
+  work=var/update-run
+fi
 serial=DEV-0001
-work=var/update-run
 rm -rf "$work"
 mkdir -p "$work"
+if [ "$work" != var/update-run ]; then
+  grep -v '^[0-9.]* *screenshot ' "$script" >"$work/input.txt"
+  script=$work/input.txt
+fi
+if [ "$kill_after" = random ]; then
+  # The update popup is answered 26 s in; the nine installs follow about 5 s apart.
+  kill_after=$((22 + RANDOM % 40))
+fi
 
 dev_start_content_server "$bin" "$work/content-server.log"
 dev_server_fault "/apk/game005*" "drip:4000"

@@ -16,6 +16,7 @@
 #include "host/curl/CurlHttpClient.h"
 #include "host/sdl/HeadlessFrontend.h"
 #include "host/sdl/WindowFrontend.h"
+#include "packages/DesktopInstaller.h"
 #include "pages/LauncherUIAccuracyPage.h"
 #include "shell/AppManager.h"
 #include "shell/GAME_STATE.h"
@@ -227,9 +228,13 @@ int Run(const Options& options)
         plugin = host::LinuxDevicePlugin::Create(*settings);
     }
     AppManager::SetDevicePlugin(plugin.get(), host::SerialPortList::FromSettings(*settings));
-    // The desktop starts contents from its games folder itself.
+    // The desktop starts contents from its games folder itself and installs them there.
     host::ProcessRunner desktopRunner;
-    AppManager::SetDesktop(plugin ? nullptr : &desktopRunner, settings->gamesDir);
+    std::unique_ptr<DesktopInstaller> desktopInstaller;
+    if (!plugin) {
+        desktopInstaller = std::make_unique<DesktopInstaller>(settings->gamesDir, settings->publicKeyFile);
+    }
+    AppManager::SetDesktop(plugin ? nullptr : &desktopRunner, settings->gamesDir, desktopInstaller.get());
     host::curl::CurlHttpClient http(host::HttpLimits::FromSettings(*settings));
     host::ContentServer server(http, settings->serverBaseAddress, "0", settings->serialNumber);
     AppManager::SetContentServer(&server);

@@ -5,6 +5,7 @@
 #include "host/ContentServer.h"
 #include "host/DevicePlugin.h"
 #include "packages/DesktopGames.h"
+#include "packages/DesktopInstaller.h"
 #include "packages/NameCollator.h"
 #include "packages/PackageNames.h"
 #include "storage/ZRFileManager.h"
@@ -99,6 +100,8 @@ void PackageManager::GetInstallPackageInformation()
 {
     engine::Log::Info("GetInstallPackageInformation Loop");
     if (!IsAndroid()) {
+        // The games folder is the desktop's report: a content installed there since the boot joins.
+        MergeDesktopGames();
         return;
     }
     for (const int handle : _listPackageIndex) {
@@ -444,6 +447,11 @@ void PackageManager::Update()
 {
     for (const IconLoader::Result& result : m_iconLoader.Poll()) {
         OnIconLoaded(result);
+    }
+    if (m_outside.desktopInstaller && !IsAndroid()) {
+        for (const std::string& result : m_outside.desktopInstaller->Poll()) {
+            GetInstallSuccess(result);
+        }
     }
 }
 

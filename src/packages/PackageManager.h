@@ -41,6 +41,7 @@ class DevicePlugin;
 class HttpRequest;
 class ProcessRunner;
 }  // namespace host
+class DesktopInstaller;
 
 class PackageManager : public engine::Singleton<PackageManager> {
 public:
@@ -58,6 +59,8 @@ public:
         std::string launcherVersion;
         // Free bytes of the shared storage, checked before a download; unset: the file system's.
         std::function<std::uintmax_t()> freeSpace;
+        // The desktop's installs and removals in its games folder (nullptr with the plugin).
+        DesktopInstaller* desktopInstaller = nullptr;
     };
     // What the manager tells the layers above it; unset hooks do nothing.
     struct Hooks {

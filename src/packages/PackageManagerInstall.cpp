@@ -1,14 +1,16 @@
-// Installing downloaded installers through the device plugin, one at a time, and removing the
-// contents that the synchronisation drops. The plugin answers every install once, in order,
-// through "GetInstallSuccess". An install that does not answer within kInstallTimeoutSeconds
-// counts as failed and the queue goes on; its result, when it comes after all, is dropped so that
-// it is never credited to the content installed next.
+// Installing downloaded installers through the device plugin (on the desktop: into the games
+// folder), one at a time, and removing the contents that the synchronisation drops. Both answer
+// every install once, in order, through "GetInstallSuccess". An install that does not answer
+// within kInstallTimeoutSeconds counts as failed and the queue goes on; its result, when it comes
+// after all, is dropped so that it is never credited to the content installed next.
 
 #include "packages/PackageManager.h"
 
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "host/DevicePlugin.h"
+#include "packages/DesktopGames.h"
+#include "packages/DesktopInstaller.h"
 #include "packages/PackageNames.h"
 #include "storage/Config.h"
 #include "storage/ZRFileManager.h"
@@ -30,20 +32,24 @@ void PackageManager::InstallPackage(const std::string& package)
     if (m_hooks.ProgressText && !_bIsFactoryReset) {
         m_hooks.ProgressText(std::nullopt, kTextInstalling);
     }
-    if (!IsAndroid()) {
-        // Without the plugin nothing can install; the run must still end with a result.
-        engine::Log::Error("{} cannot be installed: there is no device plugin", package);
+    if (!IsAndroid() && !m_outside.desktopInstaller) {
+        // Nothing here can install; the run must still end with a result.
+        engine::Log::Error("{} cannot be installed: there is no device plugin and no games folder", package);
         bIsInstalling = true;
-        GetInstallSuccess("Failure: no device plugin");
+        GetInstallSuccess("Failure: nothing installs contents here");
         return;
     }
     engine::Log::Info("install start");
-    m_outside.plugin->Packages().InstallAPK(package);
-    const std::string number = ContentNumber(package);
-    std::error_code ec;
-    if (!number.empty() && ZRFileManager::IsPlainFileName(number) &&
-        std::filesystem::is_directory(ZRFileManager::DownloadDir() / ("com.kestrion.game" + number), ec)) {
-        m_outside.plugin->Packages().MoveData(number);
+    if (IsAndroid()) {
+        m_outside.plugin->Packages().InstallAPK(package);
+        const std::string number = ContentNumber(package);
+        std::error_code ec;
+        if (!number.empty() && ZRFileManager::IsPlainFileName(number) &&
+            std::filesystem::is_directory(ZRFileManager::DownloadDir() / ("com.kestrion.game" + number), ec)) {
+            m_outside.plugin->Packages().MoveData(number);
+        }
+    } else {
+        m_outside.desktopInstaller->Install(package);
     }
     bIsInstalling = true;
     StopRoutine(coInstallCheck);
@@ -129,6 +135,15 @@ void PackageManager::RemovePackage(const ::RemoveItem& item, bool refresh)
     if (IsAndroid()) {
         engine::Log::Info("remove start");
         m_outside.plugin->Packages().DeleteApk(item.package);
+    } else if (m_outside.desktopInstaller) {
+        // Only the content's own folder goes: its key is the folder its program lies in.
+        engine::Log::Info("remove start");
+        if (const auto folder = DesktopGames::KeyOf(m_outside.gamesDir, item.package)) {
+            m_outside.desktopInstaller->Remove(*folder);
+        } else {
+            engine::Log::Error("{}: its program {} is not in the games folder; nothing is removed", item.name,
+                               item.package);
+        }
     }
     if (refresh) {
         if (IsAndroid()) {

@@ -44,11 +44,13 @@ engine::Routine PackageManager::CoOnInstallDataCheck()
     }
     co_await engine::NextFrame{};
     co_await engine::NextFrame{};
-    OnGetDeviceInstallData();
-    co_await engine::NextFrame{};
     co_await GetGameNames();
     auto named = engine::WaitUntil([this] { return m_jObjectGameName.is_object(); });
     co_await named;
+    // After the names: the desktop's contents are named by the server's name map, and marked
+    // before it arrives they would be missed or not, by the timing of the request.
+    OnGetDeviceInstallData();
+    co_await engine::NextFrame{};
     SetInstallPackagNameClear();
     co_await engine::NextFrame{};
     SetInstallPackageStruct();

@@ -17,6 +17,7 @@ class ContentServer;
 class DevicePlugin;
 class ProcessRunner;
 }
+class DesktopInstaller;
 
 class AppManager {
 public:
@@ -44,17 +45,22 @@ public:
     static host::ContentServer* GetContentServer() { return s_contentServer; }
 
     // The desktop's contents: the runner that starts their programs (and reports the focus while
-    // one runs) and the games folder they lie in. Unused on the device, where the plugin runs them.
-    static void SetDesktop(host::ProcessRunner* runner, std::filesystem::path gamesDir)
+    // one runs), the games folder they lie in and the installer that puts them there. Unused on
+    // the device, where the plugin runs and installs them.
+    static void SetDesktop(host::ProcessRunner* runner, std::filesystem::path gamesDir,
+                           DesktopInstaller* installer = nullptr)
     {
         s_processRunner = runner;
         s_gamesDir = std::move(gamesDir);
+        s_desktopInstaller = installer;
     }
     static host::ProcessRunner* GetProcessRunner() { return s_processRunner; }
     static const std::filesystem::path& GetGamesDir() { return s_gamesDir; }
+    static DesktopInstaller* GetDesktopInstaller() { return s_desktopInstaller; }
 
 private:
     static inline host::ContentServer* s_contentServer = nullptr;
     static inline host::ProcessRunner* s_processRunner = nullptr;
     static inline std::filesystem::path s_gamesDir;
+    static inline DesktopInstaller* s_desktopInstaller = nullptr;
 };

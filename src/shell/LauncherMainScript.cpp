@@ -170,7 +170,7 @@ void LauncherMainScript::StartPackageManager()
 {
     PackageManager* manager = PackageManager::Instance();
     manager->SetOutside({AppManager::GetDevicePlugin(), AppManager::GetContentServer(), AppManager::GetProcessRunner(),
-                         AppManager::GetGamesDir(), VLX_VERSION, {}});
+                         AppManager::GetGamesDir(), VLX_VERSION, {}, AppManager::GetDesktopInstaller()});
     PackageManager::Hooks hooks;
     hooks.ChangePackage = [](const std::vector<PackageInformation>& list) {
         WithInstance<LauncherUICommandPost>([&list](auto& p) { p.ChangePackage(list); });

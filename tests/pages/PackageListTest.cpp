@@ -255,7 +255,8 @@ namespace {
 
 // On the desktop a content's package is its program's path; the server's short name of the
 // content is its folder's name. The update check must find the desktop's contents by that key
-// and keep those the server lists for the device.
+// and keep those the server lists for the device, also one it lists as not wanted by default:
+// the device's install records want every content installed on it.
 TEST(DesktopSyncTest, TheUpdateCheckKeepsTheDesktopsContentsThatTheServerLists)
 {
     hosttest::TempDir games;
@@ -281,7 +282,7 @@ TEST(DesktopSyncTest, TheUpdateCheckKeepsTheDesktopsContentsThatTheServerLists)
             kept.insert(entry["name"].get<std::string>());
         }
         EXPECT_TRUE(kept.contains("SNIPER RANGE")) << stored.dump();
-        EXPECT_FALSE(kept.contains("BALLOON POP")) << "the server does not want it on this device";
+        EXPECT_TRUE(kept.contains("BALLOON POP")) << "installed, so its record wants it";
         EXPECT_TRUE(std::filesystem::exists(*ZRFileManager::IconPath("SNIPER RANGE"))) << "its icon stays";
     }
     AppManager::SetDesktop(nullptr, {});

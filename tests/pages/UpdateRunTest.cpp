@@ -3,177 +3,19 @@
 // command post online, the update popup, "S" on its Update button, the downloads and installs one
 // after the other and the closing popup; then the stored list, the install records and the
 // server's copy of them. Also a newer version and a launcher on the server, a content the server
-// no longer lists, and the server's faults.
+// no longer lists, and the server's failed answers.
 
-#include "ContentsTestSupport.h"
+#include "UpdateRunFixture.h"
 
-#include "engine/GameObject.h"
-#include "engine/Text.h"
-#include "pages/LauncherUIBootPage.h"
-#include "pages/LauncherUINoticePage.h"
-#include "pages/LauncherUIUpdatePage.h"
-#include "shell/LauncherMainScript.h"
 #include "storage/Config.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
 #include <fmt/format.h>
-
-#include <fstream>
 
 namespace {
 
-using contentstest::Json;
-using contentstest::RealDevice;
-using contentstest::ServerLink;
-using contentstest::StepUntil;
-using contentstest::StepUntilListShown;
-using Names = std::vector<std::string>;
+using namespace updaterun;
 
-const char* const kTitle = "THERE ARE UPDATES.\nPLEASE REFER TO THE HOMEPAGE FOR PATCH CONTENTS.\nWANT TO UPDATE?\n\n"
-                           "<color=\"#FF0000\">UPDATE LIST</color>\n";
-const char* const kNetError = "COULD NOT CONNECT\nTO SERVER.";
-
-// Changes the served catalogue.json before the server loads it.
-std::function<void(const std::filesystem::path&)> EditCatalogue(const std::function<void(Json&)>& edit)
-{
-    return [edit](const std::filesystem::path& folder) {
-        Json catalogue = Json::parse(hosttest::ReadFile(folder / "catalogue.json"));
-        edit(catalogue);
-        hosttest::WriteFile(folder / "catalogue.json", catalogue.dump(2));
-    };
-}
-
-Json& CatalogueContent(Json& catalogue, const std::string& name)
-{
-    for (Json& content : catalogue["contents"]) {
-        if (content["name"] == name) {
-            return content;
-        }
-    }
-    throw std::runtime_error("no content " + name);
-}
-
-class UpdateRunTest : public ::testing::Test {
-protected:
-    void Serve(const std::function<void(const std::filesystem::path&)>& prepare = {},
-               const std::string& serial = "DEV-0001")
-    {
-        server = std::make_unique<ServerLink>(prepare, serial);
-    }
-
-    // Starts the launcher on the device, online, with its list and install records loaded.
-    void Start(const std::function<void()>& beforeStart = {})
-    {
-        if (!server) {
-            Serve();
-        }
-        LauncherFixture::Options options;
-        options.plugin = scripted ? static_cast<host::DevicePlugin*>(scripted.get()) : device.plugin.get();
-        options.storage = storage.Path();
-        launcher = std::make_unique<LauncherFixture>(options);
-        if (!scripted) {
-            device.Attach(*launcher);
-        }
-        server->Attach(*launcher);
-        if (beforeStart) {
-            beforeStart();
-        }
-        // The start-up state starts the network check and the install records check.
-        ASSERT_TRUE(StepUntil(*launcher, [] { return LauncherMainScript::eGAME_STATE == GAME_STATE::BOOT; }));
-        LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
-        ASSERT_TRUE(StepUntilListShown(*launcher, 0));
-        ASSERT_TRUE(StepUntil(*launcher, [] { return LauncherUIBootPage::Instance()->bIsInternet; }));
-        ASSERT_TRUE(StepUntil(*launcher, [] { return !PackageManager::Instance()->InstallRecordsLoading(); }));
-        // Input is taken once the start-up gate opens.
-        ASSERT_TRUE(StepUntil(*launcher, [&] { return launcher->MainScript()->bIsInstallBootCheck; }));
-    }
-
-    // Enters the command post as the main loop does after the warnings.
-    void EnterCommandPost()
-    {
-        LauncherMainScript::eGAME_STATE = GAME_STATE::COMMANDPOST;
-        LauncherUICommandPost::Instance()->StartShow();
-    }
-
-    // Starts the launcher and enters the command post, until the check's popup is shown.
-    void OpenUpdatePopup()
-    {
-        ASSERT_NO_FATAL_FAILURE(Start());
-        EnterCommandPost();
-        ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }, 6000));
-    }
-
-    void Fault(const std::string& path, const char* fault)
-    {
-        std::string error;
-        server->catalogue.Server().SetFault(path, *contentserver::ServerFault::Parse(fault, error));
-    }
-
-    bool PopupShown() { return LauncherMainScript::eGAME_STATE == GAME_STATE::NOTICE; }
-    bool LongPopup() { return Find("Canvas/NoticeUIPanel/Long Notice")->ActiveSelf(); }
-    std::string PopupText()
-    {
-        const char* path = LongPopup() ? "Canvas/NoticeUIPanel/Long Notice/Scroll View/Viewport/Content/Long Info Text"
-                                       : "Canvas/NoticeUIPanel/Short Notice/Background Image Mask/Short InfoText";
-        return Find(path)->GetComponent<engine::Text>()->text;
-    }
-    engine::GameObject* Find(std::string_view path) { return launcher->World().FindPath(path); }
-
-    void Key(const std::string& keys) { launcher->MainScript()->OnKeypadBegan(keys); }
-
-    // "S" on the update popup's focused Update button, then until the closing popup is shown and
-    // the install records are reloaded.
-    void UpdateAndWait()
-    {
-        Key("S");
-        ASSERT_FALSE(PopupShown()) << "the update popup closes when the downloads start";
-        ASSERT_TRUE(LauncherUIUpdatePage::Instance()->GetActive());
-        ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown() && !LauncherUIUpdatePage::Instance()->GetActive(); },
-                              20000));
-        ASSERT_TRUE(StepUntil(*launcher, [] { return !PackageManager::Instance()->InstallRecordsLoading(); }));
-        hosttest::PollUntilIdle(server->http);
-    }
-
-    Names InstalledIds() const
-    {
-        Names ids;
-        for (const auto& entry : std::filesystem::directory_iterator(device.settings.contentsDir)) {
-            if (entry.path().filename().string().front() != '.') {
-                ids.push_back(entry.path().filename().string());
-            }
-        }
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
-
-    static Names StoredListNames()
-    {
-        Names names;
-        const Json stored = contentstest::StoredDocument(ZRFileManager::PackageListPath());
-        for (const Json& entry : stored["qvnd"]) {
-            names.push_back(entry["name"]);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    static Json StoredRecords() { return contentstest::StoredDocument(ZRFileManager::ThumbnailRecordsPath()); }
-
-    static Names Sorted(Names names)
-    {
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    RealDevice device;
-    // A device that never answers an install, instead of the real one, when set before Start.
-    std::unique_ptr<contentstest::ScriptedPackagesPlugin> scripted;
-    hosttest::TempDir storage;
-    std::unique_ptr<ServerLink> server;
-    std::unique_ptr<LauncherFixture> launcher;
-};
+class UpdateRunTest : public UpdateRunFixture {};
 
 // A fresh device is offered every content of its list that belongs on it, installs them all and
 // ends with them on the command post, in its stored list, its install records and the server's.

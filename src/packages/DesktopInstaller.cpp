@@ -1,0 +1,218 @@
+#include "packages/DesktopInstaller.h"
+
+#include "engine/Log.h"
+#include "host/ContentBundle.h"
+#include "storage/ZRFileManager.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+constexpr const char* kInstallWork = ".install-";
+constexpr const char* kRemoveWork = ".remove-";
+
+std::string ReadText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A key names a folder of the games folder; a hidden name would pass for a work folder.
+bool UsableKey(const std::string& key)
+{
+    return ZRFileManager::IsPlainFileName(key) && key.front() != '.';
+}
+
+// The content key of an install work folder ".install-{key}-XXXXXX".
+std::string KeyOfInstallWork(const std::string& folderName)
+{
+    const std::string rest = folderName.substr(std::strlen(kInstallWork));
+    const auto dash = rest.rfind('-');
+    return dash == std::string::npos ? std::string() : rest.substr(0, dash);
+}
+
+}  // namespace
+
+DesktopInstaller::DesktopInstaller(std::filesystem::path gamesDir, std::filesystem::path publicKeyFile)
+    : m_gamesDir(std::move(gamesDir)), m_publicKeyFile(std::move(publicKeyFile))
+{
+    Recover();
+    m_worker = std::jthread([this](std::stop_token stop) { WorkerLoop(stop); });
+}
+
+DesktopInstaller::~DesktopInstaller()
+{
+    m_worker.request_stop();
+    m_wake.notify_all();
+}
+
+void DesktopInstaller::Install(const std::filesystem::path& bundle)
+{
+    Queue([this, bundle] {
+        std::string result = InstallNow(bundle);
+        std::lock_guard lock(m_mutex);
+        m_results.push_back(std::move(result));
+    });
+}
+
+std::string DesktopInstaller::InstallNow(const std::filesystem::path& bundle)
+{
+    const std::string key = bundle.stem().string();
+    if (!UsableKey(key)) {
+        return "Failure: " + bundle.string() + " names no content folder";
+    }
+    const std::string publicKey = ReadText(m_publicKeyFile);
+    if (publicKey.empty()) {
+        return "Failure: the maker's key " + m_publicKeyFile.string() + " cannot be read";
+    }
+    std::string error;
+    const std::filesystem::path work = MakeWorkFolder(kInstallWork + key, error);
+    if (work.empty()) {
+        return "Failure: " + error;
+    }
+    std::error_code ec;
+    const std::filesystem::path unpacked = work / "content";
+    const auto manifest = host::ContentBundle::Unpack(bundle, publicKey, unpacked, error);
+    if (!manifest) {
+        std::filesystem::remove_all(work, ec);
+        engine::Log::Error("install of {} refused: {}", bundle.string(), error);
+        return "Failure: " + error;
+    }
+    const std::filesystem::path target = m_gamesDir / key;
+    const std::filesystem::path old = work / "old";
+    if (std::filesystem::exists(target, ec)) {
+        std::filesystem::rename(target, old, ec);
+    }
+    if (!ec) {
+        std::filesystem::rename(unpacked, target, ec);
+    }
+    if (ec) {
+        const std::string why = ec.message();
+        std::error_code back;
+        if (std::filesystem::exists(old, back) && !std::filesystem::exists(target, back)) {
+            std::filesystem::rename(old, target, back);
+        }
+        std::filesystem::remove_all(work, back);
+        engine::Log::Error("install of {}: cannot put the content into {}: {}", bundle.string(), target.string(), why);
+        return "Failure: cannot put the content into " + target.string() + ": " + why;
+    }
+    std::filesystem::remove_all(work, ec);
+    engine::Log::Info("installed {} {} into {}", manifest->name, manifest->ver, target.string());
+    return "Success";
+}
+
+bool DesktopInstaller::Remove(const std::string& key)
+{
+    const std::filesystem::path folder = m_gamesDir / key;
+    std::error_code ec;
+    if (!UsableKey(key) || !std::filesystem::is_directory(folder, ec)) {
+        engine::Log::Error("{} is not a content of {}; nothing is removed", key, m_gamesDir.string());
+        return false;
+    }
+    std::string error;
+    const std::filesystem::path work = MakeWorkFolder(kRemoveWork, error);
+    if (work.empty()) {
+        engine::Log::Error("{} is not removed: {}", key, error);
+        return false;
+    }
+    std::filesystem::rename(folder, work / "content", ec);
+    if (ec) {
+        engine::Log::Error("{} is not removed: {}", folder.string(), ec.message());
+        std::filesystem::remove(work, ec);
+        return false;
+    }
+    Queue([work] {
+        std::error_code removeError;
+        std::filesystem::remove_all(work, removeError);
+        if (removeError) {
+            engine::Log::Error("the removed content's files in {} stay: {}", work.string(), removeError.message());
+        }
+    });
+    engine::Log::Info("removed {}", folder.string());
+    return true;
+}
+
+void DesktopInstaller::Recover()
+{
+    std::error_code ec;
+    std::vector<std::filesystem::path> leftovers;
+    for (const auto& entry : std::filesystem::directory_iterator(m_gamesDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(kInstallWork) || name.starts_with(kRemoveWork)) {
+            leftovers.push_back(entry.path());
+        }
+    }
+    for (const std::filesystem::path& work : leftovers) {
+        const std::string name = work.filename().string();
+        const std::string key = name.starts_with(kInstallWork) ? KeyOfInstallWork(name) : std::string();
+        std::error_code renameError;
+        if (UsableKey(key) && std::filesystem::is_directory(work / "old", renameError) &&
+            !std::filesystem::exists(m_gamesDir / key, renameError)) {
+            std::filesystem::rename(work / "old", m_gamesDir / key, renameError);
+            engine::Log::Error("an interrupted install of {}: its previous version is put back", key);
+        }
+        Queue([work] {
+            std::error_code removeError;
+            std::filesystem::remove_all(work, removeError);
+        });
+    }
+}
+
+std::filesystem::path DesktopInstaller::MakeWorkFolder(const std::string& kind, std::string& error) const
+{
+    std::error_code ec;
+    std::filesystem::create_directories(m_gamesDir, ec);
+    std::string pattern = (m_gamesDir / (kind + (kind.ends_with('-') ? "" : "-") + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+        error = "cannot make a folder in " + m_gamesDir.string() + ": " + std::strerror(errno);
+        return {};
+    }
+    return pattern;
+}
+
+std::vector<std::string> DesktopInstaller::Poll()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_results, {});
+}
+
+bool DesktopInstaller::IsBusy() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_running || !m_jobs.empty() || !m_results.empty();
+}
+
+void DesktopInstaller::Queue(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+// Jobs queued before the stop still run, so that no install is left half done at the end.
+void DesktopInstaller::WorkerLoop(std::stop_token stop)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, stop, [this] { return !m_jobs.empty(); });
+        if (m_jobs.empty()) {
+            return;
+        }
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_running = true;
+        lock.unlock();
+        job();
+        lock.lock();
+        m_running = false;
+    }
+}
