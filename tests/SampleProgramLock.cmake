@@ -5,4 +5,5 @@ set_tests_properties(
   RunContentTest.AShotStartsTheContentWhichHasTheLinesUntilItEnds
   RunContentTest.TheDesktopRunsTheProgramFromTheGamesFolder
   UsageRunTest.RunsOfTheSampleContentsAreRecordedWithTheirPlayingTimes
+  LinuxPackageListTest.RunStartsTheProgramAndFocusReturnsWhenItEnds
   PROPERTIES RESOURCE_LOCK sample_program)

@@ -421,8 +421,12 @@ TEST(CommandPostBannerTest, TickerTextFromTheServerOrTheDisconnectText)
         const float x = text->LocalPosition().x;
         launcher.RunFor(1.0);
         EXPECT_LT(text->LocalPosition().x, x) << "the ticker runs to the left";
-        EXPECT_FALSE(launcher.World().FindPath("Canvas/CommandPostUIPanel/NOTICE_Banner/MASK_Content/Loading_BackIMG")
-                         ->ActiveSelf());
+        // The end of the list check starts the banner once more; its answer may take a while on a
+        // loaded machine, and it hides the loading picture with the same text.
+        const engine::GameObject* loading =
+            launcher.World().FindPath("Canvas/CommandPostUIPanel/NOTICE_Banner/MASK_Content/Loading_BackIMG");
+        EXPECT_TRUE(StepUntil(launcher, [&] { return !loading->ActiveSelf() && commandPost->TickerText() == expected; },
+                              3000, std::chrono::microseconds(1000)));
         commandPost->Close();
         launcher.Step(2);
         EXPECT_FALSE(commandPost->notice_Flag);
