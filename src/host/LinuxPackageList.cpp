@@ -81,19 +81,11 @@ LinuxPackageList::Options LinuxPackageList::Options::FromSettings(const Deployme
 }
 
 LinuxPackageList::LinuxPackageList(Options options, ProcessRunner& runner)
-    : m_options(std::move(options)), m_runner(runner), m_worker([this] { WorkerLoop(); })
+    : m_options(std::move(options)), m_runner(runner)
 {
 }
 
-LinuxPackageList::~LinuxPackageList()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    m_worker.join();
-}
+LinuxPackageList::~LinuxPackageList() = default;
 
 bool LinuxPackageList::Initialize()
 {
@@ -322,41 +314,23 @@ void LinuxPackageList::Poll()
 
 bool LinuxPackageList::IsBusy() const
 {
+    // The jobs first: a finished job has reported before the queue says it is idle.
+    if (m_jobs.IsBusy()) {
+        return true;
+    }
     std::lock_guard lock(m_mutex);
-    return m_running || !m_jobs.empty() || !m_results.empty();
+    return !m_results.empty();
 }
 
 void LinuxPackageList::Queue(std::function<void()> job)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
-    }
-    m_wake.notify_one();
+    m_jobs.Queue(std::move(job));
 }
 
 void LinuxPackageList::Report(Handler handler, std::string text)
 {
     std::lock_guard lock(m_mutex);
     m_results.emplace_back(handler, std::move(text));
-}
-
-void LinuxPackageList::WorkerLoop()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-        if (m_jobs.empty()) {
-            return;  // stopping, and everything queued is done
-        }
-        std::function<void()> job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        m_running = true;
-        lock.unlock();
-        job();
-        lock.lock();
-        m_running = false;
-    }
 }
 
 std::filesystem::path LinuxPackageList::ContentFolder(const std::string& applicationId) const

@@ -5,17 +5,15 @@
 // holds up a frame; their results reach the handlers on the main thread through Poll. Installer
 // files are signed content bundles (ContentBundle) checked with the maker's public key.
 
+#include "engine/JobQueue.h"
 #include "host/ContentBundle.h"
 #include "host/DevicePlugin.h"
 #include "host/ProcessRunner.h"
 
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace host {
@@ -74,7 +72,6 @@ private:
 
     void Queue(std::function<void()> job);
     void Report(Handler handler, std::string text);
-    void WorkerLoop();
     std::string Install(const std::filesystem::path& installer);
     std::string MoveDataNow(const std::string& contentNumber);
     std::string Remove(const std::string& applicationId);
@@ -86,13 +83,9 @@ private:
     PackageHandlers m_handlers;
     std::vector<Installed> m_listed;  // the contents of the last GetList
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_running = false;  // a job is being done
-    bool m_stopping = false;
+    mutable std::mutex m_mutex;  // guards m_results
     std::vector<std::pair<Handler, std::string>> m_results;
-    std::thread m_worker;
+    engine::JobQueue m_jobs;  // last: its jobs use everything above
 };
 
 }  // namespace host

@@ -44,13 +44,6 @@ DesktopInstaller::DesktopInstaller(std::filesystem::path gamesDir, std::filesyst
     : m_gamesDir(std::move(gamesDir)), m_publicKeyFile(std::move(publicKeyFile))
 {
     Recover();
-    m_worker = std::jthread([this](std::stop_token stop) { WorkerLoop(stop); });
-}
-
-DesktopInstaller::~DesktopInstaller()
-{
-    m_worker.request_stop();
-    m_wake.notify_all();
 }
 
 void DesktopInstaller::Install(const std::filesystem::path& bundle)
@@ -185,34 +178,16 @@ std::vector<std::string> DesktopInstaller::Poll()
 
 bool DesktopInstaller::IsBusy() const
 {
+    // The jobs first: a finished install has stored its result before the queue says it is idle.
+    if (m_jobs.IsBusy()) {
+        return true;
+    }
     std::lock_guard lock(m_mutex);
-    return m_running || !m_jobs.empty() || !m_results.empty();
+    return !m_results.empty();
 }
 
 void DesktopInstaller::Queue(std::function<void()> job)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
-    }
-    m_wake.notify_one();
+    m_jobs.Queue(std::move(job));
 }
 
-// Jobs queued before the stop still run, so that no install is left half done at the end.
-void DesktopInstaller::WorkerLoop(std::stop_token stop)
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, stop, [this] { return !m_jobs.empty(); });
-        if (m_jobs.empty()) {
-            return;
-        }
-        std::function<void()> job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        m_running = true;
-        lock.unlock();
-        job();
-        lock.lock();
-        m_running = false;
-    }
-}

@@ -11,19 +11,17 @@
 // the two renames is put back. Jobs run one after the other on a worker thread so that a large
 // bundle never holds up a frame; install results are collected on the main thread by Poll.
 
-#include <condition_variable>
-#include <deque>
+#include "engine/JobQueue.h"
+
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class DesktopInstaller {
 public:
     DesktopInstaller(std::filesystem::path gamesDir, std::filesystem::path publicKeyFile);
-    ~DesktopInstaller();
     DesktopInstaller(const DesktopInstaller&) = delete;
     DesktopInstaller& operator=(const DesktopInstaller&) = delete;
 
@@ -46,15 +44,11 @@ private:
     void Recover();
     std::filesystem::path MakeWorkFolder(const std::string& kind, std::string& error) const;
     void Queue(std::function<void()> job);
-    void WorkerLoop(std::stop_token stop);
 
     std::filesystem::path m_gamesDir;
     std::filesystem::path m_publicKeyFile;
 
-    mutable std::mutex m_mutex;
-    std::condition_variable_any m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_running = false;
+    mutable std::mutex m_mutex;  // guards m_results
     std::vector<std::string> m_results;
-    std::jthread m_worker;
+    engine::JobQueue m_jobs;  // last: its jobs use everything above; destroying it finishes them
 };
