@@ -12,6 +12,7 @@
 #include "pages/LauncherUISettingPage.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PageObjects.h"
 #include "pages/SensorBoardQuery.h"
 #include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
@@ -28,13 +29,6 @@
 namespace {
 
 using Row = GameSettingRows::Row;
-
-void Show(engine::GameObject* object, bool shown)
-{
-    if (object) {
-        object->SetActive(shown);
-    }
-}
 
 const char* SliderSetting(Row row)
 {

@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PageObjects.h"
 #include "shell/InputDisplay.h"
 #include "shell/ZRTime.h"
 #include "solver/SensorProfile.h"
@@ -27,20 +28,6 @@ constexpr engine::Color kPending = engine::Color::FromRgba8(0x8C, 0x9C, 0xB8);
 
 const char* const kHintShooting = "CIRCLE + QUADRANGLE: BACK";
 const char* const kHintSummary = "CIRCLE: AGAIN      CIRCLE + QUADRANGLE: BACK";
-
-void Show(engine::GameObject* object, bool shown)
-{
-    if (object) {
-        object->SetActive(shown);
-    }
-}
-
-void SetText(engine::Text* text, const std::string& value)
-{
-    if (text) {
-        text->text = value;
-    }
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "pages/LauncherUIBootPage.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PageObjects.h"
 #include "shell/AppManager.h"
 #include "shell/InputDisplay.h"
 
@@ -17,20 +18,6 @@
 #include <cmath>
 
 namespace {
-
-void Show(engine::GameObject* object, bool shown)
-{
-    if (object) {
-        object->SetActive(shown);
-    }
-}
-
-void SetText(engine::Text* text, std::string value)
-{
-    if (text) {
-        text->text = std::move(value);
-    }
-}
 
 // A request given up with its routine: a stopped routine's request must not run on unseen.
 class RequestGuard {

@@ -10,6 +10,7 @@
 #include "pages/ListPaging.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PageObjects.h"
 #include "pages/PrefabPackageItem.h"
 #include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
@@ -19,13 +20,6 @@
 #include <fmt/format.h>
 
 namespace {
-
-void Show(engine::GameObject* object, bool show)
-{
-    if (object) {
-        object->SetActive(show);
-    }
-}
 
 constexpr engine::Color kSelectColor = engine::Color::FromRgba8(0xBF, 0xFF, 0x55, 0xFF);
 

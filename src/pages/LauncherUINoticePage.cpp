@@ -6,19 +6,9 @@
 #include "pages/LauncherUICommandPost.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PageObjects.h"
 #include "shell/InputDisplay.h"
 #include "shell/LauncherMainScript.h"
-
-namespace {
-
-void Show(engine::GameObject* object, bool shown)
-{
-    if (object) {
-        object->SetActive(shown);
-    }
-}
-
-}  // namespace
 
 void LauncherUINoticePage::StartA()
 {

@@ -4,6 +4,7 @@
 #include "engine/Text.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PageObjects.h"
 #include "shell/InputDisplay.h"
 #include "shell/LauncherMainScript.h"
 #include "shell/OperatorLock.h"
@@ -14,13 +15,6 @@ namespace {
 
 constexpr float kSlotStep = 124;
 constexpr char kHidden[] = "\xE2\x97\x8F";  // a filled circle
-
-void Show(engine::GameObject* object, bool shown)
-{
-    if (object) {
-        object->SetActive(shown);
-    }
-}
 
 }  // namespace
 

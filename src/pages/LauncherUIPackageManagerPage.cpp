@@ -10,6 +10,7 @@
 #include "pages/ListPaging.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PageObjects.h"
 #include "pages/PrefabInstallPackageItem.h"
 #include "shell/InputDisplay.h"
 #include "shell/LauncherMainScript.h"
@@ -19,13 +20,6 @@
 #include <fmt/format.h>
 
 namespace {
-
-void Show(engine::GameObject* object, bool show)
-{
-    if (object) {
-        object->SetActive(show);
-    }
-}
 
 // The progress page's line while the server is asked for the installer.
 constexpr int kProgressCheckingContent = 5;

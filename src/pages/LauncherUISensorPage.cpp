@@ -11,6 +11,7 @@
 #include "pages/LauncherUISettingPage.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PageObjects.h"
 #include "shell/InputDisplay.h"
 #include "shell/LauncherMainScript.h"
 #include "storage/Config.h"
@@ -39,13 +40,6 @@ constexpr std::array<ArcadeButton, 6> kArcadeButtons{{
 engine::Color ColorOf(const std::string& rgba)
 {
     return engine::ParseColor("#" + rgba).value_or(engine::Color::White());
-}
-
-void Show(engine::GameObject* object, bool shown)
-{
-    if (object) {
-        object->SetActive(shown);
-    }
 }
 
 void Paint(engine::Image* image, engine::Color color)

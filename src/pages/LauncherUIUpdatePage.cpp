@@ -8,6 +8,7 @@
 #include "pages/LauncherUINoticePage.h"
 #include "pages/LauncherUIPackageManagerPage.h"
 #include "pages/PageBinder.h"
+#include "pages/PageObjects.h"
 #include "shell/InputDisplay.h"
 
 #include <fmt/format.h>
@@ -17,13 +18,6 @@
 namespace {
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
-
-void Show(engine::GameObject* object, bool shown)
-{
-    if (object) {
-        object->SetActive(shown);
-    }
-}
 
 const std::string kEmpty;
 

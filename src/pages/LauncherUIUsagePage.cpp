@@ -4,6 +4,7 @@
 #include "engine/Text.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PageObjects.h"
 #include "packages/PackageManager.h"
 #include "shell/InputDisplay.h"
 #include "storage/UsageLog.h"
@@ -18,20 +19,6 @@ namespace {
 constexpr std::array<const char*, 3> kTabs{"Today Tab", "Week Tab", "Month Tab"};
 constexpr engine::Color kSelectColor = engine::Color::FromRgba8(0xBF, 0xFF, 0x55);
 constexpr engine::Color kTextColor = engine::Color::FromRgba8(0xEC, 0xF1, 0xFA);
-
-void Show(engine::GameObject* object, bool shown)
-{
-    if (object) {
-        object->SetActive(shown);
-    }
-}
-
-void SetText(engine::Text* text, const std::string& value)
-{
-    if (text) {
-        text->text = value;
-    }
-}
 
 void Paint(engine::Text* text, bool highlighted)
 {

@@ -5,17 +5,11 @@
 #include "engine/World.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/PageObjects.h"
 #include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
 
 namespace {
-
-void Show(engine::GameObject* object, bool shown)
-{
-    if (object) {
-        object->SetActive(shown);
-    }
-}
 
 bool Shown(const engine::GameObject* object)
 {

@@ -3,21 +3,11 @@
 #include "engine/GameObject.h"
 #include "engine/Text.h"
 #include "pages/PageBinder.h"
+#include "pages/PageObjects.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-
-namespace {
-
-void SetText(engine::Text* text, const std::string& value)
-{
-    if (text) {
-        text->text = value;
-    }
-}
-
-}  // namespace
 
 void UsageChart::Bind(PageBinder& bind, engine::GameObject* chart)
 {
