@@ -50,7 +50,7 @@ PAGES = {
         "Tab Background Image/Item View/Viewport/Thumbnail Root", "Tab Background Image/Recent Tab Image/On",
         "Tab Background Image/Recent Tab Image/Off", "Tab Background Image/Favorites Tab Image/On",
         "Tab Background Image/Favorites Tab Image/Off", "Back Image/Select Image", "Up Arrow Background",
-        "Down Arrow Background"],
+        "Down Arrow Background", "Package Check Image/Loding Image"],
     "UpdateUIPanel": ["Info Text", "Circle1 Image", "Circle2 Image", "Circle3 Image"],
     "AnnouncementUIPanel": ["Prev_Img/Select Image", "Next_Img/Select Image", "Back Image/Select Image",
                             "Content_RAWIMG", "Announcement_Num_TXT/Left_TXT", "Announcement_Num_TXT/Right_TXT",

@@ -274,6 +274,13 @@ def package_manager_panel():
         *list_chrome(view_cy),
         label("▲ ▼  MOVE      ●  INSTALL / UNINSTALL", 28, MUTED, (0, -TOP + 60), (1000, 46), bold=False,
               name="Footer Text"),
+        # The server check before an install question; it leaves the header and its Back button
+        # bright, since Back still leaves the page while the check runs.
+        dim_overlay("Package Check Image", [
+            spinner("Loding Image", 150, (0, 145)),
+            label("CONNECTING TO THE SERVER", 38, TEXT, (0, 5), (900, 60), name="Checking Text"),
+            label("서버에 연결하는 중입니다", 30, MUTED, (0, -47), (900, 50), bold=False, name="Checking Text Ko"),
+        ], size=(W, H - 150), pos=(0, -75)),
     ])
 
 

@@ -49,11 +49,14 @@ void LauncherUIPackageManagerPage::StartA()
         m_gosTabOff[i] = bind.Child(m_goTabBackgroundImages[i], "Off");
     }
     m_goBackSelectImage = bind.Child(m_goPackageManagerPanel, "Back Image/Select Image");
+    m_goPackageCheck = bind.Child(m_goPackageManagerPanel, "Package Check Image");
+    m_goLodingImage = bind.Child(m_goPackageCheck, "Loding Image");
     m_gosArrowButtons = {bind.Child(m_goPackageManagerPanel, "Up Arrow Background"),
                          bind.Child(m_goPackageManagerPanel, "Down Arrow Background")};
     if (m_goPackageManagerPanel) {
         m_goPackageManagerPanel->SetLocalPosition({0, 0, 0});
     }
+    Show(m_goPackageCheck, false);
     ShowTabBackground(0);
     HighlightTab(0);
     prefabPackageItems.clear();
@@ -78,6 +81,8 @@ void LauncherUIPackageManagerPage::Close()
     // A server check that is still under way must not open its question over another page.
     StopRoutine(coAsk);
     coAsk = {};
+    // Its own flag would otherwise keep it up for the next showing of the page.
+    HideNetCheckMark();
     Show(m_goPackageManagerPanel, false);
     m_nRet = 0;
 }
@@ -461,7 +466,10 @@ engine::Routine LauncherUIPackageManagerPage::CoAsk(PrefabInstallPackageItem* ro
     } else {
         LauncherUIBootPage* boot = LauncherUIBootPage::Instance();
         if (boot) {
+            coNetCheckMark = StartRoutine(CoNetCheckMark());
             co_await boot->CoNetCheck();
+            // Gone before any popup opens, whatever the check found.
+            HideNetCheckMark();
         }
         if (!Shown()) {
             co_return;
@@ -483,6 +491,28 @@ engine::Routine LauncherUIPackageManagerPage::CoAsk(PrefabInstallPackageItem* ro
     if (LauncherUISettingPage* frame = LauncherUISettingPage::Instance()) {
         frame->SetActive(false, GAME_STATE::NONE);
     }
+}
+
+// Waits first so that a quick check never shows the mark; it lasts no longer than the check.
+engine::Routine LauncherUIPackageManagerPage::CoNetCheckMark()
+{
+    co_await engine::WaitSeconds{kNetCheckMarkDelaySeconds};
+    Show(m_goPackageCheck, true);
+    while (IsRoutineRunning(coAsk)) {
+        if (m_goLodingImage) {
+            const float turn = kLoadingDegreesPerSecond * static_cast<float>(GetWorld().DeltaTime());
+            m_goLodingImage->SetLocalRotation(m_goLodingImage->LocalRotation() + turn);
+        }
+        co_await engine::NextFrame{};
+    }
+    Show(m_goPackageCheck, false);
+}
+
+void LauncherUIPackageManagerPage::HideNetCheckMark()
+{
+    StopRoutine(coNetCheckMark);
+    coNetCheckMark = {};
+    Show(m_goPackageCheck, false);
 }
 
 void LauncherUIPackageManagerPage::NoticeButtonSelect(int select)

@@ -3,7 +3,8 @@
 // install records), one row each sorted by name, with an icon that tells whether the device holds
 // it. Choosing a row (a tap, or "S" on the marked row) asks in the notice popup whether to
 // uninstall it or, after a server check, to install it; a yes hands the job to the progress page,
-// which shows this page again when the job has ended. Back reports 1.
+// which shows this page again when the job has ended. Back reports 1. A server check that takes
+// longer than a moment shows a turning busy mark over the list until it ends.
 //
 // The keypad focus is on the back button (0) or the list (1); the list shows 9 rows and pages by 8
 // as the focus moves. A row's icon is read from the device each time the list is built, so it
@@ -33,6 +34,9 @@ public:
     static constexpr int kArrowRows = 8;
     // The tab header's hit mark stays this long.
     static constexpr double kTabMarkSeconds = 0.5;
+    // A server check shorter than this ends before its busy mark shows, so it does not flicker.
+    static constexpr double kNetCheckMarkDelaySeconds = 0.5;
+    static constexpr float kLoadingDegreesPerSecond = -300.0f;
 
     void StartA();
     void StartShow();
@@ -80,8 +84,10 @@ private:
     void KeyUp();
     void StartAsk(PrefabInstallPackageItem* row);
     void ShowInstallRefused();
+    void HideNetCheckMark();
 
     engine::Routine CoAsk(PrefabInstallPackageItem* row);
+    engine::Routine CoNetCheckMark();
     engine::Routine CoCheckPosition();
     engine::Routine ChangeTab(int tab);
 
@@ -92,6 +98,9 @@ private:
     std::array<engine::GameObject*, 2> m_gosTabOn{};
     std::array<engine::GameObject*, 2> m_gosTabOff{};
     engine::GameObject* m_goBackSelectImage = nullptr;
+    // The busy mark of the server check and its turning picture.
+    engine::GameObject* m_goPackageCheck = nullptr;
+    engine::GameObject* m_goLodingImage = nullptr;
     std::array<engine::GameObject*, 2> m_gosArrowButtons{};
     std::array<std::shared_ptr<engine::Texture>, 2> installImages;
     std::array<std::shared_ptr<engine::Texture>, 2> backgroundImages;
@@ -102,6 +111,7 @@ private:
     // Rows still showing the template's picture: their thumbnails are looked for each frame.
     bool bIsThumbnailMissing = false;
     engine::RoutineHandle coAsk;
+    engine::RoutineHandle coNetCheckMark;
     engine::RoutineHandle coCheckPosition;
     engine::RoutineHandle coChangeTab;
 };

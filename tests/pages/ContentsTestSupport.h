@@ -33,7 +33,8 @@ using Json = nlohmann::ordered_json;
 using ::ScriptedPackagesPlugin;
 
 // The development content server on a copy of the sample catalogue, reached through the real
-// HTTP client, as the launcher's content server for as long as this lives.
+// HTTP client (with the given time-outs), as the launcher's content server for as long as this
+// lives.
 class ServerLink {
 public:
     explicit ServerLink(const std::function<void(const std::filesystem::path&)>& prepare = {},

@@ -2,12 +2,14 @@
 // install records that a test writes before the start, their icons from what the device plugin
 // holds. Row order and looks, paging, arrows and keys, the tap blockers, the questions through
 // the notice popup (on the marked row, offline, a second choice during the server check), the
-// uninstall's outcome, and the way back to the page when an install from it fails. The success of
+// busy mark of a slow server check, the uninstall's outcome, and the way back to the page when an
+// install from it fails. The success of
 // an install and an uninstall is shown end to end with the real device in UpdateRunTest.
 
 #include "ContentsTestSupport.h"
 
 #include "ServerFault.h"
+#include "support/ScriptedHttpClient.h"
 
 #include "engine/GameObject.h"
 #include "engine/Image.h"
@@ -15,6 +17,7 @@
 #include "engine/Text.h"
 #include "pages/LauncherUINoticePage.h"
 #include "pages/LauncherUIPackageManagerPage.h"
+#include "pages/LauncherUISettingPage.h"
 #include "pages/LauncherUIUpdatePage.h"
 #include "pages/PrefabInstallPackageItem.h"
 #include "shell/LauncherMainScript.h"
@@ -22,7 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -34,6 +40,29 @@ using Names = std::vector<std::string>;
 const std::string kPanel = "Canvas/PackageManagerUIPanel";
 const std::string kRows = kPanel + "/Tab Background Image/Item View/Viewport/Thumbnail Root/";
 const char* const kNetError = "COULD NOT CONNECT\nTO SERVER.";
+const std::string kCheckMark = kPanel + "/Package Check Image";
+constexpr double kFrame = 1.0 / 60;
+
+// A content server whose answers the test gives, frame by frame. It is set once the page is up,
+// so the start stays offline and only the page's own check reaches it.
+struct ScriptedServer {
+    ScriptedServer() { AppManager::SetContentServer(&server); }
+    ~ScriptedServer() { AppManager::SetContentServer(nullptr); }
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+    // The newest connectivity check asked of it, or null.
+    std::shared_ptr<host::HttpRequest> Netcheck() const
+    {
+        const auto& requests = http.Requests();
+        const auto found = std::find_if(requests.rbegin(), requests.rend(), [](const auto& request) {
+            return request->Url().ends_with("/vlx/core/VLX.Netcheck.php");
+        });
+        return found == requests.rend() ? nullptr : *found;
+    }
+
+    ScriptedHttpClient http;
+    host::ContentServer server{http, "http://vlx.test", "0", "DEV-0001"};
+};
 
 struct Content {
     std::string name;
@@ -153,6 +182,34 @@ protected:
             ->text;
     }
     bool PageShown() { return Shown(kPanel); }
+    // Its own flag: the mark must not stay switched on under a hidden panel either.
+    bool CheckMarkUp() { return Find(kCheckMark)->ActiveSelf(); }
+
+    // What the screen showed while a check ran, frame by frame, until a popup ended it.
+    struct Watched {
+        std::optional<double> markAfter;  // seconds from the choice to the first frame with the mark
+        bool popup = false;
+        bool markWithPopup = false;
+    };
+    // Steps until a popup opens (at most maxFrames); beforeFrame(i) runs before frame i.
+    Watched WatchUntilPopup(double chosenAt, int maxFrames, const std::function<void(int)>& beforeFrame = {},
+                            std::chrono::microseconds sleep = std::chrono::microseconds(0))
+    {
+        Watched seen;
+        for (int frame = 0; frame < maxFrames && !seen.popup; ++frame) {
+            if (beforeFrame) {
+                beforeFrame(frame);
+            }
+            launcher->Step(1);
+            std::this_thread::sleep_for(sleep);
+            if (CheckMarkUp() && !seen.markAfter) {
+                seen.markAfter = launcher->World().Time() - chosenAt;
+            }
+            seen.popup = PopupShown();
+            seen.markWithPopup = seen.markWithPopup || (seen.popup && CheckMarkUp());
+        }
+        return seen;
+    }
 
     ScriptedPackagesPlugin plugin;
     // The development content server, when set before Start; else the launcher is offline.
@@ -458,6 +515,130 @@ TEST_F(PackageManagerPageTest, AFailedInstallReturnsToThePageUnderTheNetworkMess
         launcher.reset();
         server.reset();
     }
+}
+
+// The server check before an install question shows its busy mark only when it is still running
+// after half a second, and takes it away in the frame its popup opens, whatever the answer. The
+// answers are given on chosen frames: 25 frames is a quick check, 120 a slow one, 600 the
+// client's 10 s connect time-out.
+TEST_F(PackageManagerPageTest, TheBusyMarkShowsOnlyForASlowServerCheckAndGoesWithItsPopup)
+{
+    struct Case {
+        const char* name;
+        int answerFrame;
+        host::HttpRequest::Outcome outcome;
+        const char* popup;
+        bool mark;
+    };
+    using Outcome = host::HttpRequest::Outcome;
+    const std::vector<Case> cases{
+        {"quick answer", 25, Outcome::Success, "INSTALL\nBALLOON POP?", false},
+        {"slow answer", 120, Outcome::Success, "INSTALL\nBALLOON POP?", true},
+        {"quick refusal", 5, Outcome::NetworkError, kNetError, false},
+        {"time-out", 600, Outcome::NetworkError, kNetError, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugin = {};
+        Start({{"BALLOON POP", "game008", false}, {"SNIPER RANGE", "game001", true}});
+        ASSERT_FALSE(CheckMarkUp());
+        ScriptedServer scripted;
+        const double chosenAt = launcher->World().Time();
+        launcher->MainScript()->OnKeypadBegan("S");
+        const std::shared_ptr<host::HttpRequest> check = scripted.Netcheck();
+        ASSERT_NE(check, nullptr);
+        float turnedFrom = 0;
+        const Watched seen = WatchUntilPopup(chosenAt, c.answerFrame + 60, [&](int frame) {
+            if (frame == 40) {
+                turnedFrom = Find(kCheckMark + "/Loding Image")->LocalRotation();
+            }
+            if (frame == c.answerFrame) {
+                check->Finish(c.outcome, c.outcome == Outcome::Success ? 200 : 0, "");
+            }
+        });
+        ASSERT_TRUE(seen.popup);
+        EXPECT_EQ(PopupText(), c.popup);
+        EXPECT_FALSE(seen.markWithPopup);
+        EXPECT_EQ(seen.markAfter.has_value(), c.mark);
+        if (c.mark && seen.markAfter) {
+            EXPECT_GE(*seen.markAfter, 0.5 - 1e-6);
+            EXPECT_LE(*seen.markAfter, 0.5 + 2 * kFrame + 1e-6);
+            EXPECT_NE(Find(kCheckMark + "/Loding Image")->LocalRotation(), turnedFrom) << "the picture turns";
+        }
+        launcher->Step(60);
+        EXPECT_FALSE(CheckMarkUp()) << "never left up";
+        launcher.reset();
+    }
+}
+
+// On the development content server through the real HTTP client: an answer that comes late
+// and one that never comes (headers, then nothing, until the client's stall time-out) both show
+// the mark and take it away with their popup.
+TEST_F(PackageManagerPageTest, ASlowOrStalledServerShowsTheBusyMarkUntilItsPopup)
+{
+    struct Case {
+        const char* fault;
+        const char* popup;
+    };
+    host::HttpLimits limits;
+    limits.stallTimeoutSeconds = 3;  // the answer delayed by 1.5 s is still within it
+    for (const Case& c : {Case{"delay:1500", "INSTALL\nBALLOON POP?"}, Case{"stall", kNetError}}) {
+        SCOPED_TRACE(c.fault);
+        plugin = {};
+        server = std::make_unique<ServerLink>(nullptr, "DEV-0001", limits);
+        Start({{"BALLOON POP", "game008", false}, {"SNIPER RANGE", "game001", true}});
+        std::string error;
+        server->catalogue.Server().SetFault("/vlx/core/VLX.Netcheck.php",
+                                            *contentserver::ServerFault::Parse(c.fault, error));
+        const double chosenAt = launcher->World().Time();
+        launcher->MainScript()->OnKeypadBegan("S");
+        ASSERT_TRUE(page->NetCheckRunning());
+        // Frames paced to the network: 30000 frames are at least a minute.
+        const Watched seen = WatchUntilPopup(chosenAt, 30000, {}, std::chrono::milliseconds(2));
+        ASSERT_TRUE(seen.popup);
+        EXPECT_EQ(PopupText(), c.popup);
+        ASSERT_TRUE(seen.markAfter.has_value());
+        EXPECT_GE(*seen.markAfter, 0.5 - 1e-6);
+        EXPECT_FALSE(seen.markWithPopup);
+        launcher->Step(60);
+        EXPECT_FALSE(CheckMarkUp());
+        launcher.reset();
+        server.reset();
+    }
+}
+
+// While the mark is up keys stay ignored and Back still leaves the page; the mark goes with the
+// page, the check ends unanswered, and the page shown again has no mark and no late question.
+TEST_F(PackageManagerPageTest, BackDuringTheServerCheckTakesTheMarkAlong)
+{
+    Start({{"BALLOON POP", "game008", false}, {"SNIPER RANGE", "game001", true}});
+    ScriptedServer scripted;
+    launcher->MainScript()->OnKeypadBegan("S");
+    const std::shared_ptr<host::HttpRequest> check = scripted.Netcheck();
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(StepUntil(*launcher, [&] { return CheckMarkUp(); }, 60, {}));
+    Keys("DS");
+    EXPECT_EQ(page->nSelectItemIndex, 0);
+    EXPECT_EQ(MarkedRow(), 0);
+    EXPECT_FALSE(PopupShown());
+    EXPECT_TRUE(CheckMarkUp());
+
+    Tap(kPanel + "/Back Image");
+    EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::SETTING);
+    EXPECT_FALSE(PageShown());
+    EXPECT_FALSE(CheckMarkUp());
+    EXPECT_FALSE(page->NetCheckRunning());
+
+    LauncherUISettingPage::Instance()->SetProc(13);  // the settings' PACKAGE MANAGER
+    launcher->Step(2);
+    ASSERT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::PACKAGEMANAGER);
+    EXPECT_TRUE(PageShown());
+    check->Finish(host::HttpRequest::Outcome::Success, 200, "");
+    launcher->Step(60);
+    EXPECT_FALSE(CheckMarkUp());
+    EXPECT_FALSE(PopupShown()) << "the question of the check that was left behind never opens";
+    Key("D");
+    EXPECT_EQ(MarkedRow(), 1) << "the page takes keys again";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Pictures of the package manager page from the real renderer, with the thumbnails of the
 // development content server: the page with installed and not installed contents, the focus on
-// a row and the down arrow (12 rows do not fit the 9 in view), then the uninstall question for
-// the focused row. They go to the folder named by VLX_SCREENSHOT_DIR when it is set
+// a row and the down arrow (12 rows do not fit the 9 in view), the uninstall question for the
+// focused row, then the busy mark of a slow server check before an install question. They go to
+// the folder named by VLX_SCREENSHOT_DIR when it is set
 // (docs/screenshots is made this way), else to the run's temporary storage, and each must match
 // the picture of the same name in docs/screenshots (within a small tolerance).
 
@@ -9,6 +10,7 @@
 
 #include "support/ReferencePicture.h"
 #include "support/ScreenshotFolder.h"
+#include "support/ScriptedHttpClient.h"
 
 #include "pages/LauncherUIPackageManagerPage.h"
 #include "pages/PrefabInstallPackageItem.h"
@@ -23,9 +25,12 @@ namespace {
 using contentstest::Json;
 using contentstest::StepUntil;
 
-TEST(PackageManagerScreenshotTest, ListAndUninstallQuestion)
+TEST(PackageManagerScreenshotTest, ListUninstallQuestionAndServerCheck)
 {
     contentstest::ServerLink server;
+    // A server that never answers, for the picture taken while the check runs.
+    ScriptedHttpClient silent;
+    host::ContentServer waiting(silent, "http://vlx.test", "0", "DEV-0001");
     ScriptedPackagesPlugin plugin;
     const std::vector<std::pair<std::string, std::string>> contents{
         {"SNIPER RANGE", "game001"}, {"CLAY SHOOTING", "game002"}, {"QUICK DRAW", "game003"},
@@ -82,6 +87,18 @@ TEST(PackageManagerScreenshotTest, ListAndUninstallQuestion)
     launcher.Step(3);
     ASSERT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::NOTICE);
     shoot("package-manager-uninstall.png");
+
+    script->OnKeypadBegan("R");
+    script->OnKeypadBegan("S");  // no
+    launcher.Step(3);
+    ASSERT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::PACKAGEMANAGER);
+    AppManager::SetContentServer(&waiting);
+    script->OnKeypadBegan("U");
+    script->OnKeypadBegan("S");  // BALLOON POP, not installed
+    launcher.Step(45);
+    ASSERT_TRUE(page->NetCheckRunning());
+    shoot("package-manager-checking.png");
+    AppManager::SetContentServer(&server.server);
 }
 
 }  // namespace
