@@ -14,6 +14,7 @@
 #include "storage/ZRFileManager.h"
 
 #include <algorithm>
+#include <filesystem>
 
 using packagenames::TextMember;
 
@@ -36,7 +37,9 @@ engine::Routine PackageManager::CoOnInstallDataCheck()
 {
     co_await engine::NextFrame{};
     const std::optional<std::string> text = OnInstallDataLoad();
-    engine::Log::Info("{}", text.value_or(""));
+    if (text) {
+        engine::Log::Info("{}", *text);
+    }
     m_jObjectUserData = text ? Json::parse(*text, nullptr, false) : EmptyRecords();
     if (!m_jObjectUserData.is_object() || !m_jObjectUserData.contains("item") ||
         !m_jObjectUserData["item"].is_array()) {
@@ -149,8 +152,13 @@ void PackageManager::OnInstallDataSave(const std::string& v)
     ZRFileManager::Write(ZRFileManager::ThumbnailRecordsPath(), v);
 }
 
+// A device that has no records yet (a fresh one) reads nothing and logs no read error.
 std::optional<std::string> PackageManager::OnInstallDataLoad() const
 {
+    std::error_code ec;
+    if (!std::filesystem::exists(ZRFileManager::ThumbnailRecordsPath(), ec)) {
+        return std::nullopt;
+    }
     return ZRFileManager::Read(ZRFileManager::ThumbnailRecordsPath());
 }
 

@@ -307,4 +307,17 @@ TEST(NameListTest, ADamagedSavedMapFallsBackToThePackagedDefault)
     EXPECT_TRUE(saved.is_object()) << "the packaged default was stored in its place";
 }
 
+// A fresh device has no saved name map and no install records yet: the records check reads
+// neither, so the log holds no read error.
+TEST(NameListTest, AFreshDeviceReadsNoMissingDocument)
+{
+    LauncherFixture launcher;
+    launcher.Step(1);
+    ASSERT_FALSE(std::filesystem::exists(ZRFileManager::ThumbnailRecordsPath()));
+    PackageManager::Instance()->OnInstallDataCheck();
+    launcher.RunFor(2.0);
+    EXPECT_TRUE(PackageManager::Instance()->jObjectGameName().is_object()) << "the check ran to its names";
+    EXPECT_FALSE(launcher.Log().Contains("LibAES256 READ ERROR"));
+}
+
 }  // namespace
