@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -273,6 +274,12 @@ struct PowerCut {
     const char* currentAfterwards;
     bool onTrialAfterwards;  // a new version is never kept without its mark
 };
+
+// Test names and failures show the scenario by its name.
+void PrintTo(const PowerCut& cut, std::ostream* out)
+{
+    *out << cut.name;
+}
 
 class ApplyUpdatePowerCutTest : public ApplyUpdateTest, public ::testing::WithParamInterface<PowerCut> {
 protected:
