@@ -7,7 +7,6 @@
 #include "pages/PageObjects.h"
 #include "shell/InputDisplay.h"
 #include "shell/LauncherMainScript.h"
-#include "shell/OperatorLock.h"
 
 #include <fmt/format.h>
 
@@ -104,11 +103,17 @@ void LauncherUIOperatorLockPage::Update()
         return;
     }
     const bool lockedOut = LockedOut();
-    if (bWasLockedOut != lockedOut) {
+    // A check's message stays until its result replaces it.
+    if (bWasLockedOut != lockedOut && !Checking()) {
         ShowMessage(lockedOut ? strCardOnly : strPrompt, false);
         ShowEntry();
     }
     bWasLockedOut = lockedOut;
+}
+
+bool LauncherUIOperatorLockPage::Checking()
+{
+    return OperatorLock::Instance()->IsChecking();
 }
 
 void LauncherUIOperatorLockPage::Confirm()
@@ -117,17 +122,29 @@ void LauncherUIOperatorLockPage::Confirm()
         PageInput::PlayMiss();
         return;
     }
-    const std::string pin = std::move(strEntry);
+    std::string pin = std::move(strEntry);
     strEntry.clear();
     nCursor = 0;
-    OperatorLock* lock = OperatorLock::Instance();
-    switch (lock->TryPin(pin)) {
+    OperatorLock::Instance()->StartPinCheck(std::move(pin), [this](OperatorLock::Result result) { PinChecked(result); });
+    ShowMessage(strCheckingPin, false);
+    ShowEntry();
+}
+
+// The page may have closed while the check ran; the lock has counted the result all the same.
+void LauncherUIOperatorLockPage::PinChecked(OperatorLock::Result result)
+{
+    if (!GetActive()) {
+        return;
+    }
+    switch (result) {
     case OperatorLock::Result::Unlocked:
         Unlocked();
         return;
     case OperatorLock::Result::Wrong:
         PageInput::PlayMiss();
-        ShowMessage(fmt::format(fmt::runtime(strWrongPin), lock->Failures(), OperatorLock::kMaxFailures), true);
+        ShowMessage(fmt::format(fmt::runtime(strWrongPin), OperatorLock::Instance()->Failures(),
+                                OperatorLock::kMaxFailures),
+                    true);
         break;
     case OperatorLock::Result::LockedOut:
         PageInput::PlayMiss();
@@ -136,6 +153,20 @@ void LauncherUIOperatorLockPage::Confirm()
         break;
     }
     ShowEntry();
+}
+
+void LauncherUIOperatorLockPage::CardChecked(OperatorLock::Result result)
+{
+    if (!GetActive()) {
+        return;
+    }
+    if (result == OperatorLock::Result::Unlocked) {
+        PageInput::PlayButton();
+        Unlocked();
+        return;
+    }
+    PageInput::PlayMiss();
+    ShowMessage(strUnknownCard, true);
 }
 
 int LauncherUIOperatorLockPage::UIOnClick(float x, float y)
@@ -148,6 +179,10 @@ int LauncherUIOperatorLockPage::UIOnClick(float x, float y)
     InputDisplay* marks = InputDisplay::Instance();
     marks->Display(x, y);
     StartRoutine(marks->HideObjcet(0.2));
+    if (Checking()) {
+        PageInput::PlayMiss();
+        return 0;
+    }
     if (PageInput::NameContains(hit, "Pin Back Button")) {
         PageInput::PlayButton();
         Back();
@@ -173,17 +208,13 @@ int LauncherUIOperatorLockPage::UIOnClick(float x, float y)
 
 void LauncherUIOperatorLockPage::OnKeypadBegan(const std::string& keys)
 {
-    if (!GetActive()) {
+    if (!GetActive() || Checking()) {
         return;
     }
     if (keys.starts_with('!')) {
-        if (OperatorLock::Instance()->TryCard(keys.substr(1)) == OperatorLock::Result::Unlocked) {
-            PageInput::PlayButton();
-            Unlocked();
-        } else {
-            PageInput::PlayMiss();
-            ShowMessage(strUnknownCard, true);
-        }
+        OperatorLock::Instance()->StartCardCheck(keys.substr(1),
+                                                 [this](OperatorLock::Result result) { CardChecked(result); });
+        ShowMessage(strCheckingCard, false);
         return;
     }
     if (keys == "SM") {

@@ -4,10 +4,14 @@
 // closes. The PIN is entered on a number pad by taps and shots, or on the keypad: "U" and "D"
 // change the digit under the cursor, "L" and "R" move it ("R" past the end adds a digit), "M"
 // removes it, "S" confirms and "SM" goes back. A staff card read is accepted at any time.
-// After an unlock the waiting action runs.
+// A PIN or a card is checked on the lock's worker while the frame goes on; the message line says
+// so, and the page ignores taps, keys and cards until the result is in (under a second), so one
+// entry is one check and "back" cannot drop a wrong PIN before it is counted. After an unlock the
+// waiting action runs.
 
 #include "engine/Singleton.h"
 #include "shell/GAME_STATE.h"
+#include "shell/OperatorLock.h"
 
 #include <array>
 #include <functional>
@@ -31,9 +35,11 @@ public:
     // The lock-out's count-down.
     void Update() override;
 
-    // The text under the digits: the prompt, a wrong PIN, an unknown card; during a lock-out the
-    // count-down on its plate.
+    // The text under the digits: the prompt, a check running, a wrong PIN, an unknown card;
+    // during a lock-out the count-down on its plate.
     const std::string strPrompt = "ENTER THE OPERATOR PIN\nOR PRESENT A STAFF CARD";
+    const std::string strCheckingPin = "CHECKING THE PIN ...";
+    const std::string strCheckingCard = "CHECKING THE CARD ...";
     const std::string strWrongPin = "WRONG PIN  ({0} OF {1})";
     const std::string strUnknownCard = "THIS CARD IS NOT A STAFF CARD";
     const std::string strLockedOut = "TOO MANY WRONG PINS\nTRY AGAIN IN {0}:{1:02}";
@@ -47,6 +53,9 @@ public:
 
 private:
     void Confirm();
+    void PinChecked(OperatorLock::Result result);
+    void CardChecked(OperatorLock::Result result);
+    static bool Checking();
     void Back();
     void Unlocked();
     void TypeDigit(char digit);

@@ -12,6 +12,8 @@
 #include <fmt/chrono.h>
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 bool OperatorLock::SetSecrets(const std::string& pinHash, const std::vector<std::string>& cardHashes,
                              std::string& error)
 {
@@ -74,6 +76,7 @@ void OperatorLock::Relock()
 
 void OperatorLock::Update()
 {
+    FinishCheck();
     if (bIsOpen && EngineTime() - fLastInput >= kIdleSeconds) {
         bIsOpen = false;
         LogEvent("locked again (2 minutes without input)");
@@ -175,13 +178,50 @@ void OperatorLock::Unlock(std::string_view how)
     LogEvent(fmt::format("unlocked with {}", how));
 }
 
-OperatorLock::Result OperatorLock::TryPin(std::string_view pin)
+void OperatorLock::StartPinCheck(std::string pin, CheckDone done)
+{
+    std::vector<SecretHash> hashes;
+    if (s_pin) {
+        hashes.push_back(*s_pin);
+    }
+    StartCheck(Check::Pin, std::move(pin), std::move(hashes), std::move(done));
+}
+
+void OperatorLock::StartCardCheck(std::string cardData, CheckDone done)
+{
+    StartCheck(Check::Card, std::move(cardData), s_cards, std::move(done));
+}
+
+void OperatorLock::StartCheck(Check check, std::string candidate, std::vector<SecretHash> hashes, CheckDone done)
+{
+    if (IsChecking() || !m_checkWorker.Start(std::move(candidate), std::move(hashes))) {
+        return;
+    }
+    eCheck = check;
+    checkDone = std::move(done);
+}
+
+// The check is marked finished before done runs, so that done finds the lock ready for the next.
+void OperatorLock::FinishCheck()
+{
+    if (!IsChecking() || m_checkWorker.IsChecking()) {
+        return;
+    }
+    const Check check = std::exchange(eCheck, Check::None);
+    const bool matched = m_checkWorker.Matched();
+    const Result result = check == Check::Pin ? ApplyPin(matched) : ApplyCard(matched);
+    if (CheckDone done = std::exchange(checkDone, nullptr)) {
+        done(result);
+    }
+}
+
+OperatorLock::Result OperatorLock::ApplyPin(bool matched)
 {
     if (LockOutRemaining().count() > 0) {
         LogEvent("PIN refused during the lock-out");
         return Result::LockedOut;
     }
-    if (s_pin && s_pin->Matches(pin)) {
+    if (matched) {
         Unlock("the PIN");
         return Result::Unlocked;
     }
@@ -198,15 +238,10 @@ OperatorLock::Result OperatorLock::TryPin(std::string_view pin)
     return Result::LockedOut;
 }
 
-OperatorLock::Result OperatorLock::TryCard(std::string_view cardData)
+OperatorLock::Result OperatorLock::ApplyCard(bool matched)
 {
     Load();
-    // Every card is checked, so the time taken does not tell which one matched.
-    bool known = false;
-    for (const SecretHash& card : s_cards) {
-        known = card.Matches(cardData) || known;
-    }
-    if (known) {
+    if (matched) {
         Unlock("a staff card");
         return Result::Unlocked;
     }

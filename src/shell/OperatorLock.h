@@ -7,9 +7,11 @@
 // post. Five wrong PINs refuse the PIN for 5 minutes;
 // the count and the lock-out's end are kept in a small encrypted document, so a restart does not
 // clear them. Unlocks, failures and lock-outs are logged with their time, never with the PIN or
-// the card.
+// the card. The slow hashing of a check runs on a worker thread, so the frame goes on meanwhile;
+// its result is applied on the main thread, in the first frame after the worker is done.
 
 #include "engine/Singleton.h"
+#include "storage/SecretCheckWorker.h"
 #include "storage/SecretHash.h"
 
 #include <chrono>
@@ -42,10 +44,16 @@ public:
     void Relock();
 
     enum class Result { Unlocked, Wrong, LockedOut };
-    Result TryPin(std::string_view pin);
+    using CheckDone = std::function<void(Result)>;
+    // Start checking a PIN or a staff card's data on the worker. Once it is done, Update applies
+    // the result (unlock, failure count, lock-out, log line) and then calls done with it. One
+    // check at a time: a check asked for while another runs is ignored.
     // A staff card also opens the lock during a PIN lock-out; an unknown card is logged but not
     // counted, so a stray card cannot lock the operator out.
-    Result TryCard(std::string_view cardData);
+    void StartPinCheck(std::string pin, CheckDone done);
+    void StartCardCheck(std::string cardData, CheckDone done);
+    // A check has started and its result is not applied yet.
+    bool IsChecking() const { return eCheck != Check::None; }
     // How long the PIN stays refused; zero when it is not.
     std::chrono::seconds LockOutRemaining();
     // Wrong PINs since the last unlock or lock-out.
@@ -54,6 +62,8 @@ public:
     void Update() override;
 
 private:
+    enum class Check { None, Pin, Card };
+
     static inline std::optional<SecretHash> s_pin;
     static inline std::vector<SecretHash> s_cards;
 
@@ -63,6 +73,10 @@ private:
     void Load();
     void Store();
     void Unlock(std::string_view how);
+    void StartCheck(Check check, std::string candidate, std::vector<SecretHash> hashes, CheckDone done);
+    void FinishCheck();
+    Result ApplyPin(bool matched);
+    Result ApplyCard(bool matched);
     void LogEvent(std::string_view what);
 
     bool bIsOpen = false;
@@ -70,4 +84,7 @@ private:
     double fLastInput = 0;
     int nFailures = 0;
     std::optional<Clock::time_point> lockedUntil;
+    Check eCheck = Check::None;
+    CheckDone checkDone;
+    SecretCheckWorker m_checkWorker;  // last: destroying it waits for a check still running
 };

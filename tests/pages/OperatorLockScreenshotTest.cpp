@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 TEST(OperatorLockScreenshotTest, PinPage)
@@ -32,20 +35,30 @@ TEST(OperatorLockScreenshotTest, PinPage)
             script->OnTouchesEnded(at.x, at.y);
             launcher.Step(2);
         };
+        // Frames until the lock's worker has checked the PIN (a pause each, for a busy machine).
+        const auto awaitCheck = [&] {
+            for (int frame = 0; frame < 20000 && OperatorLock::Instance()->IsChecking(); ++frame) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                launcher.Step(1);
+            }
+            ASSERT_FALSE(OperatorLock::Instance()->IsChecking());
+        };
         script->OnKeypadBegan("SLR");
         launcher.Step(2);
         for (const char* key : {"1", "2", "3", "4", "Ok"}) {
             tap(std::string("Canvas/OperatorLockUIPanel/Pin Pad/Pin Key ") + key);
         }
+        awaitCheck();
         for (const char* keys : {"U", "U", "U", "U", "R", "U", "U", "U", "U", "U", "U", "U"}) {
             script->OnKeypadBegan(keys);
         }
         launcher.RunFor(1);  // the marks of the taps fade
         camera.Shoot("operator-pin.png");
 
-        for (const char* keys : {"S", "S", "S", "S"}) {
+        for (int i = 0; i < 4; ++i) {
             script->OnKeypadBegan("U");
-            script->OnKeypadBegan(keys);
+            script->OnKeypadBegan("S");
+            awaitCheck();
         }
         launcher.RunFor(12);
         camera.Shoot("operator-pin-locked-out.png");

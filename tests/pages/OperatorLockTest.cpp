@@ -2,7 +2,8 @@
 // button, "SLR" and the settings' resets and package manager first show the PIN page; the PIN is
 // entered by taps or by the keypad, a staff card read from the keypad line unlocks, the lock
 // closes again at the command post and after 2 minutes without input, and five wrong PINs refuse
-// the PIN for 5 minutes across restarts. With nothing configured nothing asks.
+// the PIN for 5 minutes across restarts. With nothing configured nothing asks. The checks run
+// beside the frame loop, one at a time.
 
 #include "support/LauncherFixture.h"
 #include "support/TempDir.h"
@@ -11,6 +12,7 @@
 
 #include "device/ZRSerialInterface.h"
 #include "engine/GameObject.h"
+#include "engine/Routine.h"
 #include "engine/Text.h"
 #include "engine/World.h"
 #include "pages/LauncherUICommandPost.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -43,9 +46,12 @@ const std::string kNoticeBack = "Canvas/NoticeUIPanel/Short Notice/Background Im
 class Secrets {
 public:
     Secrets(bool pin, bool card)
+        : Secrets(pin ? SecretHash::Create(kPin, SecretHash::kMinIterations)->ToString() : "", card)
+    {
+    }
+    Secrets(const std::string& pinHash, bool card)
     {
         std::string error;
-        const std::string pinHash = pin ? SecretHash::Create(kPin, SecretHash::kMinIterations)->ToString() : "";
         std::vector<std::string> cards;
         if (card) {
             cards.push_back(SecretHash::Create(kCard, SecretHash::kMinIterations)->ToString());
@@ -105,12 +111,24 @@ public:
         Script().OnKeypadBegan(keys);
         launcher.Step(1);
     }
+    // A check runs on the lock's worker: frames go on until its result is in. The pause before
+    // each frame leaves the worker the processor on a busy machine; the limit is far beyond any
+    // check of these tests, so only a check that never ends reaches it.
+    void AwaitCheck()
+    {
+        for (int frame = 0; frame < 20000 && OperatorLock::Instance()->IsChecking(); ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            launcher.Step(1);
+        }
+        ASSERT_FALSE(OperatorLock::Instance()->IsChecking()) << "the check never ended";
+    }
     void TapPin(const std::string& pin)
     {
         for (char digit : pin) {
             Tap(kPinPage + "Pin Pad/Pin Key " + digit);
         }
         Tap(kPinPage + "Pin Pad/Pin Key Ok");
+        AwaitCheck();
     }
     void TapSettingsButton() { Tap("Canvas/CommandPostUIPanel/Setting Image"); }
     bool PinPageShown() { return LauncherUIOperatorLockPage::Instance()->GetActive(); }
@@ -161,6 +179,7 @@ TEST(OperatorLockTest, TheSettingsButtonAsksAndOnlyTheRightPinOpensTheSettings)
     for (const char* key : {"U", "U", "U", "U", "R", "D", "D", "D", "R", "U", "R", "U", "S"}) {
         device.Keys(key);
     }
+    device.AwaitCheck();
     EXPECT_EQ(device.State(), GAME_STATE::SETTING);
 
     // Times are logged, the secrets never.
@@ -326,6 +345,71 @@ TEST(OperatorLockTest, AStaffCardOnTheKeypadLineUnlocksEvenDuringALockOut)
     for (const std::string& line : LockLines(device.launcher)) {
         EXPECT_EQ(line.find(kCard), std::string::npos) << line;
     }
+}
+
+engine::Routine CountFrames(int& frames)
+{
+    for (;;) {
+        co_await engine::NextFrame{};
+        ++frames;
+    }
+}
+
+// The hash of a PIN runs beside the frame loop: frames and routines go on between the confirm and
+// the result, and the page says it is checking. What arrives meanwhile (another confirm, digits,
+// a staff card, "back") starts no second check and cannot drop the first before it is counted.
+TEST(OperatorLockTest, TheFrameLoopGoesOnWhileAPinIsChecked)
+{
+    // Five times the device's iterations keep the check running for many frames; written by hand,
+    // as no PIN gives this hash, so the test does not pay for making it.
+    Secrets secrets("pbkdf2-sha256$1000000$00112233445566778899AABBCCDDEEFF$" + std::string(64, 'A'), true);
+    TempDir storage;
+    LockedLauncher device(AtStorage(storage.Path()));
+    device.TapSettingsButton();
+    for (char digit : std::string("1234")) {
+        device.Tap(kPinPage + "Pin Pad/Pin Key " + digit);
+    }
+    // A routine of the page's own, running from a frame before the confirm.
+    int frames = 0;
+    LauncherUIOperatorLockPage* page = LauncherUIOperatorLockPage::Instance();
+    const engine::RoutineHandle counter = page->StartRoutine(CountFrames(frames));
+    device.launcher.Step(2);
+    const engine::Vector2 ok = device.launcher.ScreenPointOf(kPinPage + "Pin Pad/Pin Key Ok");
+    const engine::Vector2 back = device.launcher.ScreenPointOf(kPinPage + "Pin Back Button");
+    device.Script().OnTouchesEnded(ok.x, ok.y);
+    ASSERT_TRUE(OperatorLock::Instance()->IsChecking());
+    EXPECT_EQ(device.Message(), "CHECKING THE PIN ...");
+
+    frames = 0;
+    const std::uint64_t confirmedAt = device.launcher.World().FrameCount();
+    const engine::Vector2 five = device.launcher.ScreenPointOf(kPinPage + "Pin Pad/Pin Key 5");
+    for (const std::string& keys : {std::string("S"), "!" + kCard, std::string("SM"), std::string("U")}) {
+        device.Script().OnTouchesEnded(five.x, five.y);
+        device.Script().OnTouchesEnded(ok.x, ok.y);
+        device.Script().OnTouchesEnded(back.x, back.y);
+        device.Script().OnKeypadBegan(keys);
+        device.launcher.Step(1);
+        EXPECT_TRUE(OperatorLock::Instance()->IsChecking());
+    }
+    EXPECT_EQ(device.launcher.World().FrameCount(), confirmedAt + 4);
+    EXPECT_EQ(frames, 4) << "routines ran on every frame of the check";
+    EXPECT_EQ(device.Message(), "CHECKING THE PIN ...");
+    EXPECT_TRUE(device.PinPageShown());
+
+    device.AwaitCheck();
+    page->StopRoutine(counter);
+    EXPECT_EQ(device.State(), GAME_STATE::OPERATORLOCK) << "the card during the check was not read";
+    EXPECT_EQ(device.Message(), "WRONG PIN  (1 OF 5)");
+    EXPECT_EQ(OperatorLock::Instance()->Failures(), 1);
+    const std::vector<std::string> lines = LockLines(device.launcher);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("wrong PIN") != std::string::npos; }),
+              1);
+
+    // Input is taken again once the result is in: the card now opens the settings.
+    device.Keys("!" + kCard);
+    device.AwaitCheck();
+    EXPECT_EQ(device.State(), GAME_STATE::SETTING);
 }
 
 // The launcher stops on settings that hold something other than hashes, naming the setting and
