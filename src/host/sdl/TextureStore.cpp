@@ -70,6 +70,8 @@ struct Copies {
 
 TextureStore::TextureStore(SDL_Renderer* renderer) : m_renderer(renderer), m_registry(std::make_shared<Registry>())
 {
+    SDL_RendererInfo info{};
+    m_software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     m_white = SDL_CreateTexture(renderer, kFormat, SDL_TEXTUREACCESS_STATIC, 1, 1);
     if (m_white) {
         const std::uint32_t white = 0xFFFFFFFFu;
@@ -183,16 +185,29 @@ SDL_Texture* TextureStore::Upload(const engine::Texture& texture) const
         engine::Log::Error("The picture {} has no pixels ({} x {})", texture.Name(), width, height);
         return nullptr;
     }
-    SDL_Texture* copy = SDL_CreateTexture(m_renderer, kFormat, SDL_TEXTUREACCESS_STATIC, width, height);
+    // The software renderer's texture is a surface that a lock hands out as it is, so the pixels
+    // are converted straight into it; a scratch copy of a large picture costs more in fresh
+    // memory than the conversion itself. Other renderers keep a second copy of a streaming
+    // texture, so they are sent a converted copy.
+    const SDL_TextureAccess access = m_software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC;
+    SDL_Texture* copy = SDL_CreateTexture(m_renderer, kFormat, access, width, height);
     if (!copy) {
         engine::Log::Error("Could not upload the picture {} ({} x {}): {}", texture.Name(), width, height,
                            SDL_GetError());
         return nullptr;
     }
-    std::vector<std::uint8_t> converted(texture.Pixels().size());
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, texture.Pixels().data(), width * 4, kFormat,
-                      converted.data(), width * 4);
-    SDL_UpdateTexture(copy, nullptr, converted.data(), width * 4);
+    void* target = nullptr;
+    int pitch = 0;
+    if (m_software && SDL_LockTexture(copy, nullptr, &target, &pitch) == 0) {
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, texture.Pixels().data(), width * 4, kFormat, target,
+                          pitch);
+        SDL_UnlockTexture(copy);
+    } else {
+        std::vector<std::uint8_t> converted(texture.Pixels().size());
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, texture.Pixels().data(), width * 4, kFormat,
+                          converted.data(), width * 4);
+        SDL_UpdateTexture(copy, nullptr, converted.data(), width * 4);
+    }
     SDL_SetTextureBlendMode(copy, texture.IsOpaque() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(copy, SDL_ScaleModeLinear);
     // A picture read from a file is read again if it is needed once more (another renderer, or

@@ -41,6 +41,7 @@ private:
     SDL_Renderer* m_renderer;
     std::shared_ptr<Registry> m_registry;
     SDL_Texture* m_white = nullptr;
+    bool m_software = false;
 };
 
 }  // namespace host::sdl

@@ -179,6 +179,28 @@ TEST_F(SceneRendererTest, FlatAndTintedImagesLandOnTheirPixels)
     EXPECT_EQ(At(300, -330), kBlack);
 }
 
+// Drawn at its own size, a picture of odd width with a different value in every channel comes
+// back texel for texel: no channel swapped, no row shifted; a fully transparent texel shows the
+// black behind it.
+TEST_F(SceneRendererTest, APictureAtItsOwnSizeKeepsEveryTexel)
+{
+    GameObject* sprite = Box("Sprite", {0.5f, 0}, {3, 2}, {1, 1, 1, 1});
+    ImageOf(sprite).sprite = std::make_shared<engine::Texture>(
+        3, 2,
+        std::vector<std::uint8_t>{10, 20, 30, 255, 200, 100, 50, 255, 1, 2, 3, 255,
+                                  60, 70, 80, 255, 255, 128, 0, 255, 90, 90, 90, 0},
+        "texels");
+    Draw();
+
+    EXPECT_EQ(At(-0.5f, 0.5f), (Rgb{10, 20, 30}));
+    EXPECT_EQ(At(0.5f, 0.5f), (Rgb{200, 100, 50}));
+    EXPECT_EQ(At(1.5f, 0.5f), (Rgb{1, 2, 3}));
+    EXPECT_EQ(At(-0.5f, -0.5f), (Rgb{60, 70, 80}));
+    EXPECT_EQ(At(0.5f, -0.5f), (Rgb{255, 128, 0}));
+    EXPECT_EQ(At(1.5f, -0.5f), kBlack);
+    EXPECT_EQ(At(2.5f, 0.5f), kBlack);
+}
+
 TEST_F(SceneRendererTest, RotationAndScaleComeFromTheWorldMatrix)
 {
     GameObject* bar = Box("Bar", {0, 0}, {200, 20}, {1, 0, 0, 1});
