@@ -55,9 +55,6 @@ void LauncherUICommandPost::StartA()
 
     if (m_goCommandPostPanel) {
         m_goCommandPostPanel->SetLocalPosition({0, 0, 0});
-        // The page comes after the boot and the warning pages: its pictures are decoded
-        // meanwhile, off the frame, instead of in the frame that first draws it.
-        engine::PrefetchPictures(*m_goCommandPostPanel);
     }
     ShowTabBackground(1);
     HighlightTab(1);

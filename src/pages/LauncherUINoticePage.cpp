@@ -1,7 +1,6 @@
 #include "pages/LauncherUINoticePage.h"
 
 #include "engine/GameObject.h"
-#include "engine/Image.h"
 #include "engine/Text.h"
 #include "packages/PackageManager.h"
 #include "pages/LauncherUICommandPost.h"
@@ -30,8 +29,6 @@ void LauncherUINoticePage::StartA()
     m_txtNoticeShort = bind.Get<engine::Text>(bind.Child(m_goNoticeShortPanel, "Background Image Mask/Short InfoText"));
     if (m_goNoticePanel) {
         m_goNoticePanel->SetLocalPosition({0, 0, 0});
-        // A notice can open in any frame; its pictures are decoded beforehand, off the frame.
-        engine::PrefetchPictures(*m_goNoticePanel);
     }
     Show(m_goNoticeShortPanel, false);
     Show(m_goNoticeLongPanel, false);

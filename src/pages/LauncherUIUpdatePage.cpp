@@ -29,8 +29,6 @@ void LauncherUIUpdatePage::StartA()
     m_goWaitpage = bind.Find("UpdateUIPanel");
     if (m_goWaitpage) {
         m_goWaitpage->SetLocalPosition({0, 0, 0});
-        // Decoded off the frame, so the page opens at once when the boot finds an update.
-        engine::PrefetchPictures(*m_goWaitpage);
     }
     infoText = bind.Get<engine::Text>(bind.Child(m_goWaitpage, "Info Text"));
     for (std::size_t i = 0; i < circleImages.size(); ++i) {
