@@ -2,40 +2,23 @@
 // thread running beside it, as in the launcher), and the throughput of encrypted writes of a
 // full log, with and without the disk.
 
+#include "bench_storage.h"
+
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
 #include "storage/ZRLogManager.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace {
 
-// A private storage root with a throwaway key, removed at the end.
-class Storage {
+// The log's save thread stops before the storage goes.
+class Storage : public BenchStorage {
 public:
-    Storage()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlx-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) {
-            m_dir = pattern;
-        }
-        LibAES256::SetKey(std::string(64, '3'), std::string(32, '5'));
-        ZRFileManager::SetStorageRoot(m_dir);
-    }
-    ~Storage()
-    {
-        ZRLogManager::Release();
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-    const std::filesystem::path& Dir() const { return m_dir; }
-
-private:
-    std::filesystem::path m_dir;
+    ~Storage() { ZRLogManager::Release(); }
 };
 
 // A sensor board shot message as the device link logs it.

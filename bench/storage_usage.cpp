@@ -2,40 +2,20 @@
 // document (read, decrypt, parse, add, serialise, encrypt, atomic write), with the document
 // empty and at its cap; and the usage page's figures computed from a full document.
 
-#include "storage/LibAES256.h"
+#include "bench_storage.h"
+
 #include "storage/UsageLog.h"
 #include "storage/UsageStatistics.h"
 #include "storage/ZRFileManager.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace {
 
-// A private storage root with a throwaway key, removed at the end.
-class Storage {
-public:
-    Storage()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlx-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) {
-            m_dir = pattern;
-        }
-        LibAES256::SetKey(std::string(64, '3'), std::string(32, '5'));
-        ZRFileManager::SetStorageRoot(m_dir);
-    }
-    ~Storage()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-
-private:
-    std::filesystem::path m_dir;
-};
+using Storage = BenchStorage;
 
 constexpr std::int64_t kNow = 1798160400;
 

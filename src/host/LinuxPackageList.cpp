@@ -151,7 +151,7 @@ std::string LinuxPackageList::GetAPPInfo(int index)
 std::string LinuxPackageList::InstallAPK(const std::string& installerPath)
 {
     engine::Log::Info("InstallAPK {}", installerPath);
-    Queue([this, installer = std::filesystem::path(installerPath)] {
+    m_jobs.Queue([this, installer = std::filesystem::path(installerPath)] {
         Report(Handler::InstallSuccess, Install(installer));
     });
     return "Installing";
@@ -200,7 +200,7 @@ std::string LinuxPackageList::Install(const std::filesystem::path& installer)
 
 std::string LinuxPackageList::MoveData(const std::string& contentNumber)
 {
-    Queue([this, contentNumber] { Report(Handler::CmdResult, MoveDataNow(contentNumber)); });
+    m_jobs.Queue([this, contentNumber] { Report(Handler::CmdResult, MoveDataNow(contentNumber)); });
     return "Queued";
 }
 
@@ -226,7 +226,7 @@ std::string LinuxPackageList::MoveDataNow(const std::string& contentNumber)
 void LinuxPackageList::DeleteApk(const std::string& applicationId)
 {
     engine::Log::Info("DeleteApk {}", applicationId);
-    Queue([this, applicationId] { Report(Handler::CmdResult, Remove(applicationId)); });
+    m_jobs.Queue([this, applicationId] { Report(Handler::CmdResult, Remove(applicationId)); });
 }
 
 std::string LinuxPackageList::Remove(const std::string& applicationId)
@@ -320,11 +320,6 @@ bool LinuxPackageList::IsBusy() const
     }
     std::lock_guard lock(m_mutex);
     return !m_results.empty();
-}
-
-void LinuxPackageList::Queue(std::function<void()> job)
-{
-    m_jobs.Queue(std::move(job));
 }
 
 void LinuxPackageList::Report(Handler handler, std::string text)

@@ -11,7 +11,6 @@
 #include "host/ProcessRunner.h"
 
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -70,7 +69,6 @@ private:
     };
     enum class Handler { InstallSuccess, CmdResult };
 
-    void Queue(std::function<void()> job);
     void Report(Handler handler, std::string text);
     std::string Install(const std::filesystem::path& installer);
     std::string MoveDataNow(const std::string& contentNumber);

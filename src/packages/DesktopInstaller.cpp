@@ -48,7 +48,7 @@ DesktopInstaller::DesktopInstaller(std::filesystem::path gamesDir, std::filesyst
 
 void DesktopInstaller::Install(const std::filesystem::path& bundle)
 {
-    Queue([this, bundle] {
+    m_jobs.Queue([this, bundle] {
         std::string result = InstallNow(bundle);
         std::lock_guard lock(m_mutex);
         m_results.push_back(std::move(result));
@@ -121,7 +121,7 @@ bool DesktopInstaller::Remove(const std::string& key)
         std::filesystem::remove(work, ec);
         return false;
     }
-    Queue([work] {
+    m_jobs.Queue([work] {
         std::error_code removeError;
         std::filesystem::remove_all(work, removeError);
         if (removeError) {
@@ -151,7 +151,7 @@ void DesktopInstaller::Recover()
             std::filesystem::rename(work / "old", m_gamesDir / key, renameError);
             engine::Log::Error("an interrupted install of {}: its previous version is put back", key);
         }
-        Queue([work] {
+        m_jobs.Queue([work] {
             std::error_code removeError;
             std::filesystem::remove_all(work, removeError);
         });
@@ -184,10 +184,5 @@ bool DesktopInstaller::IsBusy() const
     }
     std::lock_guard lock(m_mutex);
     return !m_results.empty();
-}
-
-void DesktopInstaller::Queue(std::function<void()> job)
-{
-    m_jobs.Queue(std::move(job));
 }
 

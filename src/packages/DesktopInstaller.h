@@ -14,7 +14,6 @@
 #include "engine/JobQueue.h"
 
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,7 +42,6 @@ private:
     // queues the deletion of every work folder.
     void Recover();
     std::filesystem::path MakeWorkFolder(const std::string& kind, std::string& error) const;
-    void Queue(std::function<void()> job);
 
     std::filesystem::path m_gamesDir;
     std::filesystem::path m_publicKeyFile;

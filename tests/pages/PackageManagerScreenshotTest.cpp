@@ -8,7 +8,6 @@
 
 #include "ContentsTestSupport.h"
 
-#include "support/ReferencePicture.h"
 #include "support/ScreenshotFolder.h"
 #include "support/ScriptedHttpClient.h"
 
@@ -55,15 +54,6 @@ TEST(PackageManagerScreenshotTest, ListUninstallQuestionAndServerCheck)
     server.Attach(launcher);
     ZRFileManager::Write(ZRFileManager::ThumbnailRecordsPath(), records.dump());
     ScreenshotFolder folder(launcher);
-    const auto shoot = [&](const char* name) {
-        const std::filesystem::path file = folder.Shoot(name);
-        const std::filesystem::path reference = std::filesystem::path(VLX_SOURCE_DIR) / "docs/screenshots" / name;
-        if (std::filesystem::equivalent(file.parent_path(), reference.parent_path())) {
-            return;  // making the references
-        }
-        const PictureComparison comparison = CompareWithReference(file, reference);
-        EXPECT_TRUE(comparison.matches) << comparison.why;
-    };
 
     ASSERT_TRUE(StepUntil(launcher, [] { return LauncherMainScript::eGAME_STATE == GAME_STATE::BOOT; }));
     LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
@@ -81,12 +71,12 @@ TEST(PackageManagerScreenshotTest, ListUninstallQuestionAndServerCheck)
     LauncherMainScript* script = launcher.MainScript();
     script->OnKeypadBegan("D");
     launcher.Step(3);
-    shoot("package-manager.png");
+    folder.ShootAndCompare("package-manager.png");
 
     script->OnKeypadBegan("S");  // CLAY SHOOTING, installed
     launcher.Step(3);
     ASSERT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::NOTICE);
-    shoot("package-manager-uninstall.png");
+    folder.ShootAndCompare("package-manager-uninstall.png");
 
     script->OnKeypadBegan("R");
     script->OnKeypadBegan("S");  // no
@@ -97,7 +87,7 @@ TEST(PackageManagerScreenshotTest, ListUninstallQuestionAndServerCheck)
     script->OnKeypadBegan("S");  // BALLOON POP, not installed
     launcher.Step(45);
     ASSERT_TRUE(page->NetCheckRunning());
-    shoot("package-manager-checking.png");
+    folder.ShootAndCompare("package-manager-checking.png");
     AppManager::SetContentServer(&server.server);
 }
 

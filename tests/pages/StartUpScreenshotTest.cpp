@@ -6,7 +6,6 @@
 // make them again with VLX_SCREENSHOT_DIR=docs/screenshots and look at them.
 
 #include "support/LauncherFixture.h"
-#include "support/ReferencePicture.h"
 #include "support/ScreenshotFolder.h"
 
 #include "device/ZRSerialInterface.h"
@@ -24,39 +23,30 @@ TEST(StartUpScreenshotTest, BootWarningAndNoticeLayouts)
 {
     LauncherFixture launcher;
     ScreenshotFolder folder(launcher);
-    const auto shoot = [&](const char* name) {
-        const std::filesystem::path file = folder.Shoot(name);
-        const std::filesystem::path reference = std::filesystem::path(VLX_SOURCE_DIR) / "docs/screenshots" / name;
-        if (std::filesystem::equivalent(file.parent_path(), reference.parent_path())) {
-            return;  // making the references
-        }
-        const PictureComparison comparison = CompareWithReference(file, reference);
-        EXPECT_TRUE(comparison.matches) << comparison.why;
-    };
 
     launcher.RunFor(8.0);
-    shoot("boot-page.png");
+    folder.ShootAndCompare("boot-page.png");
     // A shot at 0 degrees from the sensor board raises the temperature popup over the page.
     ZRSerialInterface* link = ZRSerialInterface::Instance();
     link->OnRecv(R"({"DEV":424})", static_cast<int>(ENUM_SERIAL_TYPE::Sensor));
     link->OnRecv(R"({"C1":120,"C2":240,"C3":530,"C4":410,"T":0})", static_cast<int>(ENUM_SERIAL_TYPE::Sensor));
     launcher.Step(2);
-    shoot("boot-temperature-popup.png");
+    folder.ShootAndCompare("boot-temperature-popup.png");
     launcher.RunFor(8.3 + 6.1);  // the warnings, turned through to the last page
     ASSERT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::WARNING);
-    shoot("warning-last-page.png");
+    folder.ShootAndCompare("warning-last-page.png");
 
     LauncherUINoticePage* notice = LauncherUINoticePage::Instance();
     notice->SetLastState(GAME_STATE::WARNING);
     notice->ErrorMessage(0, std::nullopt);
     launcher.Step(3);
-    shoot("notice-short-one-button.png");
+    folder.ShootAndCompare("notice-short-one-button.png");
 
     notice->StartShow(false);
     notice->SetNoticeText("RESET ALL SETTINGS?\n모든 설정을 초기화하시겠습니까?");
     notice->SetNoticeButton(1);
     launcher.Step(3);
-    shoot("notice-short-two-buttons.png");
+    folder.ShootAndCompare("notice-short-two-buttons.png");
 
     notice->StartShow(true);
     std::string list = "UPDATES AVAILABLE    업데이트 목록\n\n";
@@ -68,7 +58,7 @@ TEST(StartUpScreenshotTest, BootWarningAndNoticeLayouts)
     notice->OnKeypadBegan("D");
     notice->OnKeypadBegan("D");
     launcher.Step(3);
-    shoot("notice-long-scrolled.png");
+    folder.ShootAndCompare("notice-long-scrolled.png");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // come out as a PNG.
 
 #include "support/LauncherFixture.h"
+#include "support/ReferencePicture.h"
 
 #include "host/sdl/HeadlessFrontend.h"
 
@@ -30,6 +31,19 @@ public:
         EXPECT_TRUE(m_launcher.Frontend().SaveScreenshot(m_launcher.World(), file)) << name;
         EXPECT_TRUE(IsPng(file)) << name;
         return file;
+    }
+
+    // The picture, compared with the one kept under the same name in docs/screenshots; when this
+    // folder is docs/screenshots itself, the references are being made and nothing is compared.
+    void ShootAndCompare(const char* name)
+    {
+        const std::filesystem::path file = Shoot(name);
+        const std::filesystem::path reference = std::filesystem::path(VLX_SOURCE_DIR) / "docs/screenshots" / name;
+        if (std::filesystem::equivalent(file.parent_path(), reference.parent_path())) {
+            return;
+        }
+        const PictureComparison comparison = CompareWithReference(file, reference);
+        EXPECT_TRUE(comparison.matches) << name << ": " << comparison.why;
     }
 
     static bool IsPng(const std::filesystem::path& file)
