@@ -13,6 +13,7 @@
 #include "host/ContentServer.h"
 #include "host/DeploymentSettings.h"
 #include "host/LinuxDevicePlugin.h"
+#include "host/ProcessRunner.h"
 #include "host/curl/CurlHttpClient.h"
 #include "packages/PackageManager.h"
 #include "pages/LauncherUICommandPost.h"
@@ -142,6 +143,14 @@ inline bool StepUntil(LauncherFixture& launcher, const std::function<bool()>& do
 
 // Until the command post has been handed a list after `after` hand-overs (by the boot check, a
 // sort or a refresh).
+// The desktop's process runner wired to the launcher as its main does: focus follows the started
+// programs, polled every frame.
+inline void AttachDesktopRunner(LauncherFixture& launcher, host::ProcessRunner& runner)
+{
+    runner.SetFocusHandler([&launcher](bool focused) { launcher.World().NotifyFocus(focused); });
+    launcher.World().AddFrameHook([&runner] { runner.Poll(); });
+}
+
 inline bool StepUntilListShown(LauncherFixture& launcher, std::uint64_t after, int maxFrames = 3000)
 {
     const PackageManager* manager = PackageManager::Instance();

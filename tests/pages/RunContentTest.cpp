@@ -179,8 +179,7 @@ TEST_F(RunContentTest, TheDesktopRunsTheProgramFromTheGamesFolder)
     {
         LauncherFixture launcher;
         server.Attach(launcher);
-        runner.SetFocusHandler([&launcher](bool focused) { launcher.World().NotifyFocus(focused); });
-        launcher.World().AddFrameHook([&runner] { runner.Poll(); });
+        contentstest::AttachDesktopRunner(launcher, runner);
         launcher.Step(1);
         LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
         ASSERT_TRUE(StepUntilListShown(launcher, 0));
