@@ -37,18 +37,12 @@ dev_start_content_server "$bin" "$work/content-server.log"
 # One installer comes slowly, so that the progress page shows a download on its bar.
 dev_server_fault "/apk/game005*" "drip:4000"
 dev_start_devsim "$bin" "$work/devsim" "$work/devsim.log" --quiet
-dev_settings "$work/settings.toml" \
+dev_device_settings "$work/settings.toml" \
   --set server base_address "\"$dev_server_address\"" \
-  --set device platform '"device"' \
-  --set storage shared_root '"storage"' \
-  --set desktop games_dir '"games"' \
   --set serial extra_ports '["devsim/sensor", "devsim/keypad"]' \
   --set device_files /dev/ttyS1 '"devsim/keypad"' \
   --set device_files /dev/ttyUSB0 '"devsim/sensor"' \
-  --set device_files /dev/ttyUSB1 '"devsim/no-line"' \
-  --set packages contents_dir '"contents"' \
-  --set packages public_key_file "\"$(pwd)/tools/content-server/catalogue/keys/development-public.pem\"" \
-  --set log file '"launcher.log"'
+  --set device_files /dev/ttyUSB1 '"devsim/no-line"'
 # The script's "# pin:" line: the operator lock's PIN, so that the settings button asks for it.
 pin=$(sed -n 's/^# pin: *//p' "$script" | head -n 1)
 if [ -n "$pin" ]; then

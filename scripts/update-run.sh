@@ -9,8 +9,8 @@
 # checked to decrypt as a whole JSON object, and a second run on the same storage completes it;
 # "--kill-after random" picks S between the agreement to the warnings and the end of the installs.
 # With --bin DIR the programs built in DIR are used as they are (nothing is built), the work folder
-# is DIR/update-run and the input script's screenshots are left out (a test run keeps the docs'
-# pictures as they are).
+# is a new temporary one (removed when the run passed) and the input script's screenshots are left
+# out (a test run keeps the docs' pictures as they are).
 # Usage: scripts/update-run.sh [--preset debug|release | --bin DIR] [--script FILE] [--seconds N]
 #                              [--kill-after S|random]
 set -euo pipefail
@@ -34,7 +34,7 @@ done
 
 source scripts/lib/dev-launcher.sh
 if [ -n "$bin" ]; then
-  work=$bin/update-run
+  work=$(mktemp -d "${TMPDIR:-/tmp}/vlx-update-run-XXXXXX")
 else
   dev_build "$preset"
   bin=build/$preset
@@ -56,19 +56,13 @@ dev_start_content_server "$bin" "$work/content-server.log"
 dev_server_fault "/apk/game005*" "drip:4000"
 # A device with no serial lines attached: the development settings as a device, everything it
 # stores below $work.
-dev_settings "$work/settings.toml" \
+dev_device_settings "$work/settings.toml" \
   --set server base_address "\"$dev_server_address\"" \
   --set device serial_number "\"$serial\"" \
-  --set device platform '"device"' \
-  --set storage shared_root '"storage"' \
-  --set desktop games_dir '"games"' \
   --set serial extra_ports '[]' \
   --set device_files /dev/ttyS1 '"no-keypad"' \
   --set device_files /dev/ttyUSB0 '"no-sensor"' \
-  --set device_files /dev/ttyUSB1 '"no-sensor"' \
-  --set packages contents_dir '"contents"' \
-  --set packages public_key_file "\"$(pwd)/tools/content-server/catalogue/keys/development-public.pem\"" \
-  --set log file '"launcher.log"'
+  --set device_files /dev/ttyUSB1 '"no-sensor"'
 
 decrypt() { dev_decrypt "$bin" "$work/settings.toml" "$1"; }
 storage="$work/storage/Android/data/com.kestrion.vlx"
@@ -128,3 +122,5 @@ if failures:
     sys.exit(1)
 print(f"update-run: ok: {len(wanted)} contents installed, listed, recorded and reported")
 PY
+# A test run leaves nothing behind when it passed; a failed one keeps its folder to be read.
+[ "$work" = var/update-run ] || rm -rf "$work"

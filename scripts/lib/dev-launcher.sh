@@ -73,6 +73,22 @@ dev_settings() {
   python3 scripts/lib/dev-settings.py "$@"
 }
 
+# dev_device_settings OUT [--set SECTION KEY VALUE]...: dev_settings for the launcher playing a
+# device (the Linux device plugin), everything it stores and installs below OUT's folder and the
+# sample catalogue's signing key, with these further values.
+dev_device_settings() {
+  local out=$1
+  shift
+  dev_settings "$out" \
+    --set device platform '"device"' \
+    --set storage shared_root '"storage"' \
+    --set desktop games_dir '"games"' \
+    --set packages contents_dir '"contents"' \
+    --set packages public_key_file "\"$(pwd)/tools/content-server/catalogue/keys/development-public.pem\"" \
+    --set log file '"launcher.log"' \
+    "$@"
+}
+
 # dev_decrypt BIN SETTINGS FILE: a stored document in the clear, on standard output.
 dev_decrypt() {
   "$1/tools/vlx-tool/vlx-tool" --settings "$2" decrypt "$3"
