@@ -140,6 +140,12 @@ TEST_F(MaintenanceCommandsTest, EncryptWritesThroughLinksAndNeverReplacesOtherFi
     std::filesystem::create_symlink(m_dir / "relative-link", m_dir / "link-to-link");
     std::filesystem::create_symlink(m_dir / "loop-b", m_dir / "loop-a");
     std::filesystem::create_symlink(m_dir / "loop-a", m_dir / "loop-b");
+    // A link that another user planted, where root would write through it.
+    std::filesystem::create_symlink(real, m_dir / "planted");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::lchown((m_dir / "planted").c_str(), 65534, 65534), 0);
+    }
     const struct {
         Path target;
         std::string expected;  // in the error; empty: written to real
@@ -148,6 +154,7 @@ TEST_F(MaintenanceCommandsTest, EncryptWritesThroughLinksAndNeverReplacesOtherFi
         {m_dir / "fifo", "is a FIFO, not a regular file"},
         {m_dir / "to-null", "/dev/null is a device, not a regular file"},
         {m_dir / "loop-a", "more than 40 links"},
+        {m_dir / "planted", root ? "is a link of another user (uid 65534); it is not followed" : ""},
         {m_dir / "relative-link", ""},
         {m_dir / "link-to-link", ""},
     };
@@ -165,6 +172,7 @@ TEST_F(MaintenanceCommandsTest, EncryptWritesThroughLinksAndNeverReplacesOtherFi
         } else {
             EXPECT_EQ(outcome.code, 1);
             EXPECT_NE(outcome.err.find(c.expected), std::string::npos) << outcome.err;
+            EXPECT_NE(Stored(real), Json::parse(text));
         }
     }
     EXPECT_TRUE(std::filesystem::is_directory(m_dir / "folder" / "kept"));

@@ -2,6 +2,9 @@
 
 #include "engine/RegularFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The system's own limit on links followed in one lookup (MAXSYMLINKS).
@@ -20,6 +23,14 @@ std::optional<std::filesystem::path> EditTarget::Resolve(const std::filesystem::
         if (followed == kMaxLinks) {
             error = named.string() + " is a link that leads through more than " + std::to_string(kMaxLinks) +
                     " links";
+            return std::nullopt;
+        }
+        // As the kernel's protected links do: a link that another user made (in the storage
+        // folder the launcher's user may write, say) must not steer where root writes.
+        struct stat link {};
+        if (::lstat(target.c_str(), &link) == 0 && link.st_uid != ::geteuid() && link.st_uid != 0) {
+            error = target.string() + " is a link of another user (uid " + std::to_string(link.st_uid) +
+                    "); it is not followed and nothing is written";
             return std::nullopt;
         }
         const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
