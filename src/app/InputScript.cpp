@@ -7,7 +7,7 @@
 
 namespace {
 
-// A script of a day's taps is a few hundred KB; anything larger is not one.
+// Scripts are a few lines to a few thousand: a file beyond this is not one.
 constexpr std::size_t kMaxScriptBytes = 4 * 1024 * 1024;
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "CommandLineError.h"
 
+#include <algorithm>
+#include <vector>
+
 std::string CommandLineError::Describe(CLI::App& app, const CLI::ParseError& error)
 {
     // The innermost command that was given: the error belongs to it.
