@@ -305,6 +305,77 @@ expect "a screenshot that cannot be written" 1 "could not write the screenshot" 
   run_launcher "$s" --screenshot /nonexistent/folder/shot.png
 expect "content server --port 99999" nonzero "not in range" -- "$server" --catalogue "$source_dir/tools/content-server/catalogue" --port 99999
 
+echo "== files named on command lines: read and written only as what they claim to be"
+apply_update="$build/tools/apply-update/vlx-apply-update"
+devsim="$build/tools/devsim/vlx-devsim"
+s=$(settings_for "$work/named")
+head -c 3000000 /dev/zero | tr '\0' a > "$work/3mb.txt"
+expect "encrypt of 3 MB (stored 6 MB): refused" 1 "more than the 4194304 that the launcher reads" -- \
+  "$tool" --settings "$s" encrypt "$work/named/big.bin" --input "$work/3mb.txt"
+check "  nothing written" test ! -e "$work/named/big.bin"
+mkfifo "$work/named/target.fifo"
+ln -s /dev/null "$work/named/to-null"
+expect "encrypt into a FIFO: refused, no wait" 1 "is a FIFO, not a regular file" -- \
+  "$tool" --settings "$s" encrypt "$work/named/target.fifo" --input "$work/log7.json"
+check "  the FIFO is still there" test -p "$work/named/target.fifo"
+expect "encrypt into a link to /dev/null: refused" 1 "/dev/null is a device" -- \
+  "$tool" --settings "$s" encrypt "$work/named/to-null" --input "$work/log7.json"
+check "  /dev/null is still the device" test -c /dev/null
+mkdir -p "$work/named/etc"
+mv "$s" "$work/named/etc/device.toml"
+ln -s etc/device.toml "$s"
+expect "operator set-pin through a linked settings file" 0 "operator PIN set" -- \
+  bash -c "echo 4711 | \"$tool\" --settings \"$s\" operator set-pin"
+check "  the link is kept" test -L "$s"
+check "  the PIN is in the file the link names" grep -q '^pin_hash = "pbkdf2-sha256' "$work/named/etc/device.toml"
+if [ "$(id -u)" -eq 0 ]; then
+  chown 65534:65534 "$work/named/etc/device.toml"
+  chmod 640 "$work/named/etc/device.toml"
+  expect "operator add-card on a 0640 nobody:nogroup settings file" 0 "staff card added" -- \
+    bash -c "echo CARD1 | \"$tool\" --settings \"$s\" operator add-card"
+  check "  owner, group and mode kept" test "$(stat -c '%u:%g %a' "$work/named/etc/device.toml")" = "65534:65534 640"
+fi
+expect "vlx-tool frobnicate: names the word, exit 2" 2 'unknown command "frobnicate"' -- "$tool" frobnicate
+expect "vlx-tool settings frob: names the word, exit 2" 2 'vlx-tool settings: unknown command "frob"' -- "$tool" settings frob
+if [ ! -e /etc/vlx-launcher ] && [ ! -e /var/lib/vlx-launcher ]; then
+  expect "vlx-tool provision without the package: nothing written" 1 "the launcher's package is not installed here" -- "$tool" provision
+  check "  no system folder made" test ! -e /etc/vlx-launcher -a ! -e /var/lib/vlx-launcher
+fi
+
+mkdir -p "$work/named/usr/bin" "$work/named/launcher/alive" "$work/named/bundle/bin"
+printf '#!/bin/sh\necho packaged\n' > "$work/named/usr/bin/vlx-launcher"
+printf '#!/bin/sh\necho 1.2.0\n' > "$work/named/bundle/bin/vlx-launcher"
+chmod 755 "$work/named/usr/bin/vlx-launcher" "$work/named/bundle/bin/vlx-launcher"
+echo "kept" > "$work/named/launcher/alive/notes.txt"
+u=$(settings_for "$work/update" "[launcher_update] root = \"$work/named/launcher\"" \
+  "[launcher_update] packaged_dir = \"$work/named/usr\"")
+mkdir -p "$work/update/storage/QDV/Temp"
+"$bundle" make --folder "$work/named/bundle" --name "VLX LAUNCHER" --package com.kestrion.vlx --ver 1.2.0 \
+  --program bin/vlx-launcher --key "$source_dir/tools/content-server/catalogue/keys/development-private.pem" --output "$work/update/storage/QDV/Temp/launcher.apk" > /dev/null
+expect "apply step, alive_file is a folder: refused, the launcher starts" 0 "is a folder, not a mark the launcher writes" -- \
+  "$apply_update" --settings "$u"
+check "  the folder and its file are kept" test -f "$work/named/launcher/alive/notes.txt"
+check "  the bundle waits" test -f "$work/update/storage/QDV/Temp/launcher.apk"
+
+s=$(settings_for "$work/shots")
+mkfifo "$work/shots/shot.fifo"
+expect "launcher --screenshot a FIFO: refused at once" 2 "is a FIFO, not a regular file" -- \
+  run_launcher "$s" --screenshot "$work/shots/shot.fifo"
+expect "launcher --screenshot /dev/null: refused" 2 "/dev/null is a device" -- run_launcher "$s" --screenshot /dev/null
+expect "launcher --script /dev/zero: refused at once" 2 "/dev/zero is a device, not a regular file" -- \
+  run_launcher "$s" --script /dev/zero
+echo "1 screenshot $work/shots/shot.fifo" > "$work/shots/script.txt"
+expect "launcher script line screenshot into a FIFO: refused" 2 "script.txt:1: the screenshot" -- \
+  run_launcher "$s" --script "$work/shots/script.txt"
+
+mkdir -p "$work/devsim"
+expect "devsim --script /dev/zero: refused at once" 1 "/dev/zero is a device, not a regular file" -- \
+  bash -c "\"$devsim\" --quiet --link-dir \"$work/devsim\" --script /dev/zero < /dev/null"
+for line in "sleep 1e300" "sleep nan" "wait sensor Q nan" "wait keypad S inf"; do
+  expect "devsim \"$line\": refused with an error line" 0 "(0 to 86400)" -- \
+    bash -c "echo \"$line\" | \"$devsim\" --quiet --link-dir \"$work/devsim\""
+done
+
 echo
 echo "$((cases - failures)) of $cases cases as expected"
 [ $failures -eq 0 ]

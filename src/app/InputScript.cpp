@@ -1,19 +1,25 @@
 #include "app/InputScript.h"
 
+#include "engine/RegularFile.h"
+
 #include <algorithm>
-#include <fstream>
 #include <sstream>
+
+namespace {
+
+// Scripts are a few lines to a few thousand: a file beyond this is not one.
+constexpr std::size_t kMaxScriptBytes = 4 * 1024 * 1024;
+
+}  // namespace
 
 std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, std::string& error)
 {
-    std::ifstream in(file);
-    if (!in) {
-        error = "cannot read the script " + file.string();
+    const engine::RegularFile::Result read = engine::RegularFile::Read(file, kMaxScriptBytes);
+    if (!read.Ok()) {
+        error = "cannot read the script: " + read.reason;
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), file.string(), error);
+    return Parse(read.bytes, file.string(), error);
 }
 
 std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& source, std::string& error)
@@ -45,6 +51,13 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
             if (!(words >> entry.text)) {
                 error = where + (kind == "key" ? "a key line needs the key string" : "a screenshot needs a file");
                 return std::nullopt;
+            }
+            // Writing into a FIFO would wait for a reader, into a device would feed it.
+            if (entry.kind == InputScriptLine::Kind::Screenshot) {
+                if (const auto reason = engine::RegularFile::NotWritable(entry.text)) {
+                    error = where + "the screenshot " + *reason;
+                    return std::nullopt;
+                }
             }
         } else {
             error = where + "unknown input \"" + kind + "\"";

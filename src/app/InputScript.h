@@ -18,7 +18,9 @@ struct InputScriptLine {
 
 class InputScript {
 public:
-    // Reads and checks the whole script; on a bad line returns nullopt and names file and line.
+    // Reads and checks the whole script, a regular file of at most a few MB; on a bad line (a
+    // screenshot into something that is not a regular file included) returns nullopt and names
+    // file and line.
     static std::optional<InputScript> Load(const std::filesystem::path& file, std::string& error);
     static std::optional<InputScript> Parse(const std::string& text, const std::string& source, std::string& error);
 

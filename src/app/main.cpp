@@ -4,6 +4,7 @@
 #include "app/AliveMark.h"
 #include "app/InputScript.h"
 #include "engine/Log.h"
+#include "engine/RegularFile.h"
 #include "engine/World.h"
 #include "host/ContentServer.h"
 #include "host/DeploymentSettings.h"
@@ -199,6 +200,12 @@ int Run(const Options& options)
     // so an unusable file is reported and the run goes on with the standard error log only.
     if (std::string error; !settings->logFile.empty() && !engine::Log::SetFile(settings->logFile.string(), &error)) {
         std::cerr << "vlx-launcher: " << error << "; going on without a log file\n";
+    }
+    // A screenshot into a FIFO would hold the frame loop until something reads it, into a device
+    // it would feed the device: only a regular file or a new one is taken.
+    if (const auto reason = engine::RegularFile::NotWritable(options.screenshotFile)) {
+        std::cerr << "vlx-launcher: --screenshot: " << *reason << "\n";
+        return 2;
     }
     std::optional<InputScript> script;
     if (!options.scriptFile.empty()) {

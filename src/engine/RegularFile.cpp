@@ -102,4 +102,17 @@ RegularFile::Result RegularFile::Read(const std::filesystem::path& path, std::si
     return result;
 }
 
+std::optional<std::string> RegularFile::NotWritable(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        // Nothing there (a dangling link included) is made by the write; anything else it reports.
+        return std::nullopt;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return path.string() + " is " + KindOf(info.st_mode) + ", not a regular file";
+}
+
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -29,6 +30,11 @@ public:
     };
 
     static Result Read(const std::filesystem::path& path, std::size_t maxBytes);
+
+    // Why a file must not be written or replaced at path: something other than a regular file is
+    // there (links followed), which a write would block on (a FIFO), feed (a device) or destroy.
+    // Nullopt for a regular file or nothing at all.
+    static std::optional<std::string> NotWritable(const std::filesystem::path& path);
 };
 
 }  // namespace engine

@@ -293,19 +293,27 @@ bool LibAES256::ReplaceFile(const std::filesystem::path& path, std::string_view 
     const std::filesystem::path temp =
         dir / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
 
-    // Created like a plain new file (the umask applies), or with the mode of the file it replaces,
-    // so that other programs that read the file keep their access.
+    // Created like a plain new file (the umask applies), or with the owner, group and mode of the
+    // file it replaces, so that other programs that read the file keep their access: root editing
+    // a file of the launcher's user must not leave it one that the launcher cannot read.
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         SetError(error, SystemError("cannot create", temp));
         return false;
     }
+    std::string reason;
     struct stat previous {};
     if (::stat(path.c_str(), &previous) == 0) {
+        // Only root may give a file away; another user's write goes on as that user's file.
+        if (::fchown(fd, previous.st_uid, previous.st_gid) != 0 && ::geteuid() == 0) {
+            reason = SystemError("cannot keep the owner and group of", path);
+        }
         ::fchmod(fd, previous.st_mode & 07777);
     }
-    const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    std::string reason = written ? std::string() : SystemError("cannot write", temp);
+    const bool written = reason.empty() && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    if (reason.empty() && !written) {
+        reason = SystemError("cannot write", temp);
+    }
     if (::close(fd) != 0 && written) {
         reason = SystemError("cannot close", temp);
     }

@@ -1,6 +1,7 @@
 // The launcher under a service manager's watchdog: the test stands in for the manager with a
 // datagram socket named in NOTIFY_SOCKET, runs the real program headless, and blocks its main loop
-// in the middle of the run with a screenshot written into a FIFO that nobody reads yet.
+// in the middle of the run with a screenshot written into a FIFO that nobody reads yet. The FIFO
+// is made once the run has begun: a script that names one from the start is refused.
 
 #include "support/TempDir.h"
 
@@ -104,12 +105,11 @@ TEST(ServiceWatchdogTest, NotifiesEveryFrameAndFallsSilentWhileTheMainLoopIsBloc
     NotifySocket manager(dir.Path() / "notify");
     ASSERT_TRUE(manager.Bound()) << std::strerror(errno);
     const std::filesystem::path blocker = dir.Path() / "blocker.png";
-    ASSERT_EQ(::mkfifo(blocker.c_str(), 0600), 0) << std::strerror(errno);
     {
         std::ofstream script(dir.Path() / "script.txt");
-        script << "1 screenshot " << blocker.string() << "\n";
+        script << "2 screenshot " << blocker.string() << "\n";
     }
-    // 3 s of the fixed 1/60 s clock: 180 frames; the main loop blocks in the one at 1 s.
+    // 3 s of the fixed 1/60 s clock: 180 frames; the main loop blocks in the one at 2 s.
     const pid_t launcher =
         StartLauncher(dir.Path(), dir.Path() / "notify", {"--headless", "--seconds", "3", "--script", "script.txt"});
     ASSERT_GT(launcher, 0);
@@ -120,7 +120,12 @@ TEST(ServiceWatchdogTest, NotifiesEveryFrameAndFallsSilentWhileTheMainLoopIsBloc
         return std::count_if(notices.begin(), notices.end(),
                              [](const std::string& notice) { return notice.find("WATCHDOG=1") != std::string::npos; });
     };
-    while (watchdogCount() < 60) {
+    // The first frame is done, so the script was read; 119 frames remain before the screenshot.
+    const auto first = manager.Receive(kPatienceMs);
+    ASSERT_TRUE(first) << "no notice\n" << ReadAll(dir.Path() / "launcher.log");
+    notices.push_back(*first);
+    ASSERT_EQ(::mkfifo(blocker.c_str(), 0600), 0) << std::strerror(errno);
+    while (watchdogCount() < 120) {
         const auto notice = manager.Receive(kPatienceMs);
         ASSERT_TRUE(notice) << "no notice after " << watchdogCount() << "\n" << ReadAll(dir.Path() / "launcher.log");
         notices.push_back(*notice);
@@ -130,7 +135,7 @@ TEST(ServiceWatchdogTest, NotifiesEveryFrameAndFallsSilentWhileTheMainLoopIsBloc
     // FIFO is unread.
     while (const auto notice = manager.Receive(3000)) {
         notices.push_back(*notice);
-        ASSERT_LE(watchdogCount(), 61) << "notices go on while the main loop is blocked";
+        ASSERT_LE(watchdogCount(), 121) << "notices go on while the main loop is blocked";
     }
     int status = 0;
     ASSERT_EQ(::waitpid(launcher, &status, WNOHANG), 0) << "the launcher ended instead of blocking";

@@ -266,6 +266,33 @@ TEST_F(ApplyUpdateTest, AnAliveMarkWhoseFolderIsNotMadeYetDoesNotHoldTheUpdateBa
     EXPECT_FALSE(log.ContainsError("launcher update"));
 }
 
+// A folder where the mark belongs is a technician's mistake (alive_file naming a folder): it is
+// never deleted, and it is no mark either.
+TEST_F(ApplyUpdateTest, AFolderNamedAsTheAliveMarkIsNeverRemovedAndProvesNothing)
+{
+    Confirmed("1.1.0");
+    fs::remove(alive);
+    WriteFile(alive / "notes.txt", "kept\n");
+    MakeBundle("1.2.0");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(RunCurrent(), "1.1.0");
+    EXPECT_EQ(ReadWhole(alive / "notes.txt"), "kept\n");
+    EXPECT_TRUE(fs::exists(bundle)) << "the bundle waits for the folder to go";
+    EXPECT_TRUE(log.ContainsError("the alive mark " + alive.string() + " is a folder, not a mark the launcher writes"));
+
+    fs::remove_all(alive);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(RunCurrent(), "1.2.0");
+    // The folder comes back while 1.2.0 is on trial: 1.2.0 never wrote a mark and goes back.
+    WriteFile(alive / "notes.txt", "kept\n");
+    for (int start = 2; start <= 4; ++start) {
+        ASSERT_TRUE(Start());
+    }
+    EXPECT_EQ(RunCurrent(), "1.1.0");
+    EXPECT_TRUE(log.ContainsError("1.2.0 did not reach its main loop in 3 starts"));
+    EXPECT_EQ(ReadWhole(alive / "notes.txt"), "kept\n");
+}
+
 // The device loses power before the apply step's change number `cut` (counted from 1), then
 // starts again. Each scenario prepares the root, names the version current after the next start.
 struct PowerCut {

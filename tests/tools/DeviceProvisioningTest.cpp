@@ -44,7 +44,7 @@ protected:
     DeviceProvisioning::Options Options() const
     {
         const Path sources = Path(VLX_SOURCE_DIR) / "resources";
-        return {m_dir / "etc" / "storage.key", {}, m_dir / "documents", {sources}, {}, m_dir / "etc" / "maker.pem", {}};
+        return {m_dir / "etc" / "storage.key", {}, m_dir / "documents", {sources}, {}, m_dir / "etc" / "maker.pem", {}, {}};
     }
 };
 
@@ -120,6 +120,27 @@ TEST_F(Provisioned, InstallsTheFleetsKeyAndTheMakersKey)
     struct stat info {};
     ASSERT_EQ(::stat(options.makerKeyFile.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// On a machine without the package its folders are not there: provisioning makes none of them.
+TEST_F(Provisioned, WritesNothingWhereThePackagesFoldersAreMissing)
+{
+    auto options = Options();
+    options.packageFolders = {m_dir / "etc", m_dir / "documents"};
+    std::filesystem::create_directories(m_dir / "documents");
+    const auto refused = Provision(options);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("the launcher's package is not installed here: " + (m_dir / "etc").string() +
+                               " missing (the package makes them); nothing was written"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "etc"));
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir / "documents"));
+
+    std::filesystem::create_directories(m_dir / "etc");
+    const auto installed = Provision(options);
+    EXPECT_EQ(installed.code, 0) << installed.err;
+    EXPECT_TRUE(std::filesystem::exists(options.keyFile));
 }
 
 }  // namespace

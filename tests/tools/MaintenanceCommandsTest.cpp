@@ -96,6 +96,126 @@ TEST_F(MaintenanceCommandsTest, EncryptTakesOnlyAJsonObjectFromARegularFile)
     EXPECT_EQ(Stored(target), Json::parse(R"({"a":1})"));
 }
 
+// A stored file is twice as long as its text, cut to whole 16-byte blocks: texts of 2097152 and
+// 2097159 bytes store as 4194304 bytes (the reader's cap, 4 MiB), one of 2097160 as 4194320.
+TEST_F(MaintenanceCommandsTest, EncryptStoresNothingTheLauncherWouldRefuseToRead)
+{
+    const auto objectOf = [](std::size_t size) { return R"({"a":")" + std::string(size - 8, 'x') + R"("})"; };
+    const struct {
+        std::size_t textBytes;
+        int code;
+    } cases[] = {{2097152, 0}, {2097159, 0}, {2097160, 1}, {3000000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textBytes);
+        const Path target = m_dir / ("doc-" + std::to_string(c.textBytes));
+        const std::string text = objectOf(c.textBytes);
+        ASSERT_EQ(text.size(), c.textBytes);
+        std::istringstream input(text);
+        const Outcome outcome =
+            Capture([&](std::ostream&, std::ostream& e) { return MaintenanceCommands::Encrypt(target, input, true, e); });
+        EXPECT_EQ(outcome.code, c.code) << outcome.err;
+        if (c.code == 0) {
+            EXPECT_EQ(std::filesystem::file_size(target), 4194304u);
+            const LibAES256::Stored stored = LibAES256::ReadStored(target);
+            EXPECT_EQ(stored.status, LibAES256::Stored::Status::Ok) << stored.reason;
+            EXPECT_EQ(stored.text, text);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(target));
+            EXPECT_NE(outcome.err.find("more than the 4194304 that the launcher reads"), std::string::npos)
+                << outcome.err;
+        }
+    }
+}
+
+// What encrypt is pointed at: a link is written through and kept, anything else that is not a
+// regular file is left as it is.
+TEST_F(MaintenanceCommandsTest, EncryptWritesThroughLinksAndNeverReplacesOtherFiles)
+{
+    const Path real = m_dir / "real" / "doc.bin";
+    std::filesystem::create_directories(real.parent_path());
+    std::filesystem::create_directories(m_dir / "folder" / "kept");
+    ::mkfifo((m_dir / "fifo").c_str(), 0600);
+    std::filesystem::create_symlink("/dev/null", m_dir / "to-null");
+    std::filesystem::create_symlink("real/doc.bin", m_dir / "relative-link");
+    std::filesystem::create_symlink(m_dir / "relative-link", m_dir / "link-to-link");
+    std::filesystem::create_symlink(m_dir / "loop-b", m_dir / "loop-a");
+    std::filesystem::create_symlink(m_dir / "loop-a", m_dir / "loop-b");
+    // A link that another user planted, where root would write through it.
+    std::filesystem::create_symlink(real, m_dir / "planted");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::lchown((m_dir / "planted").c_str(), 65534, 65534), 0);
+    }
+    const struct {
+        Path target;
+        std::string expected;  // in the error; empty: written to real
+    } cases[] = {
+        {m_dir / "folder", "is a directory, not a regular file; it is left as it is"},
+        {m_dir / "fifo", "is a FIFO, not a regular file"},
+        {m_dir / "to-null", "/dev/null is a device, not a regular file"},
+        {m_dir / "loop-a", "more than 40 links"},
+        {m_dir / "planted", root ? "is a link of another user (uid 65534); it is not followed" : ""},
+        {m_dir / "relative-link", ""},
+        {m_dir / "link-to-link", ""},
+    };
+    int written = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string text = R"({"written":)" + std::to_string(++written) + "}";
+        std::istringstream input(text);
+        const Outcome outcome =
+            Capture([&](std::ostream&, std::ostream& e) { return MaintenanceCommands::Encrypt(c.target, input, true, e); });
+        if (c.expected.empty()) {
+            EXPECT_EQ(outcome.code, 0) << outcome.err;
+            EXPECT_TRUE(std::filesystem::is_symlink(c.target));
+            EXPECT_EQ(Stored(real), Json::parse(text));
+        } else {
+            EXPECT_EQ(outcome.code, 1);
+            EXPECT_NE(outcome.err.find(c.expected), std::string::npos) << outcome.err;
+            EXPECT_NE(Stored(real), Json::parse(text));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir / "folder" / "kept"));
+    EXPECT_TRUE(std::filesystem::is_fifo(m_dir / "fifo"));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "to-null"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_EQ(std::filesystem::read_symlink(m_dir / "relative-link"), "real/doc.bin");
+}
+
+// Root edits files that belong to the launcher's user: they stay that user's, with their mode.
+TEST_F(MaintenanceCommandsTest, EditsKeepTheOwnerGroupAndModeOfTheFileTheyReplace)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give files to another user";
+    }
+    const Path setting = ZRFileManager::SettingPath();
+    const Path log = ZRFileManager::LogFilePath();
+    Store(setting, PlainDefault("setting").dump());
+    Store(log, R"({"detection":1,"error":0,"etc":0,"log":[]})");
+    for (const Path& file : {setting, log}) {
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    }
+    const Outcome set =
+        Capture([](std::ostream& o, std::ostream& e) { return MaintenanceCommands::SettingsSet("bgmvolume", "7", o, e); });
+    ASSERT_EQ(set.code, 0) << set.err;
+    std::istringstream input(R"({"detection":2,"error":0,"etc":0,"log":[]})");
+    const Outcome encrypted =
+        Capture([&](std::ostream&, std::ostream& e) { return MaintenanceCommands::Encrypt(log, input, true, e); });
+    ASSERT_EQ(encrypted.code, 0) << encrypted.err;
+
+    EXPECT_EQ(Stored(setting)["bgmvolume"], 7);
+    EXPECT_EQ(Stored(log)["detection"], 2);
+    for (const Path& file : {setting, log}) {
+        SCOPED_TRACE(file);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+}
+
 TEST_F(MaintenanceCommandsTest, SettingsSetChecksEachKeysTypeAndRange)
 {
     const struct {

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -161,6 +164,64 @@ TEST_F(OperatorCommandsTest, BadInputChangesNothing)
     EXPECT_EQ(Run(OperatorCommands::SetPin, "4711\n"), 1);
     EXPECT_NE(err.str().find("device.toml"), std::string::npos) << err.str();
     EXPECT_EQ(ReadText(file), broken);
+}
+
+// The settings file as a device keeps it: readable by the launcher's group only, and maybe a link
+// into a folder of its own. Every edit lands in the file the launcher reads and keeps its access.
+TEST_F(OperatorCommandsTest, EditsGoThroughLinksAndKeepTheOwnerGroupAndMode)
+{
+    const Path real = dir.Path() / "kept" / "device.toml";
+    std::filesystem::create_directories(real.parent_path());
+    std::filesystem::rename(file, real);
+    std::filesystem::create_symlink("kept/device.toml", file);
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+    ASSERT_EQ(::chown(real.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+
+    const auto unchangedAccess = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(std::filesystem::is_symlink(file));
+        EXPECT_EQ(std::filesystem::read_symlink(file), "kept/device.toml");
+        struct stat info {};
+        ASSERT_EQ(::stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, owner);
+        EXPECT_EQ(info.st_gid, group);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    };
+    ASSERT_EQ(Run(OperatorCommands::SetPin, "4711\n"), 0) << err.str();
+    unchangedAccess("set-pin");
+    ASSERT_EQ(Run(OperatorCommands::AddCard, "CARD1\n"), 0) << err.str();
+    unchangedAccess("add-card");
+    EXPECT_TRUE(Matches(Settings().operatorPinHash, "4711"));
+    ASSERT_EQ(Settings().operatorCardHashes.size(), 1U);
+    // Read from the real file, not through the link: the PIN is where the launcher reads it.
+    std::string error;
+    const auto direct = host::DeploymentSettings::LoadFile(real, error);
+    ASSERT_TRUE(direct) << error;
+    EXPECT_TRUE(Matches(direct->operatorPinHash, "4711"));
+    std::ostringstream out;
+    ASSERT_EQ(OperatorCommands::Clear(file, out, err), 0) << err.str();
+    unchangedAccess("clear");
+    EXPECT_TRUE(Settings().operatorPinHash.empty());
+}
+
+TEST_F(OperatorCommandsTest, ASettingsPathThatIsNoRegularFileIsLeftAsItIs)
+{
+    std::filesystem::remove(file);
+    ::mkfifo(file.c_str(), 0600);
+    EXPECT_EQ(Run(OperatorCommands::SetPin, "4711\n"), 1);
+    EXPECT_NE(err.str().find("is a FIFO, not a regular file"), std::string::npos) << err.str();
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
+
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink("/dev/null", file);
+    std::ostringstream out;
+    EXPECT_EQ(OperatorCommands::Clear(file, out, err), 1);
+    EXPECT_NE(err.str().find("/dev/null is a device"), std::string::npos) << err.str();
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 // A hand-written section in any layout: the values are replaced where they stand.

@@ -5,6 +5,11 @@
 #include "engine/RegularFile.h"
 #include "host/ContentBundle.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 using engine::DurableFile;
 using engine::Log;
 
@@ -16,6 +21,12 @@ bool Exists(const std::filesystem::path& path)
 {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+bool IsFolder(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec));
 }
 
 }  // namespace
@@ -108,7 +119,8 @@ void UpdateApplier::SettleTrial()
         Log::Error("launcher update: the trial record {} cannot be read", m_versions.TrialFile().string());
         trial = {m_versions.NameOf(current), TrialRecord::kMaxStarts};
     }
-    if (Exists(m_options.aliveFile)) {
+    // The launcher writes its mark as a file; a folder there is not one.
+    if (Exists(m_options.aliveFile) && !IsFolder(m_options.aliveFile)) {
         Step("confirm");
         if (Done(DurableFile::Remove(m_versions.TrialFile(), error), error)) {
             Log::Info("launcher update: {} reached its main loop; it stays current, {} is kept to go back to",
@@ -155,6 +167,14 @@ void UpdateApplier::ApplyWaitingBundle()
     if (!key.Ok()) {
         Log::Error("launcher update: the maker's key cannot be read ({}); {} is kept until it can be checked",
                    key.reason, bundle.string());
+        return;
+    }
+    // A trial needs the old mark gone, and the mark's path is only ever unlinked: a folder named
+    // as the mark is someone's mistake whose files are not the apply step's to delete.
+    if (IsFolder(m_options.aliveFile)) {
+        Log::Error("launcher update: the alive mark {} is a folder, not a mark the launcher writes; it is left as it is "
+                   "and {} waits until the folder is gone or [launcher_update] alive_file names a file",
+                   m_options.aliveFile.string(), bundle.string());
         return;
     }
     std::string error;
@@ -205,7 +225,7 @@ void UpdateApplier::ApplyWaitingBundle()
     }
     // An old mark must not pass for the new version's, so it goes before the trial begins.
     Step("begin-trial");
-    if (!Done(DurableFile::Remove(m_options.aliveFile, error), error) ||
+    if (!Done(RemoveAliveMark(error), error) ||
         !Done(TrialRecord{manifest->ver, 0}.Save(m_versions.TrialFile(), error), error)) {
         return;
     }
@@ -217,6 +237,19 @@ void UpdateApplier::ApplyWaitingBundle()
               m_versions.NameOf(m_versions.Previous()));
     Step("remove-bundle");
     Done(DurableFile::Remove(bundle, error), error);
+}
+
+bool UpdateApplier::RemoveAliveMark(std::string& error) const
+{
+    if (::unlink(m_options.aliveFile.c_str()) != 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        error = "cannot remove the alive mark " + m_options.aliveFile.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::filesystem::path folder = m_options.aliveFile.parent_path();
+    return DurableFile::SyncFolder(folder.empty() ? std::filesystem::path(".") : folder, error);
 }
 
 bool UpdateApplier::CheckLauncher(const host::BundleManifest& manifest, std::string& error) const

@@ -50,6 +50,8 @@ private:
     bool CheckLauncher(const host::BundleManifest& manifest, std::string& error) const;
     void Refuse(const std::string& why);
     void CountStart();
+    // Unlinks the mark (never a folder in its place); nothing there is no failure.
+    bool RemoveAliveMark(std::string& error) const;
     // False (and logged) when the change failed; the state on the disk is then still whole.
     bool Done(bool ok, const std::string& error) const;
     void Step(std::string_view name) const;

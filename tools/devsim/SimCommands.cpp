@@ -1,5 +1,7 @@
 #include "SimCommands.h"
 
+#include "engine/RegularFile.h"
+
 #include <charconv>
 #include <istream>
 #include <ostream>
@@ -41,6 +43,39 @@ bool Number(const std::string& text, T& out)
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, out);
     return result.ec == std::errc() && result.ptr == end;
+}
+
+// Waits and sleeps of a script or a terminal: a finite number of seconds up to a day. The
+// conversion to milliseconds of anything beyond (1e300, inf, nan) has no defined result.
+constexpr double kMaxSeconds = 86400;
+
+bool Seconds(const std::string& text, double& out)
+{
+    double seconds = 0;
+    if (!Number(text, seconds) || !(seconds >= 0 && seconds <= kMaxSeconds)) {
+        return false;
+    }
+    out = seconds;
+    return true;
+}
+
+// A command is a few words; a longer line (a stream of zeros, a binary file) is skipped to its end
+// without being kept.
+constexpr std::size_t kMaxLine = 4096;
+
+// Reads one line of at most kMaxLine characters; a longer one comes back kMaxLine + 1 long.
+bool ReadLine(std::istream& in, std::string& line)
+{
+    line.clear();
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+        if (c == '\n') {
+            return true;
+        }
+        if (line.size() <= kMaxLine) {
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    return !line.empty();
 }
 
 bool LineArg(const std::string& text, Line& out)
@@ -227,8 +262,8 @@ SimCommands::Result SimCommands::Execute(const std::string& line, std::string& m
     if (command == "wait") {
         Line target;
         double seconds = 10;
-        if (w.size() < 3 || w.size() > 4 || !LineArg(w[1], target) || (w.size() == 4 && !Number(w[3], seconds))) {
-            return fail("expects sensor|keypad, the query and optionally seconds");
+        if (w.size() < 3 || w.size() > 4 || !LineArg(w[1], target) || (w.size() == 4 && !Seconds(w[3], seconds))) {
+            return fail("expects sensor|keypad, the query and optionally seconds (0 to 86400)");
         }
         const int already = m_simulator.QueryCount(target, w[2]);
         const auto timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
@@ -239,8 +274,8 @@ SimCommands::Result SimCommands::Execute(const std::string& line, std::string& m
     }
     if (command == "sleep") {
         double seconds = 0;
-        if (w.size() != 2 || !Number(w[1], seconds) || seconds < 0) {
-            return fail("expects seconds");
+        if (w.size() != 2 || !Seconds(w[1], seconds)) {
+            return fail("expects seconds (0 to 86400)");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
         return Result::Done;
@@ -248,11 +283,25 @@ SimCommands::Result SimCommands::Execute(const std::string& line, std::string& m
     return fail("unknown command (try help)");
 }
 
+SimCommands::Result SimCommands::RunScript(const std::filesystem::path& file, std::ostream& err)
+{
+    const engine::RegularFile::Result read = engine::RegularFile::Read(file, kMaxScriptBytes);
+    if (!read.Ok()) {
+        err << "vlx-devsim: cannot read the script: " << read.reason << '\n';
+        return Result::Failed;
+    }
+    std::istringstream in(read.bytes);
+    return Run(in, err) ? Result::Done : Result::Quit;
+}
+
 bool SimCommands::Run(std::istream& in, std::ostream& err)
 {
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; ReadLine(in, line);) {
         std::string message;
-        const Result result = Execute(line, message);
+        const Result result = line.size() > kMaxLine ? Result::Failed : Execute(line, message);
+        if (line.size() > kMaxLine) {
+            message = "a line longer than " + std::to_string(kMaxLine) + " characters is skipped";
+        }
         if (result == Result::Quit) {
             return false;
         }

@@ -5,6 +5,7 @@
 
 #include "DeviceSimulator.h"
 
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 
@@ -22,6 +23,11 @@ public:
     // Runs every line of the stream until "quit" or its end; errors are written to err and the
     // run goes on. Returns false when a "quit" ended it.
     bool Run(std::istream& in, std::ostream& err);
+    // Runs a script file, a regular file of at most kMaxScriptBytes: Failed (said on err) when it
+    // cannot be read as one, Quit when a "quit" ended it, else Done.
+    Result RunScript(const std::filesystem::path& file, std::ostream& err);
+
+    static constexpr std::size_t kMaxScriptBytes = 1024 * 1024;
 
     static const char* Help();
 

@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <unistd.h>
 
@@ -75,13 +74,9 @@ int main(int argc, char** argv)
 
     devsim::SimCommands commands(simulator);
     if (!script.empty()) {
-        std::ifstream in(script);
-        if (!in) {
-            std::cerr << "vlx-devsim: cannot read the script " << script << '\n';
-            return 1;
-        }
-        if (!commands.Run(in, std::cerr)) {
-            return 0;
+        const devsim::SimCommands::Result result = commands.RunScript(script, std::cerr);
+        if (result != devsim::SimCommands::Result::Done) {
+            return result == devsim::SimCommands::Result::Quit ? 0 : 1;
         }
     }
     commands.Run(std::cin, std::cerr);

@@ -215,6 +215,19 @@ bool ProvisionMakerKey(const DeviceProvisioning::Options& options, const Owner& 
 
 int DeviceProvisioning::Run(const Options& options, std::ostream& out, std::ostream& err)
 {
+    std::string missing;
+    for (const Path& folder : options.packageFolders) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) {
+            missing += (missing.empty() ? "" : ", ") + folder.string();
+        }
+    }
+    if (!missing.empty()) {
+        err << "vlx-tool: the launcher's package is not installed here: " << missing
+            << " missing (the package makes them); nothing was written. Install the package first, or name other "
+               "places with --key-file, --documents and --maker-key-file\n";
+        return 1;
+    }
     const std::optional<Owner> owner = ResolveOwner(options.owner, err);
     if (!owner || !ProvisionKey(options, *owner, out, err) || !ProvisionDocuments(options, out, err)) {
         return 1;

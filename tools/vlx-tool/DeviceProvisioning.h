@@ -20,6 +20,9 @@ public:
         std::filesystem::path makerKey;      // the maker's public key (PEM) to install; optional
         std::filesystem::path makerKeyFile;  // where it is installed
         std::string owner;                   // the user the launcher runs as; empty: the caller
+        // Folders that the launcher's package makes: each must be there already, so that a
+        // machine without the package gets no system folders of a half installation.
+        std::vector<std::filesystem::path> packageFolders;
     };
 
     // Returns the exit code; says what it did on out and what failed on err. Key material is

@@ -1,5 +1,7 @@
 #include "MaintenanceCommands.h"
 
+#include "EditTarget.h"
+
 #include "solver/KestrionMath.h"
 #include "solver/Warning.h"
 #include "engine/RegularFile.h"
@@ -172,12 +174,29 @@ int MaintenanceCommands::Encrypt(const std::filesystem::path& file, std::istream
             << ZRJsonParser::kMaxNesting << " deep\n";
         return 1;
     }
-    std::error_code ec;
-    if (file.has_parent_path()) {
-        std::filesystem::create_directories(file.parent_path(), ec);
+    // The stored form is about twice as long as the text, and the launcher reads no stored file
+    // beyond the cap: a file it would refuse (and replace) is not written at all.
+    const std::optional<std::string> bytes = LibAES256::Encrypt(text);
+    if (!bytes) {
+        err << "vlx-tool: the input for " << file.string() << " cannot be encrypted (no valid key)\n";
+        return 1;
+    }
+    if (bytes->size() > LibAES256::kMaxStoredBytes) {
+        err << "vlx-tool: the input for " << file.string() << " is " << text.size() << " bytes; stored it takes "
+            << bytes->size() << " bytes, more than the " << LibAES256::kMaxStoredBytes << " that the launcher reads\n";
+        return 1;
     }
     std::string error;
-    if (!LibAES256::Write(file, text, &error)) {
+    const std::optional<std::filesystem::path> target = EditTarget::Resolve(file, error);
+    if (!target) {
+        err << "vlx-tool: " << error << "\n";
+        return 1;
+    }
+    std::error_code ec;
+    if (target->has_parent_path()) {
+        std::filesystem::create_directories(target->parent_path(), ec);
+    }
+    if (!LibAES256::ReplaceFile(*target, *bytes, &error)) {
         err << "vlx-tool: " << error << "\n";
         return 1;
     }

@@ -1,11 +1,12 @@
 #include "OperatorSettingsFile.h"
 
+#include "EditTarget.h"
+
 #include "engine/RegularFile.h"
 #include "host/DeploymentSettings.h"
 #include "storage/LibAES256.h"
 
 #include <toml++/toml.h>
-
 
 namespace {
 
@@ -50,12 +51,17 @@ std::string CardList(const std::vector<std::string>& cards)
 
 std::optional<OperatorSettingsFile> OperatorSettingsFile::Load(const std::filesystem::path& file, std::string& error)
 {
-    const engine::RegularFile::Result read = engine::RegularFile::Read(file, kMaxSettingsBytes);
+    const std::optional<std::filesystem::path> target = EditTarget::Resolve(file, error);
+    if (!target) {
+        error = "cannot change the deployment settings: " + error;
+        return std::nullopt;
+    }
+    const engine::RegularFile::Result read = engine::RegularFile::Read(*target, kMaxSettingsBytes);
     if (!read.Ok()) {
         error = "cannot read the deployment settings: " + read.reason;
         return std::nullopt;
     }
-    OperatorSettingsFile settings(file, read.bytes);
+    OperatorSettingsFile settings(file, *target, read.bytes);
     if (!settings.ReadBack(read.bytes, error)) {
         return std::nullopt;
     }
@@ -117,7 +123,7 @@ bool OperatorSettingsFile::Save(const std::string& pinHash, const std::vector<st
         return false;
     }
     // What the launcher will read must be exactly what was meant, or the file stays as it was.
-    OperatorSettingsFile check(m_file, *text);
+    OperatorSettingsFile check(m_file, m_target, *text);
     if (!check.ReadBack(*text, error)) {
         return false;
     }
@@ -125,7 +131,7 @@ bool OperatorSettingsFile::Save(const std::string& pinHash, const std::vector<st
         error = m_file.string() + ": the [operator] section could not be changed in place";
         return false;
     }
-    if (!LibAES256::ReplaceFile(m_file, *text, &error)) {
+    if (!LibAES256::ReplaceFile(m_target, *text, &error)) {
         return false;
     }
     *this = std::move(check);

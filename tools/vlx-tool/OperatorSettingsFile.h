@@ -2,7 +2,8 @@
 // The [operator] section of a deployment settings file, changed in place: only the text of the
 // values pin_hash and card_hashes is replaced (or the key or the section added), so the file's
 // comments, order and other settings stay as the technician wrote them. The result is read back
-// as the launcher reads it before it replaces the file atomically.
+// as the launcher reads it before it replaces the file atomically, keeping its owner, group and
+// mode; a settings path that is a link keeps the link and changes the file it points at.
 
 #include <filesystem>
 #include <optional>
@@ -21,12 +22,16 @@ public:
     bool Save(const std::string& pinHash, const std::vector<std::string>& cardHashes, std::string& error);
 
 private:
-    OperatorSettingsFile(std::filesystem::path file, std::string text) : m_file(std::move(file)), m_text(std::move(text)) {}
+    OperatorSettingsFile(std::filesystem::path file, std::filesystem::path target, std::string text)
+        : m_file(std::move(file)), m_target(std::move(target)), m_text(std::move(text))
+    {
+    }
     bool ReadBack(const std::string& text, std::string& error);
     static std::optional<std::string> WithValue(const std::string& text, const std::string& key,
                                                 const std::string& value, std::string& error);
 
-    std::filesystem::path m_file;
+    std::filesystem::path m_file;    // as named: its folder is where relative paths start, as for the launcher
+    std::filesystem::path m_target;  // the file written: m_file with its links followed
     std::string m_text;
     std::string m_pinHash;
     std::vector<std::string> m_cardHashes;

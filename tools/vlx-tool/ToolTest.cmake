@@ -1,7 +1,7 @@
 # End-to-end checks of vlx-tool, run by ctest (cmake -P with TOOL, SOURCE_DIR, BINARY_DIR, WORK):
 # the build's encrypted defaults decrypt to their sources, encrypt and decrypt round trip, the
 # settings are shown and edited, shots are solved from standard input, kept accuracy checks are
-# listed and the usage table is printed.
+# listed and the usage table is printed; bad command lines are refused with exit 2.
 
 function(run_tool out_var)
   cmake_parse_arguments(ARG "FAIL" "INPUT" "ARGS" ${ARGN})
@@ -121,4 +121,27 @@ endif()
 run_tool(text ARGS usage)
 if(NOT text MATCHES "\nE2E GAME  +1  +0:01:02  +0:01:02\n")
   message(FATAL_ERROR "usage: ${text}")
+endif()
+
+# Command lines the tool cannot take: exit 2 and a line naming the bad word and its command.
+function(expect_refused code text)
+  execute_process(COMMAND "${TOOL}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(FIND "${err}" "${text}" at)
+  if(NOT rc EQUAL ${code} OR at EQUAL -1)
+    message(FATAL_ERROR "vlx-tool ${ARGN}: exit ${rc}, expected ${code} and \"${text}\" in:\n${err}")
+  endif()
+endfunction()
+expect_refused(2 "vlx-tool: unknown command \"frobnicate\"; the commands are decrypt, encrypt, settings," frobnicate)
+expect_refused(2 "vlx-tool: a command is required: decrypt, encrypt,")
+expect_refused(2 "vlx-tool settings: unknown command \"frob\"; the commands are show, set" settings frob)
+expect_refused(2 "vlx-tool operator: a command is required: set-pin, add-card, clear" operator)
+expect_refused(2 "vlx-tool decrypt: file is required" decrypt)
+expect_refused(2 "vlx-tool log: The following argument was not expected: extra" log extra)
+expect_refused(2 "vlx-tool solve: --subtype: Value 5 not in range 0 to 1" solve --subtype 5)
+# Provisioning with the system places on a machine where the package made none of them.
+if(NOT EXISTS /etc/vlx-launcher AND NOT EXISTS /var/lib/vlx-launcher)
+  expect_refused(1 "the launcher's package is not installed here: /etc/vlx-launcher, /var/lib/vlx-launcher/resources missing" provision)
+  if(EXISTS /etc/vlx-launcher OR EXISTS /var/lib/vlx-launcher)
+    message(FATAL_ERROR "vlx-tool provision made system folders on a machine without the package")
+  endif()
 endif()

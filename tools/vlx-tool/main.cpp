@@ -1,6 +1,7 @@
 // vlx-tool: maintenance of a device's stored files for service technicians. It reads the same
 // deployment settings as the launcher (the key and IV, the shared storage root).
 
+#include "CommandLineError.h"
 #include "DeviceProvisioning.h"
 #include "MaintenanceCommands.h"
 #include "OperatorCommands.h"
@@ -25,8 +26,9 @@ int main(int argc, char** argv)
     std::vector<std::string> resourceDirs;
     bool verbose = false;
     app.add_option("--settings", settingsFile, "deployment settings (TOML); default: the embedded development settings");
-    app.add_option("--resources", resourceDirs, "resource folders holding Config/, searched in order")
-        ->default_str("the installed share folder, or the build's and the source tree's resources");
+    app.add_option("--resources", resourceDirs,
+                   "resource folders holding Config/, searched in order; without it the installed share folder, "
+                   "or else the build's and the source tree's resources");
     app.add_flag("--verbose", verbose, "print the launcher's log lines on standard error");
 
     std::string file;
@@ -71,7 +73,7 @@ int main(int argc, char** argv)
     operatorCommand->add_subcommand("clear", "remove the PIN and every card");
 
     DeviceProvisioning::Options provisioning{"/etc/vlx-launcher/storage.key", {}, "/var/lib/vlx-launcher/resources",
-                                             {}, {}, "/etc/vlx-launcher/maker-public.pem", {}};
+                                             {}, {}, "/etc/vlx-launcher/maker-public.pem", {}, {}};
     CLI::App* provision = app.add_subcommand(
         "provision", "put the storage key, the default documents encrypted with it and the maker's key in place");
     provision->add_option("--key-file", provisioning.keyFile, "the storage key and IV (kept if present, else made)")
@@ -86,7 +88,15 @@ int main(int argc, char** argv)
         ->capture_default_str();
     provision->add_option("--owner", provisioning.owner, "the user the launcher runs as (owns the key file)");
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) {
+            return app.exit(e);  // --help
+        }
+        std::cerr << CommandLineError::Describe(app, e) << "\nRun vlx-tool --help for the commands and their options.\n";
+        return 2;
+    }
 
     engine::Log::SetConsoleEnabled(verbose);
     if (resourceDirs.empty()) {
@@ -98,6 +108,16 @@ int main(int argc, char** argv)
     // Provisioning comes before any key exists, so it reads no deployment settings.
     if (provision->parsed()) {
         provisioning.resourceRoots.assign(resourceDirs.begin(), resourceDirs.end());
+        // The system places are the package's: where it did not make them, nothing is made there.
+        if (provision->count("--key-file") == 0) {
+            provisioning.packageFolders.push_back(provisioning.keyFile.parent_path());
+        }
+        if (provision->count("--documents") == 0) {
+            provisioning.packageFolders.push_back(provisioning.documentsDir);
+        }
+        if (!provisioning.makerKey.empty() && provision->count("--maker-key-file") == 0) {
+            provisioning.packageFolders.push_back(provisioning.makerKeyFile.parent_path());
+        }
         return DeviceProvisioning::Run(provisioning, std::cout, std::cerr);
     }
     std::string error;
