@@ -321,6 +321,31 @@ TEST_F(LinuxPackageListTest, WithoutTheMakersKeyNothingInstalls)
     EXPECT_TRUE(FilesBelow(contents).empty());
 }
 
+TEST_F(LinuxPackageListTest, AMakersKeyThatIsNoSmallPemFileRefusesTheInstallAtOnce)
+{
+    // A FIFO would block the install worker for ever, and the job queue's end at quit with it.
+    const auto fifo = root.Path() / "key.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(root.Path() / "text.pem") << "not a key\n";
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {fifo, "is a FIFO"}, {"/dev/zero", "is a device"}, {root.Path() / "text.pem", "does not hold a public key"}};
+    for (const auto& [key, reason] : cases) {
+        host::ProcessRunner otherRunner;
+        host::LinuxPackageList keyless({contents, key, shared}, otherRunner);
+        std::string result;
+        keyless.SetHandlers({[&result](const std::string& text) { result = text; }, {}});
+        keyless.InstallAPK(CatalogueBundle("game001_1.0.2.apk").string());
+        while (keyless.IsBusy()) {
+            keyless.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        keyless.Poll();
+        EXPECT_NE(result.find("Failure: the maker's key cannot be read"), std::string::npos) << result;
+        EXPECT_NE(result.find(reason), std::string::npos) << result;
+        EXPECT_TRUE(FilesBelow(contents).empty());
+    }
+}
+
 TEST(ProcessRunnerTest, FocusIsLostOnceAndRegainedWhenTheLastProgramEnds)
 {
     hosttest::TempDir temp;
