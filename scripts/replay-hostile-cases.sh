@@ -307,6 +307,14 @@ echo '{"type":4,"subtype":"N","SB":false,"shotpointsize":50,"effectvolume":80,"b
 "$tool" --settings "$s" encrypt "$(stored_setting "$dir")" --input "$work/volume.json" --json
 expect "stored bgmvolume 1000: logged with its key, the default used" 0 "Settings: bgmvolume = 1000 is not a whole number from 0 to 100" -- run_launcher "$s"
 expect "  stored back as the default 60, nothing else changed" 0 '"bgmvolume": 60' -- "$tool" --settings "$s" settings show
+dir="$work/lockedout"
+s=$(settings_for "$dir")
+printf '2580\n2580\n' | "$tool" --settings "$s" operator set-pin > /dev/null
+echo '{"failures":9223372036854775807,"lockedUntil":9223372036854775807}' > "$work/lock.json"
+"$tool" --settings "$s" encrypt "$dir/storage/Android/data/com.kestrion.vlx/Output/operatorLock.bin" --input "$work/lock.json" --json
+printf '22 key S\n24 key SLR\n' > "$work/lock-script.txt"
+expect "operatorLock.bin lockedUntil = INT64_MAX: the PIN page opens on the lock-out, no overflow" 0 "state OPERATORLOCK" -- \
+  run_launcher "$s" --seconds 26 --script "$work/lock-script.txt"
 
 echo "== bundles and the bundle tool"
 key="$source_dir/tools/content-server/catalogue/keys/development-private.pem"
