@@ -261,6 +261,61 @@ s=$(settings_for "$work/fresh")
 expect "fresh start: no removal failure" 0 "state BOOT" -- run_launcher "$s"
 check "  no \"Remove Fail\"" not grep -q "Remove Fail" "$work/out.txt"
 
+echo "== deployment settings that point at the wrong things, manifests, stored numbers"
+dir="$work/logplace"
+for target in "$dir/storage/launcher.log" "$dir/storage" \
+              "$source_dir/tools/content-server/catalogue/keys/development-public.pem"; do
+  s=$(settings_for "$dir" "[log] file = \"$target\"")
+  expect "[log] file = $(basename "$target"): refused saying why" 2 "the log would be written into" -- run_launcher "$s"
+done
+s=$(settings_for "$dir" "[log] file = \"$dir/settings.toml\"")
+before_settings=$(sha256sum < "$s")
+expect "[log] file = the settings file: refused saying why" 2 "the log would be written into the settings file" -- run_launcher "$s"
+expect "  vlx-tool too" 2 "the log would be written into the settings file" -- "$tool" --settings "$s" log
+check "  the settings file is unchanged" test "$before_settings" = "$(sha256sum < "$s")"
+for line in '[storage] shared_root = "a\u0000b"' '[log] file = "x\u0000.log"' '[desktop] games_dir = "g\u0000"' \
+            '[packages] public_key_file = "k.pem\u0000"'; do
+  s=$(settings_for "$work/nul" "$line")
+  expect "settings $line: refused" 2 "without NUL characters" -- run_launcher "$s"
+done
+for section in server device; do
+  s=$(settings_for "$work/array-$section")
+  sed -i "s/^\[$section\]$/[[$section]]/" "$s"
+  expect "settings [[$section]]: refused naming it" 2 "[$section]: expected a section [$section], not an array of tables" -- run_launcher "$s"
+done
+mkfifo "$work/maker.fifo"
+echo "not a key" > "$work/maker.txt"
+for key in /dev/zero "$work/maker.fifo" "$work/maker.txt"; do
+  s=$(settings_for "$work/makerkey" "[packages] public_key_file = \"$key\"")
+  expect "public_key_file $(basename "$key"): refused at once" 2 "[packages] public_key_file:" -- run_launcher "$s"
+done
+s=$(settings_for "$work/makerkey" "[packages] public_key_file = \"$work/not-provisioned.pem\"")
+expect "public_key_file not provisioned yet: the launcher starts" 0 "state BOOT" -- run_launcher "$s"
+dir="$work/manifests"
+s=$(settings_for "$dir")
+mkdir -p "$dir/games/good" "$dir/games/fifo" "$dir/games/zero"
+mkfifo "$dir/games/fifo/manifest.json"
+ln -s /dev/zero "$dir/games/zero/manifest.json"
+echo '{"good":"GOOD GAME","fifo":"FIFO GAME","zero":"ZERO GAME"}' > "$work/names.json"
+"$tool" --settings "$s" encrypt "$dir/storage/Android/data/com.kestrion.vlx/Output/nameList.bin" --input "$work/names.json" --json
+expect "desktop manifest.json that is a FIFO: that content unlisted, no hang" 0 "manifest.json is a FIFO" -- run_launcher "$s"
+expect "desktop manifest.json that is /dev/zero: that content unlisted" 0 "manifest.json is a device" -- run_launcher "$s"
+dir="$work/ranges"
+s=$(settings_for "$dir")
+echo '{"type":4,"subtype":"N","SB":false,"shotpointsize":50,"effectvolume":80,"bgmvolume":1000,"masterCmdSkip":false,"joystick":false}' \
+  > "$work/volume.json"
+"$tool" --settings "$s" encrypt "$(stored_setting "$dir")" --input "$work/volume.json" --json
+expect "stored bgmvolume 1000: logged with its key, the default used" 0 "Settings: bgmvolume = 1000 is not a whole number from 0 to 100" -- run_launcher "$s"
+expect "  stored back as the default 60, nothing else changed" 0 '"bgmvolume": 60' -- "$tool" --settings "$s" settings show
+dir="$work/lockedout"
+s=$(settings_for "$dir")
+printf '2580\n2580\n' | "$tool" --settings "$s" operator set-pin > /dev/null
+echo '{"failures":9223372036854775807,"lockedUntil":9223372036854775807}' > "$work/lock.json"
+"$tool" --settings "$s" encrypt "$dir/storage/Android/data/com.kestrion.vlx/Output/operatorLock.bin" --input "$work/lock.json" --json
+printf '22 key S\n24 key SLR\n' > "$work/lock-script.txt"
+expect "operatorLock.bin lockedUntil = INT64_MAX: the PIN page opens on the lock-out, no overflow" 0 "state OPERATORLOCK" -- \
+  run_launcher "$s" --seconds 26 --script "$work/lock-script.txt"
+
 echo "== bundles and the bundle tool"
 key="$source_dir/tools/content-server/catalogue/keys/development-private.pem"
 public="$source_dir/tools/content-server/catalogue/keys/development-public.pem"

@@ -2,6 +2,8 @@
 
 #include "engine/Log.h"
 #include "engine/RegularFile.h"
+#include "host/LogFileCheck.h"
+#include "host/MakerKey.h"
 #include "host/SettingsReader.h"
 
 #include <toml++/toml.h>
@@ -60,6 +62,11 @@ bool ReadKeyFile(const std::filesystem::path& file, DeploymentSettings& out, std
         engine::Log::Error("The key file {} can be read by others; it should be kept 0600.", file.string());
     }
     return true;
+}
+
+std::string LogFileError(const std::string& sourceName, const std::filesystem::path& logFile, const std::string& problem)
+{
+    return sourceName + ": [log] file = \"" + logFile.string() + "\": " + problem;
 }
 
 // An address the client can fetch: http or https, and a port in range when one is given.
@@ -174,8 +181,16 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     }
     s.warnings = read.Unknown();
 
+    const std::filesystem::path keyPath = Resolve(baseDir, keyFile);
+    const std::vector<LogFileCheck::Kept> keys = {
+        {keyPath, "the key file ([storage] aes_key_file)"},
+        {s.publicKeyFile, "the maker's key file ([packages] public_key_file)"}};
+    if (const auto problem = LogFileCheck::Problem(s.logFile, keys, s.sharedRoot)) {
+        error = LogFileError(sourceName, s.logFile, *problem);
+        return std::nullopt;
+    }
     if (!keyFile.empty()) {
-        if (!ReadKeyFile(Resolve(baseDir, keyFile), s, error)) {
+        if (!ReadKeyFile(keyPath, s, error)) {
             error = sourceName + ": " + error;
             return std::nullopt;
         }
@@ -198,7 +213,23 @@ std::optional<DeploymentSettings> DeploymentSettings::LoadFile(const std::filesy
         return std::nullopt;
     }
     const std::filesystem::path base = std::filesystem::absolute(file).parent_path();
-    return Parse(read.bytes, base, file.string(), error);
+    std::optional<DeploymentSettings> settings = Parse(read.bytes, base, file.string(), error);
+    if (!settings) {
+        return settings;
+    }
+    if (const auto problem = LogFileCheck::Problem(settings->logFile, {{file, "the settings file"}}, {})) {
+        error = LogFileError(file.string(), settings->logFile, *problem);
+        return std::nullopt;
+    }
+    // Checked at start, so that a key file typed wrong stops the program with a line instead of
+    // failing (or blocking) the first install. One not provisioned yet stops nothing: installs are
+    // refused, naming it, until it is there.
+    const MakerKey::Result key = MakerKey::Read(settings->publicKeyFile);
+    if (!key.Ok() && !key.missing) {
+        error = file.string() + ": [packages] public_key_file: " + key.reason;
+        return std::nullopt;
+    }
+    return settings;
 }
 
 DeploymentSettings DeploymentSettings::EmbeddedDefault()

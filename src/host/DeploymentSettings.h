@@ -80,10 +80,12 @@ struct DeploymentSettings {
     static constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
     // Reads a settings file (a regular file only, never blocking on a FIFO or a device). Every
-    // value must have its type and lie in its range. On failure returns nullopt and sets error to a text that names the
-    // file and the problem.
+    // value must have its type and lie in its range; the log file must not be the settings file
+    // itself, and the maker's key, when it is there, must be a small file holding a PEM public key.
+    // On failure returns nullopt and sets error to a text that names the file and the problem.
     static std::optional<DeploymentSettings> LoadFile(const std::filesystem::path& file, std::string& error);
-    // Parses settings text; relative paths are resolved against baseDir.
+    // Parses settings text; relative paths are resolved against baseDir. No text may hold a NUL,
+    // and the log file may be neither a key file nor lie in the storage root.
     static std::optional<DeploymentSettings> Parse(const std::string& text, const std::filesystem::path& baseDir,
                                                    const std::string& sourceName, std::string& error);
     // The development default embedded in the programs, resolved against the working directory.

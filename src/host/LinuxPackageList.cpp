@@ -2,6 +2,8 @@
 
 #include "engine/Log.h"
 #include "host/DeploymentSettings.h"
+#include "host/MakerKey.h"
+#include "host/ManifestFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,20 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <malloc.h>
-#include <sstream>
 
 namespace host {
 namespace {
-
-std::string ReadText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Application ids and content numbers name folders: only plain names pass.
 bool PlainName(const std::string& text)
@@ -107,14 +99,13 @@ std::vector<LinuxPackageList::Installed> LinuxPackageList::ReadInstalled() const
         if (!entry.is_directory() || !PlainName(id)) {
             continue;  // hidden work folders of installs and removals in progress
         }
-        std::string error;
-        auto manifest = BundleManifest::FromJson(ReadText(entry.path() / ContentBundle::kManifestName), error);
-        if (!manifest || manifest->package != id) {
+        ManifestFile::Result read = ManifestFile::Read(entry.path() / ContentBundle::kManifestName);
+        if (!read.manifest || read.manifest->package != id) {
             engine::Log::Error("the content folder {} is not an installed content: {}", entry.path().string(),
-                               manifest ? "its id differs" : error);
+                               read.manifest ? "its id differs" : read.error);
             continue;
         }
-        installed.push_back({std::move(*manifest), entry.path()});
+        installed.push_back({std::move(*read.manifest), entry.path()});
     }
     std::sort(installed.begin(), installed.end(),
               [](const Installed& a, const Installed& b) { return a.manifest.package < b.manifest.package; });
@@ -159,9 +150,9 @@ std::string LinuxPackageList::InstallAPK(const std::string& installerPath)
 
 std::string LinuxPackageList::Install(const std::filesystem::path& installer)
 {
-    const std::string key = ReadText(m_options.publicKeyFile);
-    if (key.empty()) {
-        return "Failure: the maker's key " + m_options.publicKeyFile.string() + " cannot be read";
+    const MakerKey::Result key = MakerKey::Read(m_options.publicKeyFile);
+    if (!key.Ok()) {
+        return "Failure: the maker's key cannot be read: " + key.reason;
     }
     std::string error;
     const std::filesystem::path work = MakeWorkFolder(m_options.contentsDir, "install", error);
@@ -170,7 +161,7 @@ std::string LinuxPackageList::Install(const std::filesystem::path& installer)
     }
     std::error_code ec;
     const std::filesystem::path unpacked = work / "content";
-    const auto manifest = ContentBundle::Unpack(installer, key, unpacked, error);
+    const auto manifest = ContentBundle::Unpack(installer, key.pem, unpacked, error);
     if (!manifest) {
         std::filesystem::remove_all(work, ec);
         engine::Log::Error("install of {} refused: {}", installer.string(), error);

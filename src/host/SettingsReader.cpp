@@ -35,8 +35,37 @@ SettingsReader::SettingsReader(const toml::table& table, std::string sourceName)
 const toml::node* SettingsReader::Find(std::string_view section, std::string_view key)
 {
     m_known.emplace(std::string(section), std::string(key));
-    const toml::table* part = m_table[section].as_table();
-    return part ? part->get(key) : nullptr;
+    return CheckedSection(section) ? m_table[section].as_table()->get(key) : nullptr;
+}
+
+// A section written as an array of tables ("[[server]]") or as a plain key would otherwise read as
+// absent: every value of it would silently be its default.
+bool SettingsReader::CheckedSection(std::string_view section)
+{
+    const toml::node* part = m_table.get(section);
+    if (!part) {
+        return false;
+    }
+    if (part->is_table()) {
+        return true;
+    }
+    if (m_error.empty()) {
+        m_error = m_source + ": [" + std::string(section) + "]: expected a section [" + std::string(section) + "]" +
+                  (part->is_array_of_tables() ? ", not an array of tables [[" + std::string(section) + "]]"
+                                              : ", not a value");
+    }
+    return false;
+}
+
+// A NUL byte cuts a path or a name short wherever it reaches the system, so no text may hold one;
+// the value is not shown, as it would reach the terminal with the NUL.
+bool SettingsReader::CheckedText(std::string_view section, std::string_view key, const toml::node& value)
+{
+    if (value.as_string()->get().find('\0') == std::string::npos) {
+        return true;
+    }
+    Expect(section, key, value, "a text without NUL characters (\\u0000)", false);
+    return false;
 }
 
 bool SettingsReader::Has(std::string_view section, std::string_view key) const
@@ -81,7 +110,7 @@ std::string SettingsReader::Text(std::string_view section, std::string_view key,
         Expect(section, key, *value, "a text in double quotes");
         return fallback;
     }
-    return value->as_string()->get();
+    return CheckedText(section, key, *value) ? value->as_string()->get() : fallback;
 }
 
 std::string SettingsReader::Secret(std::string_view section, std::string_view key, std::string_view expected)
@@ -165,6 +194,9 @@ std::vector<std::string> SettingsReader::Texts(std::string_view section, std::st
             array = nullptr;
             break;
         }
+        if (!CheckedText(section, key, (*array)[i])) {
+            return fallback;
+        }
         out.push_back((*array)[i].as_string()->get());
     }
     if (!array) {
@@ -178,20 +210,17 @@ std::vector<std::pair<std::string, std::string>> SettingsReader::TextTable(std::
 {
     m_known.emplace(std::string(section), "*");
     std::vector<std::pair<std::string, std::string>> out;
-    const toml::node* part = m_table.get(section);
-    if (!part) {
+    if (!CheckedSection(section)) {
         return out;
     }
-    if (!part->is_table()) {
-        Expect(section, "", *part, "a section");
-        return out;
-    }
-    for (const auto& [key, value] : *part->as_table()) {
+    for (const auto& [key, value] : *m_table[section].as_table()) {
         if (!value.is_string()) {
             Expect(section, key.str(), value, "a text in double quotes");
             continue;
         }
-        out.emplace_back(std::string(key.str()), value.as_string()->get());
+        if (CheckedText(section, key.str(), value)) {
+            out.emplace_back(std::string(key.str()), value.as_string()->get());
+        }
     }
     return out;
 }

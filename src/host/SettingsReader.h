@@ -44,6 +44,10 @@ public:
 
 private:
     const toml::node* Find(std::string_view section, std::string_view key);
+    // Whether the section is there as a table; one of another kind is an error.
+    bool CheckedSection(std::string_view section);
+    // Whether a text value is one the system can use; one that is not is an error.
+    bool CheckedText(std::string_view section, std::string_view key, const toml::node& value);
     void Expect(std::string_view section, std::string_view key, const toml::node& value, std::string_view expected,
                 bool showValue = true);
 

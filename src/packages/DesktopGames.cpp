@@ -1,11 +1,9 @@
 #include "packages/DesktopGames.h"
 
 #include "engine/Log.h"
-#include "host/ContentBundle.h"
+#include "host/ManifestFile.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 std::vector<DesktopGames::Game> DesktopGames::Scan(const std::filesystem::path& gamesDir,
                                                    const nlohmann::ordered_json& names)
@@ -31,22 +29,16 @@ std::vector<DesktopGames::Game> DesktopGames::Scan(const std::filesystem::path& 
         }
         game.name = name->get<std::string>();
         game.program = folder / game.key;
-        const std::filesystem::path manifestFile = folder / host::ContentBundle::kManifestName;
-        if (std::filesystem::exists(manifestFile, ec)) {
-            std::ifstream in(manifestFile, std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            std::string error;
-            const auto manifest = host::BundleManifest::FromJson(text.str(), error);
-            if (!manifest) {
-                engine::Log::Error("Package ERROR");
-                engine::Log::Error("{}: {}", manifestFile.string(), error);
-                continue;
+        const host::ManifestFile::Result read = host::ManifestFile::Read(folder / host::ContentBundle::kManifestName);
+        if (read.manifest) {
+            game.ver = read.manifest->ver;
+            if (!read.manifest->program.empty()) {
+                game.program = folder / read.manifest->program;
             }
-            game.ver = manifest->ver;
-            if (!manifest->program.empty()) {
-                game.program = folder / manifest->program;
-            }
+        } else if (!read.missing) {
+            engine::Log::Error("Package ERROR");
+            engine::Log::Error("{}", read.error);
+            continue;
         }
         if (!Contains(folder, game.program)) {
             engine::Log::Error("Package ERROR");

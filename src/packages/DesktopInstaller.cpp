@@ -2,27 +2,18 @@
 
 #include "engine/Log.h"
 #include "host/ContentBundle.h"
+#include "host/MakerKey.h"
 #include "storage/ZRFileManager.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 namespace {
 
 constexpr const char* kInstallWork = ".install-";
 constexpr const char* kRemoveWork = ".remove-";
-
-std::string ReadText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // A key names a folder of the games folder; a hidden name would pass for a work folder.
 bool UsableKey(const std::string& key)
@@ -61,9 +52,9 @@ std::string DesktopInstaller::InstallNow(const std::filesystem::path& bundle)
     if (!UsableKey(key)) {
         return "Failure: " + bundle.string() + " names no content folder";
     }
-    const std::string publicKey = ReadText(m_publicKeyFile);
-    if (publicKey.empty()) {
-        return "Failure: the maker's key " + m_publicKeyFile.string() + " cannot be read";
+    const host::MakerKey::Result publicKey = host::MakerKey::Read(m_publicKeyFile);
+    if (!publicKey.Ok()) {
+        return "Failure: the maker's key cannot be read: " + publicKey.reason;
     }
     std::string error;
     const std::filesystem::path work = MakeWorkFolder(kInstallWork + key, error);
@@ -72,7 +63,7 @@ std::string DesktopInstaller::InstallNow(const std::filesystem::path& bundle)
     }
     std::error_code ec;
     const std::filesystem::path unpacked = work / "content";
-    const auto manifest = host::ContentBundle::Unpack(bundle, publicKey, unpacked, error);
+    const auto manifest = host::ContentBundle::Unpack(bundle, publicKey.pem, unpacked, error);
     if (!manifest) {
         std::filesystem::remove_all(work, ec);
         engine::Log::Error("install of {} refused: {}", bundle.string(), error);

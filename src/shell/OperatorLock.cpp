@@ -7,6 +7,7 @@
 #include "pages/LauncherUISettingPage.h"
 #include "shell/LauncherMainScript.h"
 #include "shell/ZRTime.h"
+#include "storage/StoredInteger.h"
 #include "storage/ZRFileManager.h"
 
 #include <fmt/chrono.h>
@@ -116,20 +117,23 @@ void OperatorLock::Load()
     if (!text) {
         return;
     }
-    const nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
+    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(*text, nullptr, false);
     if (!document.is_object()) {
         engine::Log::Error("Operator lock: {} is damaged; the failure count starts again", DocumentPath().string());
         return;
     }
-    const nlohmann::json& failures = document.value("failures", nlohmann::json());
-    const nlohmann::json& until = document.value("lockedUntil", nlohmann::json());
+    const nlohmann::ordered_json& failures = document.value("failures", nlohmann::ordered_json());
+    const nlohmann::ordered_json& until = document.value("lockedUntil", nlohmann::ordered_json());
     if (failures.is_number_integer()) {
-        nFailures = std::clamp(failures.get<int>(), 0, kMaxFailures - 1);
+        nFailures = static_cast<int>(stored::ClampedInteger(failures, 0, kMaxFailures - 1).value_or(0));
     }
     if (until.is_number_integer()) {
-        // A clock set back must not stretch the lock-out beyond its length.
-        const Clock::time_point end{std::chrono::seconds(until.get<std::int64_t>())};
-        lockedUntil = std::min(end, Now() + kLockOut);
+        // A clock set back must not stretch the lock-out beyond its length, and a stored end far in
+        // the future (or the past) is brought within that length before it becomes a time point,
+        // which it would overflow: it stays locked for at most the full 5 minutes.
+        const std::int64_t now = std::chrono::floor<std::chrono::seconds>(Now()).time_since_epoch().count();
+        const std::int64_t end = *stored::ClampedInteger(until, now - kLockOut.count(), now + kLockOut.count());
+        lockedUntil = std::min(Clock::time_point{std::chrono::seconds(end)}, Now() + kLockOut);
     }
 }
 

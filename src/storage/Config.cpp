@@ -20,6 +20,7 @@ ZRJsonParser& Parser()
 
 Config::Config() : m_document(std::make_unique<Json>(ZRFileManager::ReadConfig()))
 {
+    RangeCheck();
     KeyCheck();
     m_bIsUsingJoystick = GetValueBool("joystick");
 }
@@ -110,6 +111,69 @@ void Config::CheckUsingJoystick(bool isUsing)
     m_bIsUsingJoystick = isUsing;
     SetObjectValue("joystick", isUsing);
     Save();
+}
+
+void Config::RangeCheck()
+{
+    if (!m_document->is_object()) {
+        return;
+    }
+    std::optional<Json> defaults;
+    bool changed = false;
+    for (auto& [key, value] : m_document->items()) {
+        const std::optional<std::string> problem = LoadProblem(key, value);
+        if (!problem) {
+            continue;
+        }
+        if (!defaults) {
+            defaults = Parser().parse(ZRFileManager::LoadResourceTextfile("setting"));
+        }
+        const Json fallback = DefaultOf(key, *defaults);
+        constexpr std::size_t kShown = 40;
+        std::string shown = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (shown.size() > kShown) {
+            shown = shown.substr(0, kShown) + "...";
+        }
+        if (fallback.is_null()) {
+            engine::Log::Error("Settings: {} = {} is not {}, and there is no default for it", key, shown, *problem);
+            continue;
+        }
+        engine::Log::Error("Settings: {} = {} is not {}; its default {} is used", key, shown, *problem, fallback.dump());
+        value = fallback;
+        changed = true;
+    }
+    if (changed) {
+        Save();
+    }
+}
+
+// The ranges that vlx-tool enforces when a value is set, but for "subtype": the loading has always
+// kept any text there ("a" stays "a", "n" becomes "N" in KeyCheck), so only a value that is not a
+// text is replaced.
+std::optional<std::string> Config::LoadProblem(std::string_view key, const Json& value)
+{
+    if (key == "subtype") {
+        return value.is_string() ? std::nullopt : std::optional<std::string>("a text");
+    }
+    return ValueProblem(key, value);
+}
+
+// A key's value in the packaged default settings when that is usable itself; else the value that
+// KeyCheck adds for the keys of later versions; else none.
+Config::Json Config::DefaultOf(std::string_view key, const Json& defaults)
+{
+    if (defaults.is_object()) {
+        if (const auto it = defaults.find(key); it != defaults.end() && !LoadProblem(key, *it)) {
+            return *it;
+        }
+    }
+    if (key == "subtype") {
+        return "N";
+    }
+    if (key == "masterCmdSkip" || key == "joystick") {
+        return false;
+    }
+    return nullptr;
 }
 
 void Config::KeyCheck()

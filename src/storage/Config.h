@@ -56,6 +56,11 @@ private:
     Config();
 
     void KeyCheck();
+    // Each value that the settings page could not have stored (outside its range, of another JSON
+    // type) is logged with its key and replaced by the packaged default of that key alone.
+    void RangeCheck();
+    static std::optional<std::string> LoadProblem(std::string_view key, const Json& value);
+    static Json DefaultOf(std::string_view key, const Json& defaults);
 
     std::unique_ptr<Json> m_document;
     bool m_bIsUsingJoystick = false;

@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "storage/LibAES256.h"
+#include "storage/StoredInteger.h"
 #include "storage/ZRFileManager.h"
 #include "storage/ZRJsonParser.h"
 
@@ -11,6 +12,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The figures add durations up and turn starts into calendar days, so a record outside these
+// bounds (a hand-edited 2^63 - 1) is not a run: a start from 1970 to the end of the year 9999, a
+// run of at most a year.
+constexpr std::int64_t kLastStart = 253402300799;
+constexpr std::int64_t kLongestRunMs = 366LL * 24 * 3600 * 1000;
+
 std::optional<UsageRun> RunOf(const Json& record)
 {
     if (!record.is_object()) {
@@ -19,11 +26,15 @@ std::optional<UsageRun> RunOf(const Json& record)
     const auto content = record.find("content");
     const auto start = record.find("start");
     const auto ms = record.find("ms");
-    if (content == record.end() || start == record.end() || ms == record.end() || !content->is_string() ||
-        !start->is_number_integer() || !ms->is_number_integer() || ms->get<std::int64_t>() < 0) {
+    if (content == record.end() || start == record.end() || ms == record.end() || !content->is_string()) {
         return std::nullopt;
     }
-    return UsageRun{content->get<std::string>(), start->get<std::int64_t>(), ms->get<std::int64_t>()};
+    const auto startSeconds = stored::IntegerIn(*start, 0, kLastStart);
+    const auto durationMs = stored::IntegerIn(*ms, 0, kLongestRunMs);
+    if (!startSeconds || !durationMs) {
+        return std::nullopt;
+    }
+    return UsageRun{content->get<std::string>(), *startSeconds, *durationMs};
 }
 
 Json DocumentOf(const std::vector<UsageRun>& runs)

@@ -2,17 +2,20 @@
 
 #include "engine/Log.h"
 #include "storage/LibAES256.h"
+#include "storage/StoredInteger.h"
 #include "storage/ZRFileManager.h"
 #include "storage/ZRJsonParser.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,10 +44,14 @@ struct Change {
     Json document;
 };
 
+// The counts are shown and handed on as 32-bit numbers: a stored count beyond that (a file edited
+// by hand, INT64_MAX) stays at the largest one, and counting on from there never overflows.
+constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+
 std::int64_t Count(const Json& document, const char* key)
 {
     const auto it = document.find(key);
-    return it != document.end() && it->is_number() ? it->get<std::int64_t>() : 0;
+    return it != document.end() ? stored::ClampedInteger(*it, 0, kMaxCount).value_or(0) : 0;
 }
 
 Json& LogArray(Json& document)
@@ -302,14 +309,14 @@ void ZRLogManager::LoadLog()
 void ZRLogManager::AddDetection()
 {
     EnsureLoaded();
-    ++Main().detection;
+    Main().detection = std::min(Main().detection + 1, kMaxCount);
     Post(Change {Change::Kind::Detection, {}, {}}, !Main().fileUnreadable);
 }
 
 void ZRLogManager::AddError()
 {
     EnsureLoaded();
-    ++Main().error;
+    Main().error = std::min(Main().error + 1, kMaxCount);
     Post(Change {Change::Kind::Error, {}, {}}, !Main().fileUnreadable);
 }
 

@@ -15,6 +15,11 @@ using host::DeploymentSettings;
 constexpr const char* kKey = "8f70b6a0d1775d8c7070bca887e801f55c5e1c4f18fa38e60b1f88d288765c77";
 constexpr const char* kIv = "0fc0aabca5bcec7c1da6a6e2e9938f63";
 
+std::filesystem::path Keys()
+{
+    return std::filesystem::path(VLX_SOURCE_DIR) / "tools/content-server/catalogue/keys";
+}
+
 std::string Minimal(const std::string& extra = {})
 {
     return std::string("[storage]\naes_key_hex = \"") + kKey + "\"\naes_iv_hex = \"" + kIv + "\"\n" + extra;
@@ -212,6 +217,145 @@ TEST(DeploymentSettingsTest, KeyFileHoldsKeyAndIv)
     EXPECT_EQ(s->aesIvHex, kIv);
     EXPECT_FALSE(DeploymentSettings::LoadFile(dir / "missing.toml", error));
     EXPECT_NE(error.find("missing.toml"), std::string::npos);
+}
+
+// Each settings file of these tests lies in its own folder beside a key file, the maker's key and
+// a storage root, so that the log file can be aimed at each of them.
+class DeploymentSettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream(Dir() / "storage.key") << kKey << "\n" << kIv << "\n";
+        std::filesystem::permissions(Dir() / "storage.key",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::filesystem::copy_file(Keys() / "development-public.pem", Dir() / "maker.pem");
+        std::filesystem::create_directories(Dir() / "var/storage/Android");
+    }
+
+    const std::filesystem::path& Dir() const { return m_folder.Path(); }
+
+    // Loads a settings file with the key file, the maker's key and the storage root above and
+    // the given lines after them (sections of their own).
+    std::optional<DeploymentSettings> Load(const std::string& packages, const std::string& extra, std::string& error)
+    {
+        std::ofstream(Dir() / "settings.toml") << "[storage]\nshared_root = \"var/storage\"\naes_key_file = \"storage.key\"\n"
+                                               << "[packages]\n" << packages << "\n" << extra;
+        return DeploymentSettings::LoadFile(Dir() / "settings.toml", error);
+    }
+
+    TempDir m_folder;
+};
+
+TEST_F(DeploymentSettingsFileTest, ALogFileThatTheProgramsReadBackIsRefusedSayingWhy)
+{
+    std::filesystem::create_symlink(Dir() / "settings.toml", Dir() / "link.toml");
+    std::filesystem::create_hard_link(Dir() / "maker.pem", Dir() / "maker-copy.pem");
+    const std::pair<const char*, const char*> refused[] = {
+        {"settings.toml", "into the settings file"},
+        {"./sub/../settings.toml", "into the settings file"},
+        {"link.toml", "into the settings file"},
+        {"storage.key", "into the key file ([storage] aes_key_file)"},
+        {"maker.pem", "into the maker's key file ([packages] public_key_file)"},
+        {"maker-copy.pem", "into the maker's key file"},
+        {"var/storage", "into the storage root"},
+        {"var/storage/", "into the storage root"},
+        {"var/storage/Android/data/com.kestrion.vlx/Output/setting", "into the storage root"},
+        {"var/other/../storage/launcher.log", "into the storage root"},
+    };
+    for (const auto& [logFile, why] : refused) {
+        std::string error;
+        EXPECT_FALSE(Load("public_key_file = \"maker.pem\"", std::string("[log]\nfile = \"") + logFile + "\"\n", error))
+            << logFile;
+        EXPECT_NE(error.find("settings.toml: [log] file = \""), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("the log would be written ") + why), std::string::npos) << error;
+        EXPECT_EQ(error.find(kKey), std::string::npos);
+    }
+    // A folder that only begins like the storage root's name is another folder.
+    for (const char* logFile : {"var/storage-logs/launcher.log", "launcher.log", "/tmp/vlx-launcher.log"}) {
+        std::string error;
+        const auto s = Load("public_key_file = \"maker.pem\"", std::string("[log]\nfile = \"") + logFile + "\"\n", error);
+        EXPECT_TRUE(s) << logFile << ": " << error;
+    }
+}
+
+TEST_F(DeploymentSettingsFileTest, TheMakersKeyMustBeASmallFileHoldingAPemPublicKey)
+{
+    ASSERT_EQ(::mkfifo((Dir() / "key.fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", Dir() / "zero.pem");
+    std::ofstream(Dir() / "big.pem") << std::string(100 * 1024, 'A');
+    std::ofstream(Dir() / "text.pem") << "not a key\n";
+    std::filesystem::copy_file(Keys() / "development-private.pem", Dir() / "private.pem");
+    const std::pair<std::string, const char*> refused[] = {
+        {Dir() / "key.fifo", "is a FIFO"},
+        {"zero.pem", "is a device"},
+        {"/dev/zero", "is a device"},
+        {".", "is a directory"},
+        {"big.pem", "is larger than"},
+        {"text.pem", "does not hold a public key in PEM"},
+        {"private.pem", "does not hold a public key in PEM"},
+    };
+    for (const auto& [file, why] : refused) {
+        std::string error;
+        EXPECT_FALSE(Load("public_key_file = \"" + file + "\"", "", error)) << file;
+        EXPECT_NE(error.find("settings.toml: [packages] public_key_file: "), std::string::npos) << error;
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+    }
+
+    std::string error;
+    auto s = Load("public_key_file = \"maker.pem\"", "", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_TRUE(s->warnings.empty());
+    // A key not provisioned yet stops nothing: installs are refused until it is there.
+    s = Load("public_key_file = \"not-yet.pem\"", "", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->publicKeyFile, Dir() / "not-yet.pem");
+    s = Load("", "", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_TRUE(s->warnings.empty());
+}
+
+TEST(DeploymentSettingsTest, ATextHoldingANulIsRefusedNamingItsKey)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"shared_root = \"a\\u0000b\"\n", "[storage] shared_root"},
+        {"aes_key_file = \"key\\u0000\"\n", "[storage] aes_key_file"},
+        {"[log]\nfile = \"/tmp/x\\u0000.log\"\n", "[log] file"},
+        {"[desktop]\ngames_dir = \"\\u0000\"\n", "[desktop] games_dir"},
+        {"[packages]\npublic_key_file = \"k.pem\\u0000/dev/zero\"\n", "[packages] public_key_file"},
+        {"[packages]\ncontents_dir = \"c\\u0000\"\n", "[packages] contents_dir"},
+        {"[launcher_update]\nalive_file = \"a\\u0000\"\n", "[launcher_update] alive_file"},
+        {"[serial]\nextra_ports = [\"/dev/pts/1\", \"/dev/pts/2\\u0000\"]\n", "[serial] extra_ports"},
+        {"[device_files]\n\"/dev/ttyS1\" = \"/dev/vlx\\u0000\"\n", "[device_files] /dev/ttyS1"},
+        {"[device]\nserial_number = \"DEV\\u0000-1\"\n", "[device] serial_number"},
+    };
+    for (const auto& [text, key] : cases) {
+        std::string error;
+        EXPECT_FALSE(DeploymentSettings::Parse(Minimal(text), "/tmp", "test.toml", error)) << text;
+        EXPECT_NE(error.find("test.toml: " + key + ": expected a text without NUL characters"), std::string::npos)
+            << error;
+        EXPECT_EQ(error.find('\0'), std::string::npos);
+    }
+}
+
+TEST(DeploymentSettingsTest, ASectionWrittenAsAnArrayOfTablesOrAValueIsRefusedNamingIt)
+{
+    const std::string storage = Minimal();
+    const std::pair<std::string, std::string> cases[] = {
+        {storage + "[[server]]\nbase_address = \"http://x\"\n",
+         "test.toml: [server]: expected a section [server], not an array of tables [[server]]"},
+        {storage + "[[device]]\nplatform = \"device\"\n[[device]]\nplatform = \"desktop\"\n",
+         "[device]: expected a section [device], not an array of tables [[device]]"},
+        {storage + "[[device_files]]\n\"/dev/ttyS1\" = \"x\"\n", "[device_files]: expected a section [device_files], not an"},
+        {"log = \"/tmp/x.log\"\n" + storage, "test.toml: [log]: expected a section [log], not a value"},
+        {"[[storage]]\naes_key_hex = \"" + std::string(kKey) + "\"\naes_iv_hex = \"" + kIv + "\"\n",
+         "[storage]: expected a section [storage], not an array of tables"},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::string error;
+        EXPECT_FALSE(DeploymentSettings::Parse(text, "/tmp", "test.toml", error)) << text;
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+        EXPECT_EQ(error.find(kKey), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -123,6 +123,46 @@ TEST_F(LinuxPackageListTest, InstallListInfoUpgradeAndRemove)
               (std::vector<std::string>{"com.kestrion.game001/bin/start.sh", "com.kestrion.game001/manifest.json"}));
 }
 
+TEST_F(LinuxPackageListTest, AManifestThatIsNotASmallFileLeavesOnlyItsContentUnlisted)
+{
+    // Four contents whose manifest is replaced by something that must never be read whole or
+    // waited on, between two good ones.
+    const char* bad[] = {"com.kestrion.fifo", "com.kestrion.zero", "com.kestrion.huge", "com.kestrion.folder"};
+    for (const char* id : {"com.kestrion.a", "com.kestrion.fifo", "com.kestrion.folder", "com.kestrion.huge",
+                           "com.kestrion.z", "com.kestrion.zero"}) {
+        std::filesystem::create_directories(contents / id);
+        std::ofstream(contents / id / "manifest.json") << Manifest(id, id, "1.0").ToJson();
+    }
+    for (const char* id : bad) {
+        std::filesystem::remove(contents / id / "manifest.json");
+    }
+    ASSERT_EQ(::mkfifo((contents / "com.kestrion.fifo/manifest.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", contents / "com.kestrion.zero/manifest.json");
+    std::filesystem::resize_file((std::ofstream(contents / "com.kestrion.huge/manifest.json"),
+                                  contents / "com.kestrion.huge/manifest.json"),
+                                 std::uintmax_t{3} << 30);
+    std::filesystem::create_directories(contents / "com.kestrion.folder/manifest.json");
+
+    engine::LogCapture log;
+    ASSERT_EQ(packages.GetList("com.kestrion."), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Info(0)["package"], "com.kestrion.a");
+    EXPECT_EQ(Info(1)["package"], "com.kestrion.z");
+    const std::pair<const char*, const char*> reasons[] = {{"com.kestrion.fifo", "is a FIFO"},
+                                                           {"com.kestrion.zero", "is a device"},
+                                                           {"com.kestrion.huge", "is larger than"},
+                                                           {"com.kestrion.folder", "is a directory"}};
+    for (const auto& [id, reason] : reasons) {
+        int lines = 0;
+        for (const engine::LogLine& line : log.Lines()) {
+            if (line.text.find((contents / id).string() + " is not an installed content") != std::string::npos) {
+                ++lines;
+                EXPECT_NE(line.text.find(reason), std::string::npos) << line.text;
+            }
+        }
+        EXPECT_EQ(lines, 1) << id;
+    }
+}
+
 TEST_F(LinuxPackageListTest, RunStartsTheProgramAndFocusReturnsWhenItEnds)
 {
     ASSERT_EQ(Install(CatalogueBundle("game003_1.0.5.apk")), "Success");
@@ -279,6 +319,31 @@ TEST_F(LinuxPackageListTest, WithoutTheMakersKeyNothingInstalls)
     }
     EXPECT_NE(result.find("cannot be read"), std::string::npos) << result;
     EXPECT_TRUE(FilesBelow(contents).empty());
+}
+
+TEST_F(LinuxPackageListTest, AMakersKeyThatIsNoSmallPemFileRefusesTheInstallAtOnce)
+{
+    // A FIFO would block the install worker for ever, and the job queue's end at quit with it.
+    const auto fifo = root.Path() / "key.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(root.Path() / "text.pem") << "not a key\n";
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {fifo, "is a FIFO"}, {"/dev/zero", "is a device"}, {root.Path() / "text.pem", "does not hold a public key"}};
+    for (const auto& [key, reason] : cases) {
+        host::ProcessRunner otherRunner;
+        host::LinuxPackageList keyless({contents, key, shared}, otherRunner);
+        std::string result;
+        keyless.SetHandlers({[&result](const std::string& text) { result = text; }, {}});
+        keyless.InstallAPK(CatalogueBundle("game001_1.0.2.apk").string());
+        while (keyless.IsBusy()) {
+            keyless.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        keyless.Poll();
+        EXPECT_NE(result.find("Failure: the maker's key cannot be read"), std::string::npos) << result;
+        EXPECT_NE(result.find(reason), std::string::npos) << result;
+        EXPECT_TRUE(FilesBelow(contents).empty());
+    }
 }
 
 TEST(ProcessRunnerTest, FocusIsLostOnceAndRegainedWhenTheLastProgramEnds)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,37 @@ TEST_F(DesktopGamesTest, ProgramsThatLeaveTheFolderAreRefused)
         errors += line.level == engine::LogLevel::Error && line.text == "Package ERROR";
     }
     EXPECT_EQ(errors, 5);
+}
+
+TEST_F(DesktopGamesTest, AManifestThatIsNotASmallFileLeavesOnlyItsContentUnlisted)
+{
+    for (const char* key : {"alpha", "fifo", "folder", "huge", "zero"}) {
+        Folder(key);
+    }
+    Manifest("alpha", "alpha", "1.0");
+    ASSERT_EQ(::mkfifo((Games() / "fifo" / "manifest.json").c_str(), 0600), 0);
+    fs::create_directories(Games() / "folder" / "manifest.json");
+    fs::resize_file((std::ofstream(Games() / "huge" / "manifest.json"), Games() / "huge" / "manifest.json"),
+                    std::uintmax_t{3} << 30);
+    fs::create_symlink("/dev/zero", Games() / "zero" / "manifest.json");
+    const nlohmann::ordered_json names = {{"alpha", "A"}, {"fifo", "F"}, {"folder", "D"}, {"huge", "H"}, {"zero", "Z"}};
+    engine::LogCapture log;
+
+    EXPECT_EQ(Keys(DesktopGames::Scan(Games(), names)), std::vector<std::string>{"alpha"});
+
+    const std::pair<const char*, const char*> reasons[] = {
+        {"fifo", "is a FIFO"}, {"folder", "is a directory"}, {"huge", "is larger than"}, {"zero", "is a device"}};
+    for (const auto& [key, reason] : reasons) {
+        const std::string file = (Games() / key / "manifest.json").string();
+        int lines = 0;
+        for (const engine::LogLine& line : log.Lines()) {
+            if (line.text.starts_with(file)) {
+                ++lines;
+                EXPECT_NE(line.text.find(reason), std::string::npos) << line.text;
+            }
+        }
+        EXPECT_EQ(lines, 1) << key;
+    }
 }
 
 TEST_F(DesktopGamesTest, ContainsOnlyWhatLiesBelowTheGamesFolder)

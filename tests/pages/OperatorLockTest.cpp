@@ -21,7 +21,9 @@
 #include "pages/LauncherUISettingPage.h"
 #include "shell/LauncherMainScript.h"
 #include "shell/OperatorLock.h"
+#include "shell/ZRTime.h"
 #include "storage/SecretHash.h"
+#include "storage/ZRFileManager.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +300,47 @@ TEST(OperatorLockTest, FiveWrongPinsLockThePinOutForFiveMinutesAcrossRestarts)
     EXPECT_EQ(device.Message(), "ENTER THE OPERATOR PIN\nOR PRESENT A STAFF CARD");
     device.TapPin(kPin);
     EXPECT_EQ(device.State(), GAME_STATE::SETTING);
+}
+
+// The lock's document as another program or a hand edit may leave it: every stored number is
+// brought within the lock's rules before it is counted with or turned into a time.
+TEST(OperatorLockTest, StoredNumbersOutsideTheLocksRulesAreBroughtWithinThem)
+{
+    Secrets secrets(true, false);
+    struct Case {
+        std::string failures;
+        std::string lockedUntil;  // "now+N" is N seconds from the lock's clock
+        int expectedFailures;
+        std::int64_t expectedSeconds;
+    };
+    const Case cases[] = {
+        {"0", "9223372036854775807", 0, 300},   // the far future: locked, for at most 5 minutes
+        {"0", "18446744073709551615", 0, 300},  // beyond any 64-bit signed number
+        {"0", "-9223372036854775808", 0, 0},    // the far past: not locked
+        {"0", "1e300", 0, 0},                   // not a whole number: not read
+        {"0", "now+10", 0, 10},
+        {"9223372036854775807", "null", 4, 0},  // one wrong PIN short of the lock-out
+        {"18446744073709551615", "null", 4, 0},
+        {"-2147483649", "null", 0, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir storage;
+        LauncherFixture launcher(AtStorage(storage.Path()));
+        launcher.Step(1);
+        std::string until = c.lockedUntil;
+        if (until.starts_with("now+")) {
+            const auto now = std::chrono::floor<std::chrono::seconds>(ZRTime::Instance()->GetTime());
+            until = std::to_string(now.time_since_epoch().count() + std::stoll(until.substr(4)));
+        }
+        ASSERT_TRUE(ZRFileManager::Write(ZRFileManager::OutputDir() / "operatorLock.bin",
+                                         "{\"failures\":" + c.failures + ",\"lockedUntil\":" + until + "}"));
+        OperatorLock& lock = *OperatorLock::Instance();
+        EXPECT_EQ(lock.Failures(), c.expectedFailures) << c.failures;
+        const std::int64_t remaining = lock.LockOutRemaining().count();
+        // The stored end is a whole second, the clock is not: a lock-out ends within its second.
+        EXPECT_LE(remaining, c.expectedSeconds) << c.lockedUntil;
+        EXPECT_GE(remaining, std::max<std::int64_t>(0, c.expectedSeconds - 1)) << c.lockedUntil;
+    }
 }
 
 // The keypad's card reader on the device simulator's keypad line, found by the port scan.

@@ -151,4 +151,46 @@ TEST_F(ConfigTest, ResetWithoutAPackagedDefaultKeepsTheSettings)
     EXPECT_EQ(StoredSettings(), settings);
 }
 
+TEST_F(ConfigTest, AValueOutOfItsRangeIsLoggedAndReplacedByItsPackagedDefaultAlone)
+{
+    // Every value differs from the packaged default, so that a key replaced by mistake shows.
+    const Json valid = Json::parse(R"({"type":2,"subtype":"A","SB":true,"shotpointsize":70,"effectvolume":30,
+                                       "bgmvolume":20,"masterCmdSkip":true,"joystick":true})");
+    const Json defaults = PlainDefault("setting");
+    const std::pair<const char*, const char*> cases[] = {
+        {"type", "5"},
+        {"type", "-1"},
+        {"type", "\"3\""},
+        {"type", "2.5"},
+        {"shotpointsize", "101"},
+        {"shotpointsize", "-1"},
+        {"effectvolume", "1000"},
+        {"bgmvolume", "9223372036854775807"},
+        {"bgmvolume", "18446744073709551615"},
+        {"SB", "1"},
+        {"subtype", "7"},
+        {"masterCmdSkip", "\"yes\""},
+        {"joystick", "null"},
+    };
+    for (const auto& [key, value] : cases) {
+        ResetSingletons();
+        Json stored = valid;
+        stored[key] = Json::parse(value);
+        StoreSettings(stored.dump());
+        engine::LogCapture log;
+        const Config& config = *Config::Instance();
+        Json expected = valid;
+        expected[key] = defaults[key];
+        EXPECT_EQ(config.m_json(), expected) << key << " = " << value;
+        EXPECT_EQ(StoredSettings(), expected) << key << " = " << value;
+        EXPECT_TRUE(log.ContainsError(std::string("Settings: ") + key + " = " + value + " is not ")) << key;
+    }
+    // A valid document is neither changed nor saved.
+    ResetSingletons();
+    StoreSettings(valid.dump());
+    engine::LogCapture log;
+    EXPECT_EQ(Config::Instance()->m_json(), valid);
+    EXPECT_EQ(Count(log, "File Write Ok"), 0);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "StorageFixture.h"
 
 #include "storage/UsageLog.h"
+#include "storage/UsageStatistics.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -84,6 +85,26 @@ TEST_F(UsageLogTest, ADamagedDocumentIsMovedAsideAndRecordsThatAreNotRunsAreLeft
         {"content":"D","start":4,"ms":5}]})");
     EXPECT_EQ(UsageLog::Runs(Document()), (std::vector<UsageRun>{{"A", 1, 2}, {"D", 4, 5}}));
     EXPECT_TRUE(log.ContainsError("holds 5 records that are not runs"));
+}
+
+TEST_F(UsageLogTest, RecordsWhoseNumbersNoRunCanHaveAreLeftOutBeforeTheFiguresAddThemUp)
+{
+    // 2025-12-25 00:00 UTC and a year and a day in milliseconds, worked out by hand.
+    const std::string start = "1798156800";
+    Store(Document(), R"({"runs":[{"content":"A","start":)" + start + R"(,"ms":9223372036854775807},
+        {"content":"B","start":)" + start + R"(,"ms":18446744073709551615},
+        {"content":"C","start":9223372036854775807,"ms":5},
+        {"content":"D","start":-9223372036854775808,"ms":5},
+        {"content":"E","start":)" + start + R"(,"ms":31622400001},
+        {"content":"F","start":)" + start + R"(,"ms":1e300},
+        {"content":"G","start":)" + start + R"(,"ms":31622400000},
+        {"content":"H","start":)" + start + R"(,"ms":60250}]})");
+    engine::LogCapture log;
+    const std::vector<UsageRun> runs = UsageLog::Runs(Document());
+    EXPECT_EQ(runs, (std::vector<UsageRun>{{"G", 1798156800, 31622400000}, {"H", 1798156800, 60250}}));
+    EXPECT_TRUE(log.ContainsError("holds 6 records that are not runs"));
+    const UsageStatistics::Table table = UsageStatistics::Compute(runs, 1798156800 + 3600);
+    EXPECT_EQ(table.all.windows.back().nTotalMs, 31622460250);
 }
 
 TEST_F(UsageLogTest, KillingTheProcessDuringAWriteLeavesAWholeDocument)

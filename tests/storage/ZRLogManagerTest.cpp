@@ -155,6 +155,37 @@ TEST_F(ZRLogManagerTest, ADamagedFileStartsANewLog)
     }
 }
 
+TEST_F(ZRLogManagerTest, StoredCountsOutsideTheCountsRangeNeverOverflowWhenCountedOn)
+{
+    // The counts are shown as 32-bit numbers: 2147483647 is the largest, and one more shot
+    // leaves it there.
+    struct Case {
+        const char* stored;
+        std::int32_t loaded;
+        std::int32_t afterOneMore;
+    };
+    const Case cases[] = {
+        {"9223372036854775807", 2147483647, 2147483647},  {"18446744073709551615", 2147483647, 2147483647},
+        {"2147483646", 2147483646, 2147483647},           {"-9223372036854775808", 0, 1},
+        {"-5", 0, 1},                                     {"1e300", 2147483647, 2147483647},
+        {"41.9", 41, 42},                                 {"\"7\"", 0, 1},
+    };
+    for (const Case& c : cases) {
+        Store(ZRFileManager::LogFilePath(), std::string(R"({"detection":)") + c.stored + R"(,"error":)" + c.stored +
+                                                R"(,"etc":0,"log":[]})");
+        ZRLogManager::LoadLog();
+        EXPECT_EQ(ZRLogManager::GetDetection(), c.loaded) << c.stored;
+        EXPECT_EQ(ZRLogManager::GetError(), c.loaded) << c.stored;
+        ZRLogManager::AddDetection();
+        ZRLogManager::AddError();
+        EXPECT_EQ(ZRLogManager::GetDetection(), c.afterOneMore) << c.stored;
+        EXPECT_EQ(ZRLogManager::GetError(), c.afterOneMore) << c.stored;
+        ZRLogManager::Flush();
+        ZRLogManager::LoadLog();
+        EXPECT_EQ(ZRLogManager::GetDetection(), c.afterOneMore) << "reloaded, " << c.stored;
+    }
+}
+
 TEST_F(ZRLogManagerTest, ReleaseWritesWhatIsPendingAndStopsTheThread)
 {
     ZRLogManager::LoadLog();
