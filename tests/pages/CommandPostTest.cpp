@@ -542,7 +542,7 @@ TEST(CommandPostBannerTest, TickerTextFromTheServerOrTheDisconnectText)
         EXPECT_TRUE(launcher.World().FindPath("Canvas/CommandPostUIPanel/NOTICE_Banner/MASK_Content/Loading_BackIMG")
                         ->ActiveSelf());
         launcher.RunFor(1.0);
-        EXPECT_EQ(commandPost->TickerText(), commandPost->str_Network_Disconnect);
+        EXPECT_EQ(commandPost->TickerText(), "INTERNET CONNECTION IS REQUIRED.          인터넷 연결이 필요합니다.");
         EXPECT_TRUE(commandPost->notice_Flag);
         EXPECT_FALSE(launcher.World().FindPath("Canvas/CommandPostUIPanel/NOTICE_Banner/MASK_Content/Loading_BackIMG")
                          ->ActiveSelf());
