@@ -50,10 +50,15 @@ void LinuxDevicePlugin::PowerDown(const char* call)
     engine::Log::Info("{}: powering off", call);
     std::string error;
     std::vector<std::string> arguments(m_powerOffCommand.begin() + 1, m_powerOffCommand.end());
-    ProcessRunner power;
-    if (!power.Start(m_powerOffCommand.front(), arguments, "/", error)) {
+    if (!m_powerRunner.Start(m_powerOffCommand.front(), arguments, "/", error)) {
         engine::Log::Error("{}: {}", call, error);
     }
+}
+
+bool LinuxDevicePlugin::PowerOffRunning()
+{
+    m_powerRunner.Poll();
+    return m_powerRunner.IsRunning();
 }
 
 void LinuxDevicePlugin::SetFocusHandler(std::function<void(bool focused)> handler)

@@ -39,6 +39,8 @@ public:
 
     // The command that powers the device off; a test may point it at something harmless.
     void SetPowerOffCommand(std::vector<std::string> command) { m_powerOffCommand = std::move(command); }
+    // The power-off command was started and has not ended yet.
+    bool PowerOffRunning();
 
 private:
     void PowerDown(const char* call);
@@ -49,6 +51,8 @@ private:
     std::unique_ptr<LinuxDeviceUart> m_internalUart;
     std::unique_ptr<LinuxDeviceUart> m_usbUart;
     ProcessRunner m_runner;
+    // Apart from the contents' runner: powering off is no content and takes no focus.
+    ProcessRunner m_powerRunner;
     LinuxPackageList m_packages;
 };
 

@@ -67,6 +67,19 @@ void GameSettingPage::StartA()
     m_goPackageCheck = bind.Child(m_goGameSettingPanel, "Package Check Image");
     m_goLodingImage = bind.Child(m_goPackageCheck, "Loding Image");
     m_controls.Bind(bind, m_goGameSettingPanel);
+    m_targets.clear();
+    for (const GameSettingRows::NamedTarget& named : GameSettingRows::kTargets) {
+        if (engine::GameObject* target = bind.Child(m_controls.RowObject(named.target.row), named.name)) {
+            m_targets[target] = named.target;
+        }
+    }
+    m_sizeTargets.clear();
+    engine::GameObject* sizes = m_controls.RowObject(Row::ScreenSize);
+    for (std::size_t i = 0; i < GameSettingRows::kSizeTargets.size(); ++i) {
+        if (engine::GameObject* size = bind.Child(sizes, GameSettingRows::kSizeTargets[i])) {
+            m_sizeTargets[size] = static_cast<int>(i);
+        }
+    }
     engine::GameObject* save = m_controls.RowObject(Row::Save);
     m_imgSaveProgress = bind.Get<engine::Image>(bind.Child(save, "Save Progress Image"));
     m_goSaveText = bind.Child(save, "Save Progress Image/Save Text");
@@ -245,11 +258,11 @@ bool GameSettingPage::UIOnClick(float x, float y)
         return false;
     }
     PageInput::PlayButton();
-    if (const auto size = GameSettingRows::SizeTargetIndex(hit->Name())) {
+    if (const auto size = PageInput::Lookup(m_sizeTargets, hit)) {
         nSizeIndex = *size;
         Highlight(Row::ScreenSize);
         m_controls.SwitchOnSize(*size);
-    } else if (const auto target = GameSettingRows::TargetOf(hit->Name())) {
+    } else if (const auto target = PageInput::Lookup(m_targets, hit)) {
         Highlight(target->row);
         if (target->step != 0) {
             ChangeValue(target->row, target->step);
@@ -290,7 +303,7 @@ void GameSettingPage::SelectAction(Row row)
         Ask(kAskLauncherUpdate, strUpdateQuestion);
         break;
     case Row::PackageManager:
-        OperatorLock::Instance()->Guard([] { FrameResult(13); });
+        OperatorLock::Instance()->Guard([] { FrameResult(LauncherUISettingPage::kRetPackageManager); });
         break;
     case Row::ScreenSize:
         m_controls.SwitchOnSize(nSizeIndex);
@@ -302,7 +315,7 @@ void GameSettingPage::SelectAction(Row row)
         OperatorLock::Instance()->Guard([this] { Ask(kAskSettingReset, strSettingResetQuestion); });
         break;
     case Row::SensorCheck:
-        FrameResult(3);
+        FrameResult(LauncherUISettingPage::kRetSensorCheck);
         break;
     case Row::Save:
         if (!bIsRunSave) {
@@ -310,10 +323,10 @@ void GameSettingPage::SelectAction(Row row)
         }
         break;
     case Row::CommandPost:
-        FrameResult(1);
+        FrameResult(LauncherUISettingPage::kRetCommandPost);
         break;
     case Row::Usage:
-        FrameResult(15);
+        FrameResult(LauncherUISettingPage::kRetUsage);
         break;
     default:
         break;

@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace engine {
@@ -103,6 +104,9 @@ private:
     engine::GameObject* m_goLodingImage = nullptr;
     engine::Text* m_txtHitErrorCount = nullptr;
     GameSettingControls m_controls;
+    // The touch targets bound at StartA, and the toggle position of each size target.
+    std::map<const engine::GameObject*, GameSettingRows::Target> m_targets;
+    std::map<const engine::GameObject*, int> m_sizeTargets;
     engine::Image* m_imgSaveProgress = nullptr;
     engine::GameObject* m_goSaveText = nullptr;
     engine::GameObject* m_goSaveBackground = nullptr;

@@ -33,30 +33,6 @@ constexpr std::array<Moves, GameSettingRows::kRowCount> kMoves{{
 constexpr std::array<Row, 3> kFirstLine{Row::FactoryReset, Row::SettingReset, Row::SensorCheck};
 constexpr std::array<Row, 2> kSecondLine{Row::Save, Row::CommandPost};
 
-struct NamedTarget {
-    std::string_view name;
-    GameSettingRows::Target target;
-};
-
-constexpr std::array<NamedTarget, 16> kTargets{{
-    {"Dropdown", {Row::Language}},
-    {"Toggle", {Row::SensorSwap}},
-    {"AutoUpdate", {Row::LauncherUpdate}},
-    {"Package", {Row::PackageManager}},
-    {"Shot Slider Up", {Row::ShotSize, +1}},
-    {"Shot Slider Down", {Row::ShotSize, -1}},
-    {"Vol Slider Up", {Row::EffectVolume, +1}},
-    {"Vol Slider Down", {Row::EffectVolume, -1}},
-    {"Bgm Slider Up", {Row::BgmVolume, +1}},
-    {"Bgm Slider Down", {Row::BgmVolume, -1}},
-    {"Factory Btn", {Row::FactoryReset}},
-    {"Setting Btn", {Row::SettingReset}},
-    {"Sensor Btn", {Row::SensorCheck}},
-    {"Save Btn", {Row::Save}},
-    {"CP Btn", {Row::CommandPost}},
-    {"Usage Btn", {Row::Usage}},
-}};
-
 std::optional<Row> Neighbour(Row row, int step)
 {
     for (std::span<const Row> line : {std::span<const Row>(kFirstLine), std::span<const Row>(kSecondLine)}) {
@@ -90,25 +66,6 @@ std::optional<GameSettingRows::Row> GameSettingRows::Left(Row row)
 std::optional<GameSettingRows::Row> GameSettingRows::Right(Row row)
 {
     return Neighbour(row, +1);
-}
-
-std::optional<GameSettingRows::Target> GameSettingRows::TargetOf(std::string_view name)
-{
-    for (const NamedTarget& named : kTargets) {
-        if (named.name == name) {
-            return named.target;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<int> GameSettingRows::SizeTargetIndex(std::string_view name)
-{
-    const auto at = std::find(kSizeTargets.begin(), kSizeTargets.end(), name);
-    if (at == kSizeTargets.end()) {
-        return std::nullopt;
-    }
-    return static_cast<int>(at - kSizeTargets.begin());
 }
 
 std::optional<int> GameSettingRows::PositionOfType(int type)

@@ -52,10 +52,32 @@ public:
         Row row;
         int step = 0;  // +1 for a slider's "Up", -1 for its "Down"
     };
-    // A button, toggle, drop-down or slider target by its exact name; sizes are not here.
-    static std::optional<Target> TargetOf(std::string_view name);
-    // The place of a size target's name in kSizeTargets.
-    static std::optional<int> SizeTargetIndex(std::string_view name);
+    // The buttons, toggle, drop-down and slider ends, each a child of its row by this name; the
+    // sizes are the children kSizeTargets of the screen size row.
+    struct NamedTarget {
+        std::string_view name;
+        Target target;
+    };
+    static const std::array<NamedTarget, 16> kTargets;
     // The toggle position that stands for a screen type; none for a type outside 0 to 4.
     static std::optional<int> PositionOfType(int type);
 };
+
+inline constexpr std::array<GameSettingRows::NamedTarget, 16> GameSettingRows::kTargets{{
+    {"Dropdown", {GameSettingRows::Language}},
+    {"Toggle", {GameSettingRows::SensorSwap}},
+    {"AutoUpdate", {GameSettingRows::LauncherUpdate}},
+    {"Package", {GameSettingRows::PackageManager}},
+    {"Shot Slider Up", {GameSettingRows::ShotSize, +1}},
+    {"Shot Slider Down", {GameSettingRows::ShotSize, -1}},
+    {"Vol Slider Up", {GameSettingRows::EffectVolume, +1}},
+    {"Vol Slider Down", {GameSettingRows::EffectVolume, -1}},
+    {"Bgm Slider Up", {GameSettingRows::BgmVolume, +1}},
+    {"Bgm Slider Down", {GameSettingRows::BgmVolume, -1}},
+    {"Factory Btn", {GameSettingRows::FactoryReset}},
+    {"Setting Btn", {GameSettingRows::SettingReset}},
+    {"Sensor Btn", {GameSettingRows::SensorCheck}},
+    {"Save Btn", {GameSettingRows::Save}},
+    {"CP Btn", {GameSettingRows::CommandPost}},
+    {"Usage Btn", {GameSettingRows::Usage}},
+}};

@@ -38,6 +38,7 @@ void LauncherUIAccuracyPage::StartA()
     m_goTarget = bind.Child(m_goAccuracyPanel, "Target Image");
     m_goSummary = bind.Child(m_goAccuracyPanel, "Summary");
     m_goAgain = bind.Child(m_goAccuracyPanel, "Again Image");
+    m_goBack = bind.Child(m_goAccuracyPanel, "Back Image");
     promptText = bind.Get<engine::Text>(bind.Child(m_goAccuracyPanel, "Prompt Text"));
     hintText = bind.Get<engine::Text>(bind.Child(m_goAccuracyPanel, "Hint Text"));
     verdictText = bind.Get<engine::Text>(bind.Child(m_goSummary, "Verdict Text"));
@@ -133,12 +134,12 @@ bool LauncherUIAccuracyPage::UIOnClick(float x, float y)
     }
     engine::GameObject* hit = PageInput::FirstHit(x, y);
     InputDisplay::Instance()->Display(x, y);
-    if (PageInput::NameContains(hit, "Back")) {
-        m_nRet = 1;
+    if (PageInput::Is(hit, m_goBack)) {
+        m_nRet = kRetBack;
         PageInput::PlayButton();
         return true;
     }
-    if (PageInput::NameContains(hit, "Again")) {
+    if (PageInput::Is(hit, m_goAgain)) {
         PageInput::PlayButton();
         StartOver();
         return true;
@@ -198,7 +199,7 @@ void LauncherUIAccuracyPage::OnKeypadBegan(const std::string& keys)
         return;
     }
     if (keys == "SM") {
-        m_nRet = 1;
+        m_nRet = kRetBack;
         PageInput::PlayButton();
         return;
     }

@@ -22,6 +22,8 @@ class Text;
 
 class LauncherUIAccuracyPage : public engine::Singleton<LauncherUIAccuracyPage> {
 public:
+    // Return codes (m_nRet) read by the main loop; 0 stays on the page.
+    static constexpr int kRetBack = 1;  // back to the sensor check
     static constexpr std::size_t kTargets = AccuracyResult::kPoints;
     static constexpr double kDefaultToleranceMm = 10.0;
 
@@ -67,6 +69,7 @@ private:
     engine::GameObject* m_goTarget = nullptr;
     engine::GameObject* m_goSummary = nullptr;
     engine::GameObject* m_goAgain = nullptr;
+    engine::GameObject* m_goBack = nullptr;
     engine::Text* promptText = nullptr;
     engine::Text* hintText = nullptr;
     engine::Text* verdictText = nullptr;

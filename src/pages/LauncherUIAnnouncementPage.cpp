@@ -41,8 +41,9 @@ void LauncherUIAnnouncementPage::StartA()
     m_goAnnouncementUIPanel = bind.Find("AnnouncementUIPanel");
     m_goPrev = bind.Child(m_goAnnouncementUIPanel, "Prev_Img");
     m_goNext = bind.Child(m_goAnnouncementUIPanel, "Next_Img");
+    m_goBack = bind.Child(m_goAnnouncementUIPanel, "Back Image");
     select_Img_Obj_Array = {bind.Child(m_goPrev, "Select Image"), bind.Child(m_goNext, "Select Image"),
-                            bind.Child(m_goAnnouncementUIPanel, "Back Image/Select Image")};
+                            bind.Child(m_goBack, "Select Image")};
     texture_RawImg = bind.Get<engine::RawImage>(bind.Child(m_goAnnouncementUIPanel, "Content_RAWIMG"));
     announcementNum_Num_Txt = bind.Child(m_goAnnouncementUIPanel, "Announcement_Num_TXT");
     announcementNum_Left_Txt = bind.Get<engine::Text>(bind.Child(announcementNum_Num_Txt, "Left_TXT"));
@@ -165,7 +166,7 @@ void LauncherUIAnnouncementPage::OnBack()
 {
     Focus(kFocusBack);
     StopAllRoutines();
-    m_nRet = 2;
+    m_nRet = kRetBack;
 }
 
 void LauncherUIAnnouncementPage::StopChecks()
@@ -283,7 +284,7 @@ int LauncherUIAnnouncementPage::UIOnClick(float x, float y)
     const auto hits = PageInput::HitObjects(x, y);
     InputDisplay::Instance()->Display(x, y);
     for (engine::GameObject* hit : hits) {
-        if (PageInput::NameContains(hit, "Back Image")) {
+        if (PageInput::Is(hit, m_goBack)) {
             PageInput::PlayButton();
             OnBack();
             return 1;
@@ -291,13 +292,13 @@ int LauncherUIAnnouncementPage::UIOnClick(float x, float y)
         if (LoadingShown()) {
             continue;
         }
-        if (PageInput::NameContains(hit, "Prev_Img")) {
+        if (PageInput::Is(hit, m_goPrev)) {
             PageInput::PlayButton();
             Focus(kFocusPrev);
             PageBack();
             return 1;
         }
-        if (PageInput::NameContains(hit, "Next_Img")) {
+        if (PageInput::Is(hit, m_goNext)) {
             PageInput::PlayButton();
             Focus(kFocusNext);
             PageForward();

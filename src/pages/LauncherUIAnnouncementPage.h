@@ -23,6 +23,8 @@ class Texture;
 
 class LauncherUIAnnouncementPage : public engine::Singleton<LauncherUIAnnouncementPage> {
 public:
+    // Return codes (m_nRet) read by the main loop; 0 stays on the page.
+    static constexpr int kRetBack = 2;  // back to the command post
     static constexpr int kFocusPrev = 0;
     static constexpr int kFocusNext = 1;
     static constexpr int kFocusBack = 2;
@@ -76,5 +78,6 @@ private:
     engine::GameObject* loading_Img_Obj = nullptr;
     engine::GameObject* m_goPrev = nullptr;
     engine::GameObject* m_goNext = nullptr;
+    engine::GameObject* m_goBack = nullptr;
     std::vector<engine::RoutineHandle> co_NoticeTexture_Internet_Check_List;
 };

@@ -178,7 +178,7 @@ engine::Routine LauncherUIBootPage::CoProgress()
             if (imageLine) {
                 imageLine->fillAmount = 1;
             }
-            m_nRet = 1;
+            m_nRet = kRetBootEnded;
             co_return;
         }
         const double delta = GetWorld().DeltaTime();

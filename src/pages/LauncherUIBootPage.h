@@ -23,6 +23,8 @@ class Texture;
 
 class LauncherUIBootPage : public engine::Singleton<LauncherUIBootPage> {
 public:
+    // Return codes (m_nRet) read by the main loop; 0 stays on the page.
+    static constexpr int kRetBootEnded = 1;  // the opening animation has ended
     static constexpr double kOpeningSeconds = 14.2;
     static constexpr float kLineFillPerSecond = 0.08f;
     static constexpr double kTempPopupSeconds = 2.5;

@@ -7,7 +7,6 @@
 #include "packages/PackageManager.h"
 #include "pages/LauncherUIBootPage.h"
 #include "pages/LauncherUIUpdatePage.h"
-#include "pages/ListPaging.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
 #include "pages/PageObjects.h"
@@ -16,6 +15,7 @@
 #include "shell/InputDisplay.h"
 #include "shell/OperatorLock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -34,7 +34,7 @@ void LauncherUICommandPost::StartA()
     backgroundImages = {resources.LoadImage("Image/ItemBackground/Gudie1"),
                         resources.LoadImage("Image/ItemBackground/Gudie2")};
     m_goCommandPostPanel = bind.Find("CommandPostUIPanel");
-    m_goPackageRoot = bind.Child(m_goCommandPostPanel, "Tab Background Image/Item View/Viewport/Thumbnail Root");
+    m_pager.Bind(bind, m_goCommandPostPanel, "Tab Background Image/Item View/Viewport/Thumbnail Root");
     m_goEmptyListText = bind.Child(m_goCommandPostPanel, "Tab Background Image/Item View/Viewport/Empty List Text");
     const std::array<const char*, 3> tabs{"Recent Tab Image", "Favorites Tab Image", "A-Z Tab Image"};
     for (std::size_t i = 0; i < tabs.size(); ++i) {
@@ -42,15 +42,27 @@ void LauncherUICommandPost::StartA()
         m_gosTabOn[i] = bind.Child(m_goTabBackgroundImages[i], "On");
         m_gosTabOff[i] = bind.Child(m_goTabBackgroundImages[i], "Off");
     }
-    m_gosArrowButtons = {bind.Child(m_goCommandPostPanel, "Up Arrow Background"),
-                         bind.Child(m_goCommandPostPanel, "Down Arrow Background")};
-    m_imgSetting = bind.Get<engine::Image>(bind.Child(m_goCommandPostPanel, "Setting Image"));
+    m_tabHeaders.clear();
+    m_goRowBlockers.clear();
+    const std::array<const char*, 3> headers{"Tab 0 Recent", "Tab 1 Favorites", "Tab 2 A-Z"};
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (engine::GameObject* header = bind.Child(m_goCommandPostPanel, std::string("Tab Background Image/") + headers[i])) {
+            m_tabHeaders[header] = static_cast<int>(i);
+            m_goRowBlockers.push_back(header);
+        }
+    }
+    m_goSetting = bind.Child(m_goCommandPostPanel, "Setting Image");
+    m_imgSetting = bind.Get<engine::Image>(m_goSetting);
+    m_goBanner = bind.Child(m_goCommandPostPanel, "NOTICE_Banner");
+    m_goRowBlockers.push_back(m_goSetting);
+    m_goRowBlockers.push_back(bind.Child(m_goCommandPostPanel, "Dummy Image Top"));
+    m_goRowBlockers.push_back(bind.Child(m_goCommandPostPanel, "Dummy Image Bottom"));
     m_goPackageCheck = bind.Find("Package Run Check Image");
     m_goLodingImage = bind.Child(m_goPackageCheck, "Loding Image");
     m_goRunText = bind.Get<engine::Text>(bind.Child(m_goPackageCheck, "Run Text"));
-    txt_Content = bind.Get<engine::Text>(bind.Child(m_goCommandPostPanel, "NOTICE_Banner/MASK_Content/TXT_Content"));
-    selectAnnouncement = bind.Child(m_goCommandPostPanel, "NOTICE_Banner/Notice_SelectImg");
-    loading_Back_Img = bind.Child(m_goCommandPostPanel, "NOTICE_Banner/MASK_Content/Loading_BackIMG");
+    txt_Content = bind.Get<engine::Text>(bind.Child(m_goBanner, "MASK_Content/TXT_Content"));
+    selectAnnouncement = bind.Child(m_goBanner, "Notice_SelectImg");
+    loading_Back_Img = bind.Child(m_goBanner, "MASK_Content/Loading_BackIMG");
     loading_Img_Obj = bind.Child(loading_Back_Img, "Loading Image");
 
     if (m_goCommandPostPanel) {
@@ -141,7 +153,7 @@ void LauncherUICommandPost::FocusBanner()
     ShowBannerSelect(true);
     TabMarksPlain();
     UnselectAllItems();
-    SetListPosition(0);
+    m_pager.SetPosition(0);
 }
 
 void LauncherUICommandPost::ChangePackage(const std::vector<PackageInformation>& list)
@@ -152,7 +164,7 @@ void LauncherUICommandPost::ChangePackage(const std::vector<PackageInformation>&
     }
     for (std::size_t i = 0; i < packages.size(); ++i) {
         if (i >= prefabPackageItems.size()) {
-            engine::GameObject* row = GetWorld().Instantiate("Prefab/UserPackageGame", m_goPackageRoot);
+            engine::GameObject* row = GetWorld().Instantiate("Prefab/UserPackageGame", m_pager.Root());
             if (!row) {
                 break;
             }
@@ -167,15 +179,12 @@ void LauncherUICommandPost::ChangePackage(const std::vector<PackageInformation>&
         item->SetItem(index, packages[i]);
         item->UnSelectItem();
         item->SetBackground(index % 2);
-        item->Object().SetLocalPosition({0, listpaging::kFirstRowY - kRowStep * static_cast<float>(index), 0});
+        item->Object().SetLocalPosition({0, ListPager::RowY(index), 0});
     }
-    if (m_goPackageRoot) {
-        const float rows = static_cast<float>(std::max<std::size_t>(packages.size(), kVisibleRows));
-        m_goPackageRoot->SetSize({m_goPackageRoot->Size().x, rows * kRowStep});
-    }
+    m_pager.SetCount(static_cast<int>(packages.size()));
     Show(m_goEmptyListText, packages.empty());
     nSelectItemIndex = 0;
-    SetListPosition(0);
+    m_pager.SetPosition(0);
     SelectItem();
     UpdateArrows();
     if (bIsListWaitOverlay) {
@@ -218,41 +227,15 @@ void LauncherUICommandPost::SelectItem()
     }
 }
 
-void LauncherUICommandPost::SetListPosition(float y)
-{
-    if (m_goPackageRoot) {
-        m_goPackageRoot->SetLocalPosition({0, y, 0});
-    }
-}
-
 void LauncherUICommandPost::NextItem(bool up)
 {
-    const std::optional<int> position =
-        up ? listpaging::PositionAfterMoveUp(nSelectItemIndex, static_cast<int>(packages.size()))
-           : listpaging::PositionAfterMoveDown(nSelectItemIndex);
-    if (position) {
-        SetListPosition(kRowStep * static_cast<float>(*position));
-    }
+    m_pager.Follow(nSelectItemIndex, up);
     SelectItem();
 }
 
 void LauncherUICommandPost::UpdateArrows()
 {
-    StopRoutine(coCheckPosition);
-    coCheckPosition = StartRoutine(CoCheckPosition());
-}
-
-// One frame later, so that it sees the list where the frame's moves left it.
-engine::Routine LauncherUICommandPost::CoCheckPosition()
-{
-    co_await engine::NextFrame{};
-    if (!m_goPackageRoot) {
-        co_return;
-    }
-    const listpaging::Arrows arrows =
-        listpaging::ArrowsAt(m_goPackageRoot->LocalPosition().y, static_cast<int>(packages.size()));
-    Show(m_gosArrowButtons[0], arrows.up);
-    Show(m_gosArrowButtons[1], arrows.down);
+    m_pager.UpdateArrows();
 }
 
 void LauncherUICommandPost::SelectSetting(bool on)
@@ -388,6 +371,20 @@ engine::Routine LauncherUICommandPost::CoLoadingProgress()
     StartBanner();
 }
 
+// A row of the list shown; reused rows beyond it are hidden and never act.
+PrefabPackageItem* LauncherUICommandPost::RowOf(const engine::GameObject* hit) const
+{
+    const auto* item = hit ? hit->GetComponent<PrefabPackageItem>() : nullptr;
+    PrefabPackageItem* row = item ? ItemAt(item->index_) : nullptr;
+    return row == item ? row : nullptr;
+}
+
+bool LauncherUICommandPost::RowBlocked(const std::vector<engine::GameObject*>& hits) const
+{
+    return PageInput::AnyHit(hits, m_goRowBlockers) ||
+           std::any_of(hits.begin(), hits.end(), [this](const engine::GameObject* hit) { return m_pager.IsArrow(hit); });
+}
+
 void LauncherUICommandPost::RunFocusedItem()
 {
     if (PrefabPackageItem* item = ItemAt(nSelectItemIndex)) {
@@ -407,37 +404,17 @@ int LauncherUICommandPost::UIOnClick(float x, float y)
     const auto hits = PageInput::HitObjects(x, y);
     InputDisplay* marks = InputDisplay::Instance();
     marks->Display(x, y);
-    const auto blocked = [&hits] {
-        for (const engine::GameObject* hit : hits) {
-            for (const char* blocker : {"Tab", "Setting", "Dummy Image", "Arrow"}) {
-                if (PageInput::NameContains(hit, blocker)) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    };
     for (engine::GameObject* hit : hits) {
-        if (PageInput::NameContains(hit, "Tab")) {
-            const std::string& name = hit->Name();
-            const auto first = name.find(' ');
-            const int tab = first == std::string::npos ? -1 : std::atoi(name.c_str() + first + 1);
-            if (tab < 0 || tab > 2) {
-                continue;
-            }
+        if (const std::optional<int> tab = PageInput::Lookup(m_tabHeaders, hit)) {
             PageInput::PlayButton();
             StartRoutine(marks->HideObjcet(0.2));
-            nSelectTabIndex = tab;
+            nSelectTabIndex = *tab;
             nSelectItemIndex = 0;
-            StartTabChange(tab, true);
+            StartTabChange(*tab, true);
             return 1;
         }
-        if (PageInput::NameContains(hit, "UserPackageGame")) {
-            if (blocked()) {
-                continue;
-            }
-            auto* item = hit->GetComponent<PrefabPackageItem>();
-            if (!item || !ItemExists(item->index_)) {
+        if (PrefabPackageItem* item = RowOf(hit)) {
+            if (RowBlocked(hits)) {
                 continue;
             }
             SelectSetting(false);
@@ -452,33 +429,28 @@ int LauncherUICommandPost::UIOnClick(float x, float y)
             StopTicker();
             return 1;
         }
-        if (PageInput::NameContains(hit, "Setting Image")) {
+        if (PageInput::Is(hit, m_goSetting)) {
             nSelectIndex = -1;
             SelectSetting(false);
             UnselectAllItems();
             ShowBannerSelect(false);
             PageInput::PlayButton();
             TabMarksPlain();
-            OperatorLock::Instance()->Guard([this] { m_nRet = 1; });
+            OperatorLock::Instance()->Guard([this] { m_nRet = kRetSetting; });
             return 1;
         }
-        if (PageInput::NameContains(hit, "NOTICE_Banner")) {
+        if (PageInput::Is(hit, m_goBanner)) {
             nSelectIndex = 0;
             PageInput::PlayButton();
             ShowBannerSelect(true);
             SelectSetting(false);
             UnselectAllItems();
-            m_nRet = 3;
+            m_nRet = kRetAnnouncement;
             return 1;
         }
-        if (PageInput::NameContains(hit, "Down Arrow") || PageInput::NameContains(hit, "Up Arrow")) {
-            const float direction = PageInput::NameContains(hit, "Down Arrow") ? 1.0f : -1.0f;
+        if (m_pager.IsArrow(hit)) {
             PageInput::PlayMove();
-            if (m_goPackageRoot) {
-                const engine::Vector3 at = m_goPackageRoot->LocalPosition();
-                SetListPosition(at.y + direction * kRowStep * kArrowSteps);
-            }
-            UpdateArrows();
+            m_pager.ScrollByArrow(hit);
             StartRoutine(marks->HideObjcet(0.2));
             return 1;
         }
@@ -501,9 +473,9 @@ void LauncherUICommandPost::OnKeypadBegan(const std::string& keys)
                 RunFocusedItem();
             }
         } else if (nSelectIndex == 0) {
-            m_nRet = 3;
+            m_nRet = kRetAnnouncement;
         } else {
-            OperatorLock::Instance()->Guard([this] { m_nRet = 1; });
+            OperatorLock::Instance()->Guard([this] { m_nRet = kRetSetting; });
         }
     } else if (keys == "D") {
         PageInput::PlayMove();
@@ -530,7 +502,7 @@ void LauncherUICommandPost::OnKeypadBegan(const std::string& keys)
         }
     } else if (keys == "SLR") {
         PageInput::PlayButton();
-        OperatorLock::Instance()->Guard([this] { m_nRet = 2; });
+        OperatorLock::Instance()->Guard([this] { m_nRet = kRetQuit; });
     }
 }
 
@@ -548,7 +520,7 @@ void LauncherUICommandPost::KeyDown()
         ShowBannerSelect(false);
         HighlightTab(nSelectTabIndex);
         nSelectItemIndex = 0;
-        SetListPosition(0);
+        m_pager.SetPosition(0);
         SelectItem();
         break;
     default:
@@ -562,7 +534,7 @@ void LauncherUICommandPost::KeyDown()
         SelectSetting(true);
         TabMarksPlain();
         UnselectAllItems();
-        SetListPosition(0);
+        m_pager.SetPosition(0);
         break;
     }
 }

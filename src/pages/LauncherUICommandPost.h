@@ -13,9 +13,10 @@
 #include "engine/Singleton.h"
 #include "engine/Texture.h"
 #include "packages/PackageInformation.h"
-#include "pages/ListPaging.h"
+#include "pages/ListPager.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,12 +33,17 @@ class PrefabPackageItem;
 
 class LauncherUICommandPost : public engine::Singleton<LauncherUICommandPost> {
 public:
+    // Return codes (m_nRet) read by the main loop; 0 stays on the page.
+    static constexpr int kRetSetting = 1;  // open the settings
+    static constexpr int kRetQuit = 2;  // quit the launcher
+    static constexpr int kRetAnnouncement = 3;  // open the announcements
+    static constexpr int kRetMasterCommand = 10;  // the master command page is open over this one
     static constexpr float kLoadingTurnDegreesPerSecond = -300.0f;
     static constexpr double kDelayedCheckSeconds = 3.0;
     static constexpr float kSettingTurnDegreesPerSecond = -50.0f;  // clockwise
-    static constexpr int kVisibleRows = listpaging::kVisibleRows;
-    static constexpr int kPageRows = listpaging::kPageRows;
-    static constexpr float kRowStep = listpaging::kRowStep;
+    static constexpr int kVisibleRows = ListPager::kVisibleRows;
+    static constexpr int kPageRows = ListPager::kPageRows;
+    static constexpr float kRowStep = ListPager::kRowStep;
     static constexpr int kArrowSteps = 7;
     static constexpr double kBannerCheckInterval = 2.0;
     // The ticker's speed is given in scene units; one scene unit is a tenth of the screen height.
@@ -52,7 +58,7 @@ public:
     void PackageCheck(bool start, std::optional<std::string> text);
     // PackageCheck(v != 0, text) 3 seconds from now, replacing a pending one.
     void DelayPackageCheck(int v, std::optional<std::string> text);
-    void MasterSlaveShow(bool show) { m_nRet = show ? 10 : 0; }
+    void MasterSlaveShow(bool show) { m_nRet = show ? kRetMasterCommand : 0; }
     void FirstInCPSelectFocus();
     bool BusyOverlayShown() const;
     int UIOnClick(float x, float y);
@@ -77,7 +83,7 @@ public:
     // Read by tests and the package manager page: the list shown and its rows.
     const std::vector<PackageInformation>& Packages() const { return packages; }
     const std::vector<PrefabPackageItem*>& Items() const { return prefabPackageItems; }
-    engine::GameObject* PackageRoot() const { return m_goPackageRoot; }
+    engine::GameObject* PackageRoot() const { return m_pager.Root(); }
     const std::string& TickerText() const;
 
 private:
@@ -93,9 +99,10 @@ private:
     void TabMarksPlain();
     void HighlightTab(int tab);
     void ShowTabBackground(int tab);
-    void SetListPosition(float y);
     void NextItem(bool up);
     void UpdateArrows();
+    PrefabPackageItem* RowOf(const engine::GameObject* hit) const;
+    bool RowBlocked(const std::vector<engine::GameObject*>& hits) const;
     void StartTabChange(int tab, bool resort);
     void StartBanner();
     void StopBannerChecks();
@@ -106,7 +113,6 @@ private:
 
     engine::Routine CoLoadingProgress();
     engine::Routine CoCheckTimer(bool start, std::optional<std::string> text);
-    engine::Routine CoCheckPosition();
     engine::Routine ChangeTab(int tab, bool resort);
     engine::Routine CoSettingClockwise();
     engine::Routine CoNoticeBanner();
@@ -117,12 +123,17 @@ private:
     std::array<std::shared_ptr<engine::Texture>, 2> bookmarkImages;
     std::array<std::shared_ptr<engine::Texture>, 2> backgroundImages;
     engine::GameObject* m_goCommandPostPanel = nullptr;
-    engine::GameObject* m_goPackageRoot = nullptr;
     engine::GameObject* m_goEmptyListText = nullptr;
     std::array<engine::GameObject*, 3> m_goTabBackgroundImages{};
     std::array<engine::GameObject*, 3> m_gosTabOn{};
     std::array<engine::GameObject*, 3> m_gosTabOff{};
-    std::array<engine::GameObject*, 2> m_gosArrowButtons{};
+    ListPager m_pager{*this, kArrowSteps};
+    // The tab headers by tab index, and what keeps a row under it from being chosen: a row may
+    // have scrolled out of sight under the list's mask there.
+    std::map<const engine::GameObject*, int> m_tabHeaders;
+    std::vector<const engine::GameObject*> m_goRowBlockers;
+    engine::GameObject* m_goSetting = nullptr;
+    engine::GameObject* m_goBanner = nullptr;
     std::vector<PrefabPackageItem*> prefabPackageItems;
     std::vector<PackageInformation> packages;
     engine::Image* m_imgSetting = nullptr;
@@ -145,6 +156,5 @@ private:
     engine::RoutineHandle clockwise;
     engine::RoutineHandle coNoticeBanner;
     engine::RoutineHandle coTicker;
-    engine::RoutineHandle coCheckPosition;
     engine::RoutineHandle coChangeTab;
 };

@@ -13,9 +13,12 @@ void LauncherUIMasterCommand::StartA()
 {
     PageBinder bind("LauncherUIMasterCommand");
     m_goMasterCommandPanel = bind.Find("Network Packages");
-    m_goSelectImages[0] = bind.Child(m_goMasterCommandPanel, "NetGame Object/Mater Image/Mater Select Image");
-    m_goSelectImages[1] = bind.Child(m_goMasterCommandPanel, "NetGame Object/Slave Image/Slave Select Image");
-    m_goSelectImages[2] = bind.Child(m_goMasterCommandPanel, "Network Back Btn Image/Network Back Select Image");
+    m_goButtons = {bind.Child(m_goMasterCommandPanel, "NetGame Object/Mater Image"),
+                   bind.Child(m_goMasterCommandPanel, "NetGame Object/Slave Image"),
+                   bind.Child(m_goMasterCommandPanel, "Network Back Btn Image")};
+    m_goSelectImages[0] = bind.Child(m_goButtons[0], "Mater Select Image");
+    m_goSelectImages[1] = bind.Child(m_goButtons[1], "Slave Select Image");
+    m_goSelectImages[2] = bind.Child(m_goButtons[2], "Network Back Select Image");
     images[0] = bind.Get<engine::Image>(bind.Child(m_goMasterCommandPanel, "Title GameObject/Title Image"));
     images[1] = bind.Get<engine::Image>(bind.Child(m_goMasterCommandPanel, "NetGame Object/Mater Image"));
     images[2] = bind.Get<engine::Image>(bind.Child(m_goMasterCommandPanel, "NetGame Object/Slave Image"));
@@ -123,19 +126,19 @@ int LauncherUIMasterCommand::UIOnClick(float x, float y)
         return 0;
     }
     for (engine::GameObject* hit : hits) {
-        const bool master = PageInput::NameContains(hit, "Mater Image");
-        if (master || PageInput::NameContains(hit, "Slave Image")) {
+        const bool master = PageInput::Is(hit, m_goButtons[kFocusMaster]);
+        if (master || PageInput::Is(hit, m_goButtons[kFocusSlave])) {
             PageInput::PlayButton();
             nSelectIndex = master ? kFocusMaster : kFocusSlave;
             ShowSelectImage();
             RunVariant(nSelectIndex);
             return 1;
         }
-        if (PageInput::NameContains(hit, "Network Back Btn Image")) {
+        if (PageInput::Is(hit, m_goButtons[kFocusBack])) {
             PageInput::PlayButton();
             nSelectIndex = kFocusBack;
             ShowSelectImage();
-            m_nRet = 2;
+            m_nRet = kRetBack;
             return 1;
         }
     }
@@ -150,7 +153,7 @@ void LauncherUIMasterCommand::OnKeypadBegan(const std::string& keys)
     if (keys == "S") {
         PageInput::PlayButton();
         if (nSelectIndex == kFocusBack) {
-            m_nRet = 2;
+            m_nRet = kRetBack;
         } else {
             RunVariant(nSelectIndex);
         }

@@ -17,6 +17,8 @@ class Image;
 
 class LauncherUIMasterCommand : public engine::Singleton<LauncherUIMasterCommand> {
 public:
+    // Return codes (m_nRet) read by the main loop; 0 stays on the page.
+    static constexpr int kRetBack = 2;  // back to the command post
     static constexpr int kFocusMaster = 0;
     static constexpr int kFocusSlave = 1;
     static constexpr int kFocusBack = 2;
@@ -27,7 +29,7 @@ public:
     void StartShow();
     void SetActive(bool isActive);
     void Close();
-    void FocusClose() { m_nRet = 2; }
+    void FocusClose() { m_nRet = kRetBack; }
     int UIOnClick(float x, float y);
     void OnKeypadBegan(const std::string& keys);
     int Proc() const { return m_nRet; }
@@ -46,5 +48,7 @@ private:
 
     engine::GameObject* m_goMasterCommandPanel = nullptr;
     std::array<engine::GameObject*, 3> m_goSelectImages{};
+    // The master, slave and back buttons, in focus order.
+    std::array<engine::GameObject*, 3> m_goButtons{};
     std::array<engine::Image*, 3> images{};
 };

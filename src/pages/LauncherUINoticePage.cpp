@@ -64,7 +64,7 @@ void LauncherUINoticePage::StartShow(bool isLong)
         m_transNoticeLongContent->SetLocalPosition({0, 0, 0});
     }
     Show(isLong ? m_goNoticeLongPanel : m_goNoticeShortPanel, true);
-    LauncherMainScript::eGAME_STATE = GAME_STATE::NOTICE;
+    LauncherMainScript::EnterOverlay(GAME_STATE::NOTICE);
 }
 
 void LauncherUINoticePage::SetNoticeText(const std::string& text)
@@ -152,7 +152,7 @@ void LauncherUINoticePage::Close()
     }
     // PORTOPEN stands for "no state to return to".
     if (eLastGAME_STATE != GAME_STATE::PORTOPEN) {
-        LauncherMainScript::eGAME_STATE = eLastGAME_STATE;
+        LauncherMainScript::LeaveOverlay(GAME_STATE::NOTICE, eLastGAME_STATE);
     }
     OnCallbackRetEnded = nullptr;
 }
@@ -192,17 +192,19 @@ int LauncherUINoticePage::UIOnClick(float x, float y)
         return 0;
     }
     for (engine::GameObject* hit : hits) {
-        if (PageInput::NameContains(hit, "Close") || PageInput::NameContains(hit, "Back")) {
+        // Buttons 0 and 1 close (close and back); button 2 is the positive answer.
+        if (PageInput::IsAny(hit, {m_goNoticeShortButtons[0], m_goNoticeShortButtons[1], m_goNoticeLongButtons[0],
+                                   m_goNoticeLongButtons[1]})) {
             PageInput::PlayButton();
             AnswerAndClose(kAnswerNo);
             return 1;
         }
-        if (bIsLongTextBox && PageInput::NameContains(hit, "Update")) {
+        if (bIsLongTextBox && PageInput::Is(hit, m_goNoticeLongButtons[2])) {
             PageInput::PlayButton();
             UpdateStart();  // the popup stays open under the progress page
             return 1;
         }
-        if (!bIsLongTextBox && PageInput::NameContains(hit, "Ok")) {
+        if (!bIsLongTextBox && PageInput::Is(hit, m_goNoticeShortButtons[2])) {
             PageInput::PlayButton();
             Answer(kAnswerYes);
             return 1;

@@ -23,6 +23,15 @@ void LauncherUIOperatorLockPage::StartA()
     m_goOperatorLockPanel = bind.Find("OperatorLockUIPanel");
     m_goDigits = bind.Child(m_goOperatorLockPanel, "Digits");
     m_goPinPad = bind.Child(m_goOperatorLockPanel, "Pin Pad");
+    m_goPinDigitKeys.clear();
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        if (engine::GameObject* key = bind.Child(m_goPinPad, std::string("Pin Key ") + digit)) {
+            m_goPinDigitKeys[key] = digit;
+        }
+    }
+    m_goPinOk = bind.Child(m_goPinPad, "Pin Key Ok");
+    m_goPinDelete = bind.Child(m_goPinPad, "Pin Key Del");
+    m_goPinBack = bind.Child(m_goOperatorLockPanel, "Pin Back Button");
     for (std::size_t i = 0; i < kMaxDigits; ++i) {
         m_goDigitSlots[i] = bind.ChildAt(m_goDigits, i);
         m_txtDigits[i] = bind.Get<engine::Text>(bind.Child(m_goDigitSlots[i], "Text"));
@@ -45,8 +54,7 @@ bool LauncherUIOperatorLockPage::GetActive() const
 void LauncherUIOperatorLockPage::Ask(std::function<void()> action)
 {
     pendingAction = std::move(action);
-    eLastGAME_STATE = LauncherMainScript::eGAME_STATE;
-    LauncherMainScript::eGAME_STATE = GAME_STATE::OPERATORLOCK;
+    LauncherMainScript::EnterOverlay(GAME_STATE::OPERATORLOCK);
     strEntry.clear();
     nCursor = 0;
     bIsShowCursorDigit = false;
@@ -71,7 +79,7 @@ void LauncherUIOperatorLockPage::Unlocked()
 {
     std::function<void()> action = std::move(pendingAction);
     Close();
-    LauncherMainScript::eGAME_STATE = eLastGAME_STATE;
+    LauncherMainScript::LeaveOverlay(GAME_STATE::OPERATORLOCK);
     if (action) {
         action();
     }
@@ -80,7 +88,7 @@ void LauncherUIOperatorLockPage::Unlocked()
 void LauncherUIOperatorLockPage::Back()
 {
     Close();
-    LauncherMainScript::eGAME_STATE = eLastGAME_STATE;
+    LauncherMainScript::LeaveOverlay(GAME_STATE::OPERATORLOCK);
 }
 
 bool LauncherUIOperatorLockPage::LockedOut()
@@ -183,25 +191,25 @@ int LauncherUIOperatorLockPage::UIOnClick(float x, float y)
         PageInput::PlayMiss();
         return 0;
     }
-    if (PageInput::NameContains(hit, "Pin Back Button")) {
+    if (PageInput::Is(hit, m_goPinBack)) {
         PageInput::PlayButton();
         Back();
         return 1;
     }
-    if (!hit || !PageInput::NameContains(hit, "Pin Key ") || LockedOut()) {
+    const std::optional<char> digit = PageInput::Lookup(m_goPinDigitKeys, hit);
+    const bool key = digit || PageInput::IsAny(hit, {m_goPinOk, m_goPinDelete});
+    if (!key || LockedOut()) {
         PageInput::PlayMiss();
         return 0;
     }
     bIsShowCursorDigit = false;
-    if (PageInput::NameContains(hit, "Pin Key Ok")) {
-        PageInput::PlayButton();
+    PageInput::PlayButton();
+    if (digit) {
+        TypeDigit(*digit);
+    } else if (PageInput::Is(hit, m_goPinOk)) {
         Confirm();
-    } else if (PageInput::NameContains(hit, "Pin Key Del")) {
-        PageInput::PlayButton();
-        DeleteDigit(false);
     } else {
-        PageInput::PlayButton();
-        TypeDigit(hit->Name().back());
+        DeleteDigit(false);
     }
     return 1;
 }

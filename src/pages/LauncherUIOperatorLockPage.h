@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace engine {
@@ -45,7 +46,6 @@ public:
     const std::string strLockedOut = "TOO MANY WRONG PINS\nTRY AGAIN IN {0}:{1:02}";
     const std::string strCardOnly = "PRESENT A STAFF CARD";
 
-    GAME_STATE eLastGAME_STATE = GAME_STATE::COMMANDPOST;
     std::string strEntry;
     std::size_t nCursor = 0;
     // The keypad shows the digit it is changing; taps keep every digit hidden.
@@ -69,6 +69,11 @@ private:
     engine::GameObject* m_goOperatorLockPanel = nullptr;
     engine::GameObject* m_goDigits = nullptr;
     engine::GameObject* m_goPinPad = nullptr;
+    // The digit each number key types.
+    std::map<const engine::GameObject*, char> m_goPinDigitKeys;
+    engine::GameObject* m_goPinOk = nullptr;
+    engine::GameObject* m_goPinDelete = nullptr;
+    engine::GameObject* m_goPinBack = nullptr;
     engine::GameObject* m_goLockOutPlate = nullptr;
     engine::Text* m_txtLockOut = nullptr;
     std::array<engine::GameObject*, kMaxDigits> m_goDigitSlots{};

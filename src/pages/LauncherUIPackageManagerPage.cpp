@@ -7,7 +7,6 @@
 #include "pages/LauncherUINoticePage.h"
 #include "pages/LauncherUISettingPage.h"
 #include "pages/LauncherUIUpdatePage.h"
-#include "pages/ListPaging.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
 #include "pages/PageObjects.h"
@@ -24,8 +23,6 @@ namespace {
 // The progress page's line while the server is asked for the installer.
 constexpr int kProgressCheckingContent = 5;
 
-constexpr std::array<const char*, 4> kRowBlockers{"Tab", "Back Image", "Dummy Image", "Arrow"};
-
 }  // namespace
 
 void LauncherUIPackageManagerPage::StartA()
@@ -37,8 +34,7 @@ void LauncherUIPackageManagerPage::StartA()
     backgroundImages = {resources.LoadImage("Image/ItemBackground/Gudie1"),
                         resources.LoadImage("Image/ItemBackground/Gudie2")};
     m_goPackageManagerPanel = bind.Find("PackageManagerUIPanel");
-    m_goPackageRoot =
-        bind.Child(m_goPackageManagerPanel, "Tab Background Image/Item View/Viewport/Thumbnail Root");
+    m_pager.Bind(bind, m_goPackageManagerPanel, "Tab Background Image/Item View/Viewport/Thumbnail Root");
     m_goEmptyListText =
         bind.Child(m_goPackageManagerPanel, "Tab Background Image/Item View/Viewport/Empty List Text");
     const std::array<const char*, 2> tabs{"Recent Tab Image", "Favorites Tab Image"};
@@ -48,11 +44,20 @@ void LauncherUIPackageManagerPage::StartA()
         m_gosTabOn[i] = bind.Child(m_goTabBackgroundImages[i], "On");
         m_gosTabOff[i] = bind.Child(m_goTabBackgroundImages[i], "Off");
     }
-    m_goBackSelectImage = bind.Child(m_goPackageManagerPanel, "Back Image/Select Image");
+    m_tabHeaders.clear();
+    m_goRowBlockers.clear();
+    // The page shows one tab; its header is the only one in the scene.
+    if (engine::GameObject* header = bind.Child(m_goPackageManagerPanel, "Tab Background Image/Tab 0 Contents")) {
+        m_tabHeaders[header] = 0;
+        m_goRowBlockers.push_back(header);
+    }
+    m_goBack = bind.Child(m_goPackageManagerPanel, "Back Image");
+    m_goBackSelectImage = bind.Child(m_goBack, "Select Image");
+    m_goRowBlockers.push_back(m_goBack);
+    m_goRowBlockers.push_back(bind.Child(m_goPackageManagerPanel, "Dummy Image Top"));
+    m_goRowBlockers.push_back(bind.Child(m_goPackageManagerPanel, "Dummy Image Bottom"));
     m_goPackageCheck = bind.Child(m_goPackageManagerPanel, "Package Check Image");
     m_goLodingImage = bind.Child(m_goPackageCheck, "Loding Image");
-    m_gosArrowButtons = {bind.Child(m_goPackageManagerPanel, "Up Arrow Background"),
-                         bind.Child(m_goPackageManagerPanel, "Down Arrow Background")};
     if (m_goPackageManagerPanel) {
         m_goPackageManagerPanel->SetLocalPosition({0, 0, 0});
     }
@@ -114,7 +119,7 @@ void LauncherUIPackageManagerPage::ChangePackage()
     bIsThumbnailMissing = false;
     for (std::size_t i = 0; i < packages.size(); ++i) {
         if (i >= prefabPackageItems.size()) {
-            engine::GameObject* object = GetWorld().Instantiate("Prefab/UserInstallPackageGame", m_goPackageRoot);
+            engine::GameObject* object = GetWorld().Instantiate("Prefab/UserInstallPackageGame", m_pager.Root());
             if (!object) {
                 break;
             }
@@ -129,16 +134,13 @@ void LauncherUIPackageManagerPage::ChangePackage()
         row->SetItem(index, packages[i], installed.contains(packages[i].package));
         row->UnSelectItem();
         row->SetBackground(index % 2);
-        row->Object().SetLocalPosition({0, listpaging::kFirstRowY - vector3Move.y * static_cast<float>(index), 0});
+        row->Object().SetLocalPosition({0, ListPager::RowY(index), 0});
         bIsThumbnailMissing = bIsThumbnailMissing || !row->HasThumbnail();
     }
-    if (m_goPackageRoot) {
-        const auto rows = static_cast<float>(std::max<std::size_t>(packages.size(), listpaging::kVisibleRows));
-        m_goPackageRoot->SetSize({m_goPackageRoot->Size().x, rows * vector3Move.y});
-    }
+    m_pager.SetCount(static_cast<int>(packages.size()));
     Show(m_goEmptyListText, packages.empty());
     nSelectItemIndex = 0;
-    SetListPosition(0);
+    m_pager.SetPosition(0);
     SelectItem();
     UpdateArrows();
 }
@@ -197,41 +199,21 @@ void LauncherUIPackageManagerPage::SelectItem()
     }
 }
 
-void LauncherUIPackageManagerPage::SetListPosition(float rows)
-{
-    if (m_goPackageRoot) {
-        m_goPackageRoot->SetLocalPosition({0, vector3Move.y * rows, 0});
-    }
-}
-
 void LauncherUIPackageManagerPage::NextItem(bool up)
 {
-    const std::optional<int> position =
-        up ? listpaging::PositionAfterMoveUp(nSelectItemIndex, static_cast<int>(packages.size()))
-           : listpaging::PositionAfterMoveDown(nSelectItemIndex);
-    if (position) {
-        SetListPosition(static_cast<float>(*position));
-    }
+    m_pager.Follow(nSelectItemIndex, up);
     SelectItem();
 }
 
 void LauncherUIPackageManagerPage::UpdateArrows()
 {
-    StopRoutine(coCheckPosition);
-    coCheckPosition = StartRoutine(CoCheckPosition());
+    m_pager.UpdateArrows();
 }
 
-// One frame later, so that it sees the list where the frame's moves left it.
-engine::Routine LauncherUIPackageManagerPage::CoCheckPosition()
+bool LauncherUIPackageManagerPage::RowBlocked(const std::vector<engine::GameObject*>& hits) const
 {
-    co_await engine::NextFrame{};
-    if (!m_goPackageRoot) {
-        co_return;
-    }
-    const listpaging::Arrows arrows =
-        listpaging::ArrowsAt(m_goPackageRoot->LocalPosition().y, static_cast<int>(packages.size()));
-    Show(m_gosArrowButtons[0], arrows.up);
-    Show(m_gosArrowButtons[1], arrows.down);
+    return PageInput::AnyHit(hits, m_goRowBlockers) ||
+           std::any_of(hits.begin(), hits.end(), [this](const engine::GameObject* hit) { return m_pager.IsArrow(hit); });
 }
 
 // --- focus and tabs -----------------------------------------------------------------------------
@@ -286,7 +268,7 @@ void LauncherUIPackageManagerPage::FocusBack()
     SelectBack(true);
     TabMarksPlain();
     UnselectAllItems();
-    SetListPosition(0);
+    m_pager.SetPosition(0);
 }
 
 void LauncherUIPackageManagerPage::FocusList(int index)
@@ -301,7 +283,7 @@ void LauncherUIPackageManagerPage::KeyDown()
 {
     if (nSelectIndex == kFocusBack) {
         FocusList(0);
-        SetListPosition(0);
+        m_pager.SetPosition(0);
         SelectItem();
         return;
     }
@@ -344,41 +326,29 @@ int LauncherUIPackageManagerPage::UIOnClick(float x, float y)
     const auto hits = PageInput::HitObjects(x, y);
     InputDisplay* marks = InputDisplay::Instance();
     marks->Display(x, y);
-    // A row under a tab header, the back button, a blocker or an arrow is not chosen: it may have
-    // scrolled out of sight under the list's mask.
-    const bool rowBlocked = std::any_of(hits.begin(), hits.end(), [](const engine::GameObject* hit) {
-        return std::any_of(kRowBlockers.begin(), kRowBlockers.end(),
-                           [hit](const char* blocker) { return PageInput::NameContains(hit, blocker); });
-    });
+    const bool rowBlocked = RowBlocked(hits);
     // While the server check of a choice runs, the list keeps still and only Back is taken.
     const bool checking = IsRoutineRunning(coAsk);
     for (engine::GameObject* hit : hits) {
-        const std::string& name = hit->Name();
-        if (checking && name != "Back Image") {
+        if (checking && !PageInput::Is(hit, m_goBack)) {
             continue;
         }
-        if (PageInput::NameContains(hit, "Tab")) {
-            const auto blank = name.find(' ');
-            const int tab = blank == std::string::npos ? -1 : std::atoi(name.c_str() + blank + 1);
-            if (tab < 0 || tab >= static_cast<int>(m_goTabBackgroundImages.size())) {
-                continue;
-            }
+        if (const std::optional<int> tab = PageInput::Lookup(m_tabHeaders, hit)) {
             PageInput::PlayButton();
             StartRoutine(marks->HideObjcet(kTabMarkSeconds));
-            nSelectTabIndex = tab;
+            nSelectTabIndex = *tab;
             if (nSelectIndex == kFocusList) {
-                StartTabChange(tab);
+                StartTabChange(*tab);
                 return 1;
             }
             nSelectItemIndex = 0;
             SelectBack(false);
-            StartTabChange(tab);
+            StartTabChange(*tab);
             StartRoutine(marks->HideObjcet());
             return 1;
         }
-        if (PageInput::NameContains(hit, "UserInstallPackageGame")) {
-            auto* row = hit->GetComponent<PrefabInstallPackageItem>();
-            if (rowBlocked || !row || ItemAt(row->index) != row) {
+        if (auto* row = hit->GetComponent<PrefabInstallPackageItem>(); row && ItemAt(row->index) == row) {
+            if (rowBlocked) {
                 continue;
             }
             PageInput::PlayButton();
@@ -387,20 +357,15 @@ int LauncherUIPackageManagerPage::UIOnClick(float x, float y)
             StartAsk(row);
             return 1;
         }
-        if (name == "Back Image") {
+        if (PageInput::Is(hit, m_goBack)) {
             FocusBack();
             PageInput::PlayButton();
-            m_nRet = 1;
+            m_nRet = kRetBack;
             return 1;
         }
-        if (name == "Down Arrow" || name == "Up Arrow") {
+        if (m_pager.IsArrow(hit)) {
             PageInput::PlayMove();
-            if (m_goPackageRoot) {
-                const float rows = name == "Down Arrow" ? kArrowRows : -kArrowRows;
-                m_goPackageRoot->SetLocalPosition(m_goPackageRoot->LocalPosition() +
-                                                  engine::Vector3{0, vector3Move.y * rows, 0});
-            }
-            UpdateArrows();
+            m_pager.ScrollByArrow(hit);
             StartRoutine(marks->HideObjcet());
             return 1;
         }
@@ -420,7 +385,7 @@ void LauncherUIPackageManagerPage::OnKeypadBegan(const std::string& keys)
     if (keys == "S") {
         PageInput::PlayButton();
         if (nSelectIndex == kFocusBack) {
-            m_nRet = 1;
+            m_nRet = kRetBack;
         } else if (PrefabInstallPackageItem* row = ItemAt(nSelectItemIndex)) {
             StartAsk(row);
         }

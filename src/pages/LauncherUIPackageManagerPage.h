@@ -15,8 +15,10 @@
 #include "engine/Singleton.h"
 #include "engine/Texture.h"
 #include "packages/PackageInstallInformation.h"
+#include "pages/ListPager.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ class PrefabInstallPackageItem;
 
 class LauncherUIPackageManagerPage : public engine::Singleton<LauncherUIPackageManagerPage> {
 public:
+    // Return codes (m_nRet) read by the main loop; 0 stays on the page.
+    static constexpr int kRetBack = 1;  // back to the settings
     static constexpr int kFocusBack = 0;
     static constexpr int kFocusList = 1;
     // The open question (nAsk).
@@ -74,9 +78,9 @@ private:
     void TabMarksPlain();
     void HighlightTab(int tab);
     void ShowTabBackground(int tab);
-    void SetListPosition(float rows);
     void NextItem(bool up);
     void UpdateArrows();
+    bool RowBlocked(const std::vector<engine::GameObject*>& hits) const;
     void StartTabChange(int tab);
     void FocusBack();
     void FocusList(int index);
@@ -88,11 +92,9 @@ private:
 
     engine::Routine CoAsk(PrefabInstallPackageItem* row);
     engine::Routine CoNetCheckMark();
-    engine::Routine CoCheckPosition();
     engine::Routine ChangeTab(int tab);
 
     engine::GameObject* m_goPackageManagerPanel = nullptr;
-    engine::GameObject* m_goPackageRoot = nullptr;
     engine::GameObject* m_goEmptyListText = nullptr;
     std::array<engine::GameObject*, 2> m_goTabBackgroundImages{};
     std::array<engine::GameObject*, 2> m_gosTabOn{};
@@ -101,7 +103,12 @@ private:
     // The busy mark of the server check and its turning picture.
     engine::GameObject* m_goPackageCheck = nullptr;
     engine::GameObject* m_goLodingImage = nullptr;
-    std::array<engine::GameObject*, 2> m_gosArrowButtons{};
+    ListPager m_pager{*this, kArrowRows};
+    // The tab headers by tab index, and what keeps a row under it from being chosen: a row may
+    // have scrolled out of sight under the list's mask there.
+    std::map<const engine::GameObject*, int> m_tabHeaders;
+    std::vector<const engine::GameObject*> m_goRowBlockers;
+    engine::GameObject* m_goBack = nullptr;
     std::array<std::shared_ptr<engine::Texture>, 2> installImages;
     std::array<std::shared_ptr<engine::Texture>, 2> backgroundImages;
     std::vector<PrefabInstallPackageItem*> prefabPackageItems;
@@ -112,6 +119,5 @@ private:
     bool bIsThumbnailMissing = false;
     engine::RoutineHandle coAsk;
     engine::RoutineHandle coNetCheckMark;
-    engine::RoutineHandle coCheckPosition;
     engine::RoutineHandle coChangeTab;
 };

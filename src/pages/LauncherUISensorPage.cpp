@@ -66,6 +66,8 @@ void LauncherUISensorPage::StartA()
     resultText = bind.Get<engine::Text>(bind.Child(m_goSensorPanel, "Sensor Overlay Image/Sensor Result Text"));
     m_goSensorPoint = bind.Child(m_goSensorPanel, "Shoot Point Text");
     m_goArcadePress = bind.Child(m_goSensorPanel, "Arcade Box Image");
+    m_goBack = bind.Child(m_goSensorPanel, "Back Image");
+    m_goAccuracy = bind.Child(m_goSensorPanel, "Accuracy Image");
     if (m_goSensorPanel) {
         m_goSensorPanel->SetLocalPosition({0, 0, 0});
     }
@@ -204,16 +206,16 @@ bool LauncherUISensorPage::UIOnClick(float x, float y)
         SetSensorChecker(kAllSensorsWorking);
         return false;
     }
-    if (PageInput::NameContains(hit, "Back")) {
-        m_nRet = 1;
+    if (PageInput::Is(hit, m_goBack)) {
+        m_nRet = kRetBack;
         if (LauncherUISettingPage* frame = LauncherUISettingPage::Instance()) {
             frame->SetProc(0);
         }
         PageInput::PlayButton();
         return true;
     }
-    if (PageInput::NameContains(hit, "Accuracy")) {
-        m_nRet = 2;
+    if (PageInput::Is(hit, m_goAccuracy)) {
+        m_nRet = kRetAccuracy;
         PageInput::PlayButton();
         return true;
     }
@@ -226,7 +228,7 @@ void LauncherUISensorPage::OnKeypadBegan(const std::string& keys)
         return;
     }
     if (keys == "SM") {
-        m_nRet = 1;
+        m_nRet = kRetBack;
         PageInput::PlayButton();
         return;
     }

@@ -19,6 +19,9 @@ class Text;
 
 class LauncherUISensorPage : public engine::Singleton<LauncherUISensorPage> {
 public:
+    // Return codes (m_nRet) read by the main loop; 0 stays on the page.
+    static constexpr int kRetBack = 1;  // back to the settings
+    static constexpr int kRetAccuracy = 2;  // open the accuracy check
     static constexpr double kResultSeconds = 5.0;
     // A shot that hit no control: every sensor heard it.
     static constexpr int kAllSensorsWorking = 15;
@@ -67,6 +70,8 @@ private:
     engine::Text* resultText = nullptr;
     engine::GameObject* m_goSensorPoint = nullptr;
     engine::GameObject* m_goArcadePress = nullptr;
+    engine::GameObject* m_goBack = nullptr;
+    engine::GameObject* m_goAccuracy = nullptr;
     engine::RoutineHandle coConnectCheck;
     engine::RoutineHandle coResultCheck;
 };

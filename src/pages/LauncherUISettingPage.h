@@ -13,6 +13,11 @@
 
 class LauncherUISettingPage : public engine::Singleton<LauncherUISettingPage> {
 public:
+    // Return codes (m_nRet) read by the main loop; 0 stays on the page.
+    static constexpr int kRetCommandPost = 1;  // back to the command post
+    static constexpr int kRetSensorCheck = 3;  // open the sensor check
+    static constexpr int kRetPackageManager = 13;  // open the package manager page
+    static constexpr int kRetUsage = 15;  // open the usage page
     inline static const std::string SelectColor = "BFFF55FF";
 
     void StartA();

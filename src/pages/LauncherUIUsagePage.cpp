@@ -39,6 +39,7 @@ void LauncherUIUsagePage::StartA()
     }
     for (std::size_t i = 0; i < kTabs.size(); ++i) {
         engine::GameObject* tab = bind.Child(m_goUsagePanel, fmt::format("Tabs/{}", kTabs[i]));
+        m_goTabs[i] = tab;
         m_goTabSelects[i] = bind.Child(tab, "Select Image");
         m_txtTabs[i] = bind.Get<engine::Text>(bind.Child(tab, "Label"));
     }
@@ -57,6 +58,7 @@ void LauncherUIUsagePage::StartA()
     m_txtScroll = bind.Get<engine::Text>(bind.Child(m_goUsagePanel, "Table/Scroll Text"));
     m_goScrollUp = bind.Child(m_goUsagePanel, "Table/Scroll Up");
     m_goScrollDown = bind.Child(m_goUsagePanel, "Table/Scroll Down");
+    m_goBack = bind.Child(m_goUsagePanel, "Back Btn");
     m_goEmpty = bind.Child(m_goUsagePanel, "Table/Empty Text");
     m_chart.Bind(bind, bind.Child(m_goUsagePanel, "Chart"));
     if (!NowSeconds) {
@@ -130,9 +132,8 @@ bool LauncherUIUsagePage::UIOnClick(float x, float y)
         return false;
     }
     PageInput::PlayButton();
-    const std::string& name = hit->Name();
-    for (std::size_t i = 0; i < kTabs.size(); ++i) {
-        if (name == kTabs[i]) {
+    for (std::size_t i = 0; i < m_goTabs.size(); ++i) {
+        if (PageInput::Is(hit, m_goTabs[i])) {
             SelectWindow(static_cast<int>(i));
         }
     }
@@ -148,7 +149,7 @@ bool LauncherUIUsagePage::UIOnClick(float x, float y)
         Scroll(-kVisibleRows);
     } else if (hit == m_goScrollDown) {
         Scroll(kVisibleRows);
-    } else if (name == "Back Btn") {
+    } else if (PageInput::Is(hit, m_goBack)) {
         Back();
     }
     return true;
@@ -156,7 +157,7 @@ bool LauncherUIUsagePage::UIOnClick(float x, float y)
 
 void LauncherUIUsagePage::Back()
 {
-    m_nRet = 1;
+    m_nRet = kRetBack;
 }
 
 void LauncherUIUsagePage::SelectWindow(int window)

@@ -24,6 +24,8 @@ class Text;
 
 class LauncherUIUsagePage : public engine::Singleton<LauncherUIUsagePage> {
 public:
+    // Return codes (m_nRet) read by the main loop; 0 stays on the page.
+    static constexpr int kRetBack = 1;  // back to the settings
     static constexpr int kVisibleRows = 7;
     inline static const std::string strEmpty = "NO CONTENT WAS PLAYED\nIN THE LAST 30 DAYS.";
 
@@ -66,6 +68,7 @@ private:
     void ShowRow(RowView& view, const UsageStatistics::Row* row);
 
     engine::GameObject* m_goUsagePanel = nullptr;
+    std::array<engine::GameObject*, UsageStatistics::kWindowDays.size()> m_goTabs{};
     std::array<engine::GameObject*, UsageStatistics::kWindowDays.size()> m_goTabSelects{};
     std::array<engine::Text*, UsageStatistics::kWindowDays.size()> m_txtTabs{};
     RowView m_totalRow;
@@ -73,6 +76,7 @@ private:
     engine::Text* m_txtScroll = nullptr;
     engine::GameObject* m_goScrollUp = nullptr;
     engine::GameObject* m_goScrollDown = nullptr;
+    engine::GameObject* m_goBack = nullptr;
     engine::GameObject* m_goEmpty = nullptr;
     UsageChart m_chart;
     UsageStatistics::Table m_table;

@@ -164,7 +164,7 @@ void LauncherUIWarningPage::OnAgree()
     isAgree = true;
     CancelInvoke();
     PageInput::PlayButton();
-    m_nRet = 1;
+    m_nRet = kRetAgreed;
 }
 
 bool LauncherUIWarningPage::BusyOverlayShown() const
@@ -186,11 +186,11 @@ int LauncherUIWarningPage::UIOnClick(float x, float y)
         PageInput::PlayMiss();
         return 0;
     }
-    if (PageInput::NameContains(hit, "Agree")) {
+    if (PageInput::Is(hit, m_goAgreeButton)) {
         OnAgree();
-    } else if (PageInput::NameContains(hit, "Left_Btn")) {
+    } else if (PageInput::Is(hit, leftBtn)) {
         OnLeft();
-    } else if (PageInput::NameContains(hit, "Right_Btn")) {
+    } else if (PageInput::Is(hit, rightBtn)) {
         OnRight();
     } else {
         return 0;

@@ -13,6 +13,8 @@
 
 class LauncherUIWarningPage : public engine::Singleton<LauncherUIWarningPage> {
 public:
+    // Return codes (m_nRet) read by the main loop; 0 stays on the page.
+    static constexpr int kRetAgreed = 1;  // the operator agreed to the warnings
     static constexpr double kTurnSeconds = 2.0;
     // The loading picture turns clockwise.
     static constexpr float kLoadingDegreesPerSecond = -300.0f;

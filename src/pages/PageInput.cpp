@@ -18,11 +18,6 @@ engine::GameObject* PageInput::FirstHit(float x, float y)
     return world ? ZRGameObjectManager::GetClickedObject2D({x, y, 0}, world->MainCamera()) : nullptr;
 }
 
-bool PageInput::NameContains(const engine::GameObject* object, std::string_view part)
-{
-    return object && object->Name().find(part) != std::string::npos;
-}
-
 bool PageInput::OnScreen(float x, float y)
 {
     return x >= 0 && x <= static_cast<float>(engine::World::kScreenWidth) && y >= 0 &&

@@ -27,12 +27,15 @@
 #include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
 #include "shell/InputDisplay.h"
+#include "shell/MainLoopTransitions.h"
 #include "shell/OperatorLock.h"
 #include "shell/UpdateRunHooks.h"
 #include "shell/ZRTime.h"
 #include "storage/Config.h"
 #include "storage/ZRFileManager.h"
 #include "storage/ZRLogManager.h"
+
+#include <type_traits>
 
 namespace {
 
@@ -92,11 +95,55 @@ void RouteByState(Deliver&& deliver)
     }
 }
 
-template <typename Page>
-int RetOf()
+template <typename F>
+void WithPage(MainLoopPage page, F&& f)
 {
-    const Page* page = Page::Instance();
-    return page ? page->Proc() : 0;
+    switch (page) {
+    case MainLoopPage::Boot: WithInstance<LauncherUIBootPage>(f); break;
+    case MainLoopPage::Warning: WithInstance<LauncherUIWarningPage>(f); break;
+    case MainLoopPage::CommandPost: WithInstance<LauncherUICommandPost>(f); break;
+    case MainLoopPage::Announcement: WithInstance<LauncherUIAnnouncementPage>(f); break;
+    case MainLoopPage::Setting: WithInstance<LauncherUISettingPage>(f); break;
+    case MainLoopPage::SensorCheck: WithInstance<LauncherUISensorPage>(f); break;
+    case MainLoopPage::AccuracyCheck: WithInstance<LauncherUIAccuracyPage>(f); break;
+    case MainLoopPage::MasterCommand: WithInstance<LauncherUIMasterCommand>(f); break;
+    case MainLoopPage::PackageManager: WithInstance<LauncherUIPackageManagerPage>(f); break;
+    case MainLoopPage::Usage: WithInstance<LauncherUIUsagePage>(f); break;
+    case MainLoopPage::None: break;
+    }
+}
+
+int CodeOf(MainLoopPage page)
+{
+    int code = 0;
+    WithPage(page, [&code](const auto& p) { code = p.Proc(); });
+    return code;
+}
+
+// The settings come back with their game setting page; other pages only show or hide their panel.
+void ShowPage(MainLoopPage page, PageEntry entry)
+{
+    WithPage(page, [entry](auto& p) {
+        using Page = std::decay_t<decltype(p)>;
+        switch (entry) {
+        case PageEntry::StartShow:
+            p.StartShow();
+            break;
+        case PageEntry::Resume:
+        case PageEntry::Hide:
+            if constexpr (std::is_same_v<Page, LauncherUISettingPage>) {
+                p.SetActive(entry == PageEntry::Resume, GAME_STATE::NONE);
+                if (entry == PageEntry::Resume) {
+                    WithInstance<GameSettingPage>([](auto& g) { g.SetActive(true); });
+                }
+            } else if constexpr (requires { p.SetActive(true); }) {
+                p.SetActive(entry == PageEntry::Resume);
+            }
+            break;
+        case PageEntry::None:
+            break;
+        }
+    });
 }
 
 }  // namespace
@@ -132,6 +179,7 @@ void LauncherMainScript::Start()
     ZRLogManager::LoadLog();
 
     InitPages();
+    SetOperatorLockHooks();
     // The announcements ask whether the command post's banner reached the server.
     WithInstance<LauncherUIAnnouncementPage>([](auto& p) {
         p.CommandPostOnline = [] {
@@ -156,6 +204,7 @@ void LauncherMainScript::Start()
     }
     audio->SetBGMVolume(static_cast<float>(Config::Instance()->GetValueInt("bgmvolume")) * 0.01f);
     eGAME_STATE = GAME_STATE::PORTOPEN;
+    statesUnderOverlays.clear();
     WithInstance<LauncherUIBootPage>([](auto& p) { p.SetCallbackJsonData(); });
     StartRoutine(CoProc());
     StartRoutine(FullScreenCheck());
@@ -212,6 +261,27 @@ engine::Routine LauncherMainScript::CoWhenUpdateCheckEnds(std::function<void()> 
     ended();
 }
 
+// The lock asks through the PIN page. Once it has closed, settings still shown go back to the
+// command post, as their own button does (a save under way finishes first).
+void LauncherMainScript::SetOperatorLockHooks()
+{
+    OperatorLock::Hooks hooks;
+    hooks.AskPin = [](std::function<void()> action) {
+        WithInstance<LauncherUIOperatorLockPage>([&action](auto& p) { p.Ask(std::move(action)); });
+    };
+    hooks.WhileLocked = [] {
+        if (eGAME_STATE != GAME_STATE::SETTING) {
+            return;
+        }
+        const GameSettingPage* page = GameSettingPage::Instance();
+        LauncherUISettingPage* frame = LauncherUISettingPage::Instance();
+        if (frame && !(page && page->bIsRunSave)) {
+            frame->SetProc(LauncherUISettingPage::kRetCommandPost);
+        }
+    };
+    WithInstance<OperatorLock>([&hooks](auto& l) { l.SetHooks(std::move(hooks)); });
+}
+
 void LauncherMainScript::InitPages()
 {
     WithInstance<LauncherUIBootPage>([](auto& p) { p.StartA(); });
@@ -256,7 +326,8 @@ engine::Routine LauncherMainScript::CoProc()
 }
 
 // At most one action per frame. The two that wait a second do nothing else meanwhile, so a
-// second return code read during that second has no effect.
+// second return code read during that second has no effect. Start-up and quitting act without a
+// code; every other state looks its page's code up in the transition table.
 engine::Routine LauncherMainScript::Step()
 {
     switch (eGAME_STATE) {
@@ -271,139 +342,49 @@ engine::Routine LauncherMainScript::Step()
         WithInstance<LauncherUIBootPage>([](auto& p) { p.CheckSensorType(); });
         eGAME_STATE = GAME_STATE::BOOT;
         WithInstance<LauncherUIBootPage>([](auto& p) { p.StartShow(); });
-        break;
-    case GAME_STATE::BOOT:
-        if (RetOf<LauncherUIBootPage>() == 1) {
-            eGAME_STATE = GAME_STATE::WARNING;
-            WithInstance<LauncherUIBootPage>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUIWarningPage>([](auto& p) { p.StartShow(); });
-        }
-        break;
-    case GAME_STATE::WARNING:
-        if (RetOf<LauncherUIWarningPage>() == 1) {
-            co_await engine::WaitSeconds{1};
-            eGAME_STATE = GAME_STATE::COMMANDPOST;
-            WithInstance<LauncherUIWarningPage>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUICommandPost>([](auto& p) { p.StartShow(); });
-        }
-        break;
-    case GAME_STATE::COMMANDPOST:
-        switch (RetOf<LauncherUICommandPost>()) {
-        case 1:
-            eGAME_STATE = GAME_STATE::SETTING;
-            WithInstance<LauncherUICommandPost>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUISettingPage>([](auto& p) { p.StartShow(); });
-            break;
-        case 2:
-            eGAME_STATE = GAME_STATE::END;
-            break;
-        case 3:
-            eGAME_STATE = GAME_STATE::ANNOUNCEMENT;
-            WithInstance<LauncherUICommandPost>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUIAnnouncementPage>([](auto& p) { p.StartShow(); });
-            break;
-        case 10:
-            // The command post only hides: its list, focus and tab survive under the chooser.
-            eGAME_STATE = GAME_STATE::MASTERCOMMAND;
-            WithInstance<LauncherUICommandPost>([](auto& p) { p.SetActive(false); });
-            break;
-        default:
-            break;
-        }
-        break;
-    case GAME_STATE::ANNOUNCEMENT:
-        if (RetOf<LauncherUIAnnouncementPage>() == 2) {
-            eGAME_STATE = GAME_STATE::COMMANDPOST;
-            WithInstance<LauncherUIAnnouncementPage>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUICommandPost>([](auto& p) { p.SetActive(true); });
-        }
-        break;
-    case GAME_STATE::SETTING:
-        switch (RetOf<LauncherUISettingPage>()) {
-        case 1:
-            eGAME_STATE = GAME_STATE::COMMANDPOST;
-            WithInstance<OperatorLock>([](auto& l) { l.Relock(); });
-            WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUICommandPost>([](auto& p) { p.SetActive(true); });
-            break;
-        case 3:
-            eGAME_STATE = GAME_STATE::SENSORCHECK;
-            WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUISensorPage>([](auto& p) { p.StartShow(); });
-            break;
-        case 13:
-            eGAME_STATE = GAME_STATE::PACKAGEMANAGER;
-            WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.StartShow(); });
-            break;
-        case 15:
-            eGAME_STATE = GAME_STATE::USAGE;
-            WithInstance<LauncherUISettingPage>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUIUsagePage>([](auto& p) { p.StartShow(); });
-            break;
-        default:
-            break;
-        }
-        break;
+        co_return;
     case GAME_STATE::END:
         eGAME_STATE = GAME_STATE::WAITING;
         AppManager::Quit();
-        break;
+        co_return;
     case GAME_STATE::RUNAPP:
         eGAME_STATE = GAME_STATE::WAITING;
+        co_return;
+    default:
         break;
-    case GAME_STATE::SENSORCHECK:
-        switch (RetOf<LauncherUISensorPage>()) {
-        case 1:
-            eGAME_STATE = GAME_STATE::SETTING;
-            WithInstance<LauncherUISensorPage>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUISettingPage>([](auto& p) { p.SetActive(true, GAME_STATE::NONE); });
-            WithInstance<GameSettingPage>([](auto& p) { p.SetActive(true); });
-            break;
-        case 2:
-            eGAME_STATE = GAME_STATE::ACCURACYCHECK;
-            WithInstance<LauncherUISensorPage>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUIAccuracyPage>([](auto& p) { p.StartShow(); });
-            break;
-        default:
-            break;
-        }
-        break;
-    case GAME_STATE::ACCURACYCHECK:
-        if (RetOf<LauncherUIAccuracyPage>() == 1) {
-            eGAME_STATE = GAME_STATE::SENSORCHECK;
-            WithInstance<LauncherUIAccuracyPage>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUISensorPage>([](auto& p) { p.StartShow(); });
-        }
-        break;
-    case GAME_STATE::MASTERCOMMAND:
-        if (RetOf<LauncherUIMasterCommand>() == 2) {
-            eGAME_STATE = GAME_STATE::COMMANDPOST;
-            WithInstance<LauncherUIMasterCommand>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUICommandPost>([](auto& p) { p.SetActive(true); });
-        }
-        break;
-    case GAME_STATE::PACKAGEMANAGER:
-        if (RetOf<LauncherUIPackageManagerPage>() == 1) {
-            eGAME_STATE = GAME_STATE::SETTING;
-            WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUISettingPage>([](auto& p) { p.SetActive(true, GAME_STATE::NONE); });
-            WithInstance<GameSettingPage>([](auto& p) { p.SetActive(true); });
-        }
-        break;
-    case GAME_STATE::USAGE:
-        if (RetOf<LauncherUIUsagePage>() == 1) {
-            eGAME_STATE = GAME_STATE::SETTING;
-            WithInstance<LauncherUIUsagePage>([](auto& p) { p.Close(); });
-            WithInstance<LauncherUISettingPage>([](auto& p) { p.SetActive(true, GAME_STATE::NONE); });
-            WithInstance<GameSettingPage>([](auto& p) { p.SetActive(true); });
-        }
-        break;
-    case GAME_STATE::WAITING:
-    case GAME_STATE::NOTICE:  // the popup puts the state back itself
-    case GAME_STATE::OPERATORLOCK:  // so does the PIN page
-    case GAME_STATE::NONE:
-        break;
+    }
+    const GAME_STATE state = eGAME_STATE;
+    const Transition* row = mainloop::FindTransition(state, CodeOf(mainloop::PageOfState(state)));
+    if (!row) {
+        co_return;
+    }
+    if (row->waitSeconds > 0) {
+        co_await engine::WaitSeconds{row->waitSeconds};
+    }
+    eGAME_STATE = row->next;
+    // The lock opened for the settings closes again once the operator is back at the command post.
+    if (row->state == GAME_STATE::SETTING && row->next == GAME_STATE::COMMANDPOST) {
+        WithInstance<OperatorLock>([](auto& l) { l.Relock(); });
+    }
+    WithPage(row->closed, [](auto& p) { p.Close(); });
+    ShowPage(row->shown, row->entry);
+}
+
+void LauncherMainScript::EnterOverlay(GAME_STATE overlay)
+{
+    // Opened again over itself (the popup reused for the next message) it still covers the same page.
+    if (eGAME_STATE != overlay) {
+        statesUnderOverlays[overlay] = eGAME_STATE;
+    }
+    eGAME_STATE = overlay;
+}
+
+void LauncherMainScript::LeaveOverlay(GAME_STATE overlay, std::optional<GAME_STATE> returnTo)
+{
+    if (returnTo) {
+        eGAME_STATE = *returnTo;
+    } else if (const auto covered = statesUnderOverlays.find(overlay); covered != statesUnderOverlays.end()) {
+        eGAME_STATE = covered->second;
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -29,6 +31,13 @@ public:
     static inline GAME_STATE eGAME_STATE = GAME_STATE::PORTOPEN;
     // Sent by the content-package requests as the form field mb_os.
     static inline std::string strOS;
+
+    // The notice popup and the operator lock's PIN page cover the page of the current state:
+    // entering makes the overlay's state current and remembers the one it covered; leaving puts
+    // that one back, or returnTo where the opener named the state to come back to (the popup's
+    // eLastGAME_STATE). Each overlay remembers its own, as a popup may open over the PIN page.
+    static void EnterOverlay(GAME_STATE overlay);
+    static void LeaveOverlay(GAME_STATE overlay, std::optional<GAME_STATE> returnTo = std::nullopt);
 
     float cleanTime = 0;
     bool bIsRunLauncher = false;
@@ -71,6 +80,8 @@ public:
     static std::string KeyboardKeys(const engine::Input& input);
 
 private:
+    static inline std::map<GAME_STATE, GAME_STATE> statesUnderOverlays;
+
     engine::Routine CoProc();
     engine::Routine FullScreenCheck();
     // One frame of the main loop: the action of the current state, if any.
@@ -78,6 +89,7 @@ private:
 
     bool InputAccepted() const;
     void InitPages();
+    void SetOperatorLockHooks();
     void StartPackageManager();
     engine::Routine CoWhenUpdateCheckEnds(std::function<void()> ended);
     void ClosePages();

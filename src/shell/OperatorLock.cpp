@@ -2,10 +2,6 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "pages/GameSettingPage.h"
-#include "pages/LauncherUIOperatorLockPage.h"
-#include "pages/LauncherUISettingPage.h"
-#include "shell/LauncherMainScript.h"
 #include "shell/ZRTime.h"
 #include "storage/StoredInteger.h"
 #include "storage/ZRFileManager.h"
@@ -52,8 +48,8 @@ void OperatorLock::Guard(std::function<void()> action)
         action();
         return;
     }
-    if (LauncherUIOperatorLockPage* page = LauncherUIOperatorLockPage::Instance()) {
-        page->Ask(std::move(action));
+    if (m_hooks.AskPin) {
+        m_hooks.AskPin(std::move(action));
     }
 }
 
@@ -82,14 +78,9 @@ void OperatorLock::Update()
         bIsOpen = false;
         LogEvent("locked again (2 minutes without input)");
     }
-    // Settings left open would give the next player what the lock keeps from them: once it has
-    // closed they go back to the command post, as their own button does (a save finishes first).
-    if (Configured() && !bIsOpen && LauncherMainScript::eGAME_STATE == GAME_STATE::SETTING) {
-        const GameSettingPage* page = GameSettingPage::Instance();
-        LauncherUISettingPage* frame = LauncherUISettingPage::Instance();
-        if (frame && !(page && page->bIsRunSave)) {
-            frame->SetProc(1);
-        }
+    // Settings left open would give the next player what the lock keeps from them.
+    if (Configured() && !bIsOpen && m_hooks.WhileLocked) {
+        m_hooks.WhileLocked();
     }
 }
 

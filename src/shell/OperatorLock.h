@@ -35,6 +35,14 @@ public:
     static bool SetSecrets(const std::string& pinHash, const std::vector<std::string>& cardHashes, std::string& error);
     static bool Configured();
 
+    // What the lock asks of the pages, set by the main script: show the PIN page for an action,
+    // and close what it guards (the settings) while it is locked.
+    struct Hooks {
+        std::function<void(std::function<void()>)> AskPin;
+        std::function<void()> WhileLocked;
+    };
+    void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+
     // Runs action now when the lock is off or open, or once the operator has unlocked.
     void Guard(std::function<void()> action);
     bool IsOpen() const { return bIsOpen; }
@@ -86,5 +94,6 @@ private:
     std::optional<Clock::time_point> lockedUntil;
     Check eCheck = Check::None;
     CheckDone checkDone;
+    Hooks m_hooks;
     SecretCheckWorker m_checkWorker;  // last: destroying it waits for a check still running
 };

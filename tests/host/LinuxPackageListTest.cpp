@@ -388,11 +388,11 @@ TEST(LinuxDevicePluginTest, PowerGoesOffOnlyWhenTheSettingsAllowIt)
         engine::LogCapture log;
         plugin->Shutdown();
         plugin->PowerOff();
+        // A command that was started has written the marker by the time it has ended.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (allowed && !std::filesystem::exists(marker) && std::chrono::steady_clock::now() < until) {
+        while (plugin->PowerOffRunning() && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(std::filesystem::exists(marker), allowed);
         EXPECT_EQ(log.Contains("do not allow powering off"), !allowed);
     }

@@ -294,7 +294,7 @@ TEST_F(AccuracyCheckTest, AScatterOnBothAxesIsMeasuredAsAimed)
     OpenFromSensorCheck();
     ShootAt(aimedAt(0));
     launcher.Step(2);
-    camera.Shoot("accuracy-check-target.png");
+    camera.ShootAndCompare("accuracy-check-target.png");
     for (std::size_t i = 1; i < Page::kTargets; ++i) {
         ShootAt(aimedAt(i));
     }
@@ -305,7 +305,7 @@ TEST_F(AccuracyCheckTest, AScatterOnBothAxesIsMeasuredAsAimed)
         EXPECT_NEAR(expected, std::hypot(kScatterMm[i][0], kScatterMm[i][1]), 0.5) << i;
     }
     EXPECT_EQ(TextOf("Summary/Verdict Text"), "PASS");
-    camera.Shoot("accuracy-summary.png");
+    camera.ShootAndCompare("accuracy-summary.png");
 }
 
 }  // namespace

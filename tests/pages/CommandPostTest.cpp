@@ -11,7 +11,9 @@
 #include "engine/Image.h"
 #include "engine/World.h"
 #include "pages/LauncherUIMasterCommand.h"
+#include "pages/PageInput.h"
 #include "pages/PrefabPackageItem.h"
+#include "shell/InputDisplay.h"
 #include "shell/LauncherMainScript.h"
 #include "storage/Config.h"
 
@@ -274,8 +276,15 @@ TEST_F(CommandPostTest, TapsRunAnItemOnlyWhereNothingLiesOverIt)
     EXPECT_EQ(commandPost->UIOnClick(arrow.x, arrow.y), 1);
     launcher->Step(2);
     EXPECT_FLOAT_EQ(ListY(), 165.0f * 7);
-    // Row 0 now sits under the top blocker, out of sight: a tap there runs nothing.
-    const engine::Vector2 hidden = at(row + "UserPackageGame 000");
+    // Row 6 now sits just above the view, on the screen but under the top blocker: a tap there
+    // (between two tab headers) hits both and runs nothing.
+    engine::Vector2 hidden = at(row + "UserPackageGame 006");
+    hidden.x += 166;
+    ASSERT_TRUE(PageInput::OnScreen(hidden.x, hidden.y));
+    const auto hits = PageInput::HitObjects(hidden.x, hidden.y);
+    ASSERT_EQ(hits.size(), 2U);
+    EXPECT_EQ(hits[0], Find("Canvas/CommandPostUIPanel/Dummy Image Top"));
+    EXPECT_EQ(hits[1], Find(row + "UserPackageGame 006"));
     launcher->ClearSounds();
     EXPECT_EQ(commandPost->UIOnClick(hidden.x, hidden.y), 0);
     EXPECT_EQ(launcher->PlayedClips(), Names{"MissA1"});
@@ -322,6 +331,91 @@ TEST_F(CommandPostTest, HiddenRowsAndAnEmptyListNeverRun)
     EXPECT_TRUE(plugin.packages.runs.empty());
     EXPECT_FALSE(commandPost->Items()[4]->bookmark);
     EXPECT_EQ(commandPost->Items()[2]->strName(), "ROW 2");
+}
+
+// Rows alternate the two guide pictures, the first row taking the first.
+TEST_F(CommandPostTest, RowsAlternateTheGuidePicturesByRowParity)
+{
+    AddContents(5);
+    Start();
+    engine::Resources& resources = launcher->World().GetResources();
+    const auto first = resources.LoadImage("Image/ItemBackground/Gudie1");
+    const auto second = resources.LoadImage("Image/ItemBackground/Gudie2");
+    ASSERT_NE(first, second);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const engine::Image* background = commandPost->Items()[i]->Object().GetComponent<engine::Image>();
+        EXPECT_EQ(background->sprite, i % 2 == 0 ? first : second) << "row " << i;
+    }
+}
+
+// A tap on a tab header: "Button", its hit mark gone 0.2 s later, that tab, the first item, and
+// the list sorted for the tab.
+TEST_F(CommandPostTest, TabHeaderTapSortsForThatTab)
+{
+    for (const char* name : {"Zulu", "alpha", "Mike"}) {
+        plugin.packages.Add(name, std::string("com.kestrion.game.") + name);
+    }
+    Start();
+    Key("D");
+    Key("D");
+    ASSERT_EQ(commandPost->nSelectItemIndex, 1);
+    launcher->ClearSounds();
+    const auto before = PackageManager::Instance()->HandOverCount();
+    const engine::Vector2 header = launcher->ScreenPointOf("Canvas/CommandPostUIPanel/Tab Background Image/Tab 2 A-Z");
+    EXPECT_EQ(commandPost->UIOnClick(header.x, header.y), 1);
+    EXPECT_EQ(launcher->PlayedClips(), Names{"Button"});
+    EXPECT_EQ(commandPost->nSelectTabIndex, 2);
+    EXPECT_EQ(commandPost->nSelectItemIndex, 0);
+    engine::GameObject* mark = InputDisplay::Instance()->Layer()->Child(0);
+    launcher->RunFor(0.15);
+    EXPECT_TRUE(mark->ActiveSelf());
+    launcher->RunFor(0.1);
+    EXPECT_FALSE(mark->ActiveSelf()) << "hidden after 0.2 s";
+    ASSERT_TRUE(StepUntilListShown(*launcher, before));
+    EXPECT_EQ(PackageManager::Instance()->sortIndex(), 2);
+    EXPECT_EQ(ShownNames(), (Names{"alpha", "Mike", "Zulu"}));
+}
+
+// "S" and a tap choose the same: the banner opens the announcements (3), the settings button the
+// settings (1).
+TEST_F(CommandPostTest, BannerAndSettingsByKeyAndByTap)
+{
+    AddContents(2);
+    Start();
+    ASSERT_EQ(commandPost->nSelectIndex, 0);
+    Key("S");
+    EXPECT_EQ(commandPost->m_nRet, 3) << "S on the banner";
+    commandPost->m_nRet = 0;
+    Key("U");
+    ASSERT_EQ(commandPost->nSelectIndex, -1);
+    Key("S");
+    EXPECT_EQ(commandPost->m_nRet, 1) << "S on the settings button";
+
+    for (const auto& [path, code] : std::vector<std::pair<std::string, int>>{
+             {"Canvas/CommandPostUIPanel/NOTICE_Banner", 3}, {"Canvas/CommandPostUIPanel/Setting Image", 1}}) {
+        commandPost->m_nRet = 0;
+        const engine::Vector2 point = launcher->ScreenPointOf(path);
+        EXPECT_EQ(commandPost->UIOnClick(point.x, point.y), 1) << path;
+        EXPECT_EQ(commandPost->m_nRet, code) << path;
+    }
+}
+
+// The joystick package only switches the joystick on when installed; neither a tap nor "S" runs it.
+TEST_F(CommandPostTest, TheJoystickPackageIsNeverRun)
+{
+    plugin.packages.Add("JOYSTICK PACKAGE", "com.kestrion.joystick");
+    plugin.packages.Add("TARGET", "com.kestrion.target");
+    Start();
+    ASSERT_EQ(ShownNames(), (Names{"JOYSTICK PACKAGE", "TARGET"}));
+    const std::string rows = "Canvas/CommandPostUIPanel/Tab Background Image/Item View/Viewport/Thumbnail Root/";
+    const engine::Vector2 joystick = launcher->ScreenPointOf(rows + "UserPackageGame 000");
+    EXPECT_EQ(commandPost->UIOnClick(joystick.x, joystick.y), 1);
+    launcher->Step(1);
+    Key("S");
+    EXPECT_TRUE(plugin.packages.runs.empty());
+    Key("D");
+    Key("S");
+    EXPECT_EQ(plugin.packages.runs, Names{"com.kestrion.target"}) << "the next row runs";
 }
 
 // A network title is one row (its master record) while both variants are installed, and its
@@ -448,7 +542,7 @@ TEST(CommandPostBannerTest, TickerTextFromTheServerOrTheDisconnectText)
         EXPECT_TRUE(launcher.World().FindPath("Canvas/CommandPostUIPanel/NOTICE_Banner/MASK_Content/Loading_BackIMG")
                         ->ActiveSelf());
         launcher.RunFor(1.0);
-        EXPECT_EQ(commandPost->TickerText(), commandPost->str_Network_Disconnect);
+        EXPECT_EQ(commandPost->TickerText(), "INTERNET CONNECTION IS REQUIRED.          인터넷 연결이 필요합니다.");
         EXPECT_TRUE(commandPost->notice_Flag);
         EXPECT_FALSE(launcher.World().FindPath("Canvas/CommandPostUIPanel/NOTICE_Banner/MASK_Content/Loading_BackIMG")
                          ->ActiveSelf());

@@ -19,6 +19,7 @@
 #include "pages/LauncherUISettingPage.h"
 #include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
+#include "shell/InputDisplay.h"
 #include "shell/LauncherMainScript.h"
 #include "solver/Warning.h"
 #include "storage/Config.h"
@@ -281,6 +282,26 @@ TEST_F(GameSettingTest, SlidersStayWithinTheirLimitsAndApplyVolumesAtOnce)
     EXPECT_EQ(page->nSelectIndex, Row::ShotSize);
     EXPECT_EQ(page->SliderValue(Row::ShotSize), 98);  // the last change above left it at 100
     EXPECT_NEAR(Find(kRows + "Shot Image")->LocalScale().x, 32.0 / 27.0 * 98 * 0.02, 1e-5);
+}
+
+// A touch's hit mark, on a control or beside every control, goes 0.2 s later.
+TEST_F(GameSettingTest, ATouchMarkGoesAFifthOfASecondLater)
+{
+    const engine::GameObject* layer = InputDisplay::Instance()->Layer();
+    for (const bool onControl : {true, false}) {
+        const std::size_t before = layer->ChildCount();
+        if (onControl) {
+            Tap("Sensor Swap/Toggle");
+        } else {
+            launcher.MainScript()->OnTouchesEnded(5, 5);
+        }
+        ASSERT_EQ(layer->ChildCount(), before + 1);
+        const engine::GameObject* mark = layer->Child(before);
+        launcher.RunFor(0.15);
+        EXPECT_TRUE(mark->ActiveSelf()) << onControl;
+        launcher.RunFor(0.1);
+        EXPECT_FALSE(mark->ActiveSelf()) << onControl;
+    }
 }
 
 TEST_F(GameSettingTest, LeavingRestoresBothStoredVolumes)

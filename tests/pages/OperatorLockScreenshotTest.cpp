@@ -53,7 +53,7 @@ TEST(OperatorLockScreenshotTest, PinPage)
             script->OnKeypadBegan(keys);
         }
         launcher.RunFor(1);  // the marks of the taps fade
-        camera.Shoot("operator-pin.png");
+        camera.ShootAndCompare("operator-pin.png");
 
         for (int i = 0; i < 4; ++i) {
             script->OnKeypadBegan("U");
@@ -61,7 +61,7 @@ TEST(OperatorLockScreenshotTest, PinPage)
             awaitCheck();
         }
         launcher.RunFor(12);
-        camera.Shoot("operator-pin-locked-out.png");
+        camera.ShootAndCompare("operator-pin-locked-out.png");
     }
     OperatorLock::SetSecrets("", {}, error);
 }

@@ -528,6 +528,26 @@ TEST_F(PageTest, PagesThatOnlyGoBack)
     }
 }
 
+// The chooser's title picture is no control: a tap there marks the point and does nothing, with
+// no sound. A title without its picture is not shown at all.
+TEST_F(PageTest, MasterCommandTitleTakesNoTapAndAMissingTitleIsHidden)
+{
+    LauncherUIMasterCommand* chooser = LauncherUIMasterCommand::Instance();
+    engine::GameObject* title = Find("Canvas/Network Packages/Title GameObject/Title Image");
+    chooser->SetImages("NO SUCH TITLE");
+    EXPECT_FALSE(title->ActiveSelf());
+
+    chooser->StartShow();
+    title->SetActive(true);
+    const engine::Vector2 point = At("Canvas/Network Packages/Title GameObject/Title Image");
+    EXPECT_EQ(chooser->UIOnClick(point.x, point.y), 0);
+    EXPECT_TRUE(Sounds().empty());
+    EXPECT_EQ(Marks(), 1U);
+    EXPECT_EQ(chooser->Proc(), 0);
+    EXPECT_EQ(chooser->UIOnClick(5, 5), 0);
+    EXPECT_EQ(Sounds(), Clips{"MissA1"}) << "off every control";
+}
+
 TEST_F(PageTest, BackKeysAndFocus)
 {
     LauncherUISettingPage::Instance()->SetProc(3);

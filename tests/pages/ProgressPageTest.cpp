@@ -16,6 +16,12 @@
 
 namespace {
 
+// The long popup after a launcher update, word for word.
+const std::string kLauncherUpdateNotice =
+    "DOWNLOAD AND\nUPDATE IS COMPLETE.\nI DOWNLOADED\nTHE LAUNCHER UPDATE FILE.\nTHE NEXT TIME THE VLX IS TURNED ON,\n"
+    "THE LAUNCHER UPDATE PROCEEDS.\n(IF YOU WANT TO UPDATE THE LAUNCHER IMMEDIATELY,\nSELECT CLOSE AND TURN THE VLX OFF AND "
+    "ON)";
+
 class ProgressPageTest : public ::testing::Test {
 protected:
     ProgressPageTest()
@@ -89,7 +95,7 @@ TEST_F(ProgressPageTest, TheClosingPopupFollowsWhatTheRunDid)
     EXPECT_FALSE(page->GetActive());
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::NOTICE);
     EXPECT_TRUE(LongPopup());
-    EXPECT_EQ(PopupText(), page->strTexts[14]);
+    EXPECT_EQ(PopupText(), kLauncherUpdateNotice);
     LauncherUINoticePage::Instance()->OnKeypadBegan("S");
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
 
@@ -121,6 +127,27 @@ TEST_F(ProgressPageTest, TheDownloadBarShowsPercentAndMegabytes)
     EXPECT_EQ(page->DownloadText(), "2.00 MB") << "no size announced";
     page->SetText(std::nullopt, PackageManager::kTextInstalling);
     EXPECT_FALSE(page->DownloadBarShown());
+}
+
+// An uninstall's end: more than 5 s on "UNINSTALLING", then the name with "UNINSTALL COMPLETE."
+// for more than 2 s, then the package manager page again.
+TEST_F(ProgressPageTest, AnUninstallEndsAfterFiveAndTwoSeconds)
+{
+    LauncherMainScript::eGAME_STATE = GAME_STATE::PACKAGEMANAGER;
+    page->StartShow();
+    page->InstallPackageItem("ALPHA", "com.kestrion.alpha", false, false);
+    EXPECT_EQ(page->InfoText(), "UNINSTALLING\nALPHA");
+    page->InstallPackageItem("ALPHA", "com.kestrion.alpha", true, false);
+    launcher.RunFor(4.9);
+    EXPECT_EQ(page->InfoText(), "UNINSTALLING\nALPHA") << "not before 5 s";
+    launcher.RunFor(0.2);
+    EXPECT_EQ(page->InfoText(), "ALPHA\nUNINSTALL COMPLETE.");
+    launcher.RunFor(1.9);
+    EXPECT_TRUE(page->GetActive());
+    EXPECT_FALSE(Find("Canvas/PackageManagerUIPanel")->ActiveSelf());
+    launcher.RunFor(0.2);
+    EXPECT_FALSE(page->GetActive());
+    EXPECT_TRUE(Find("Canvas/PackageManagerUIPanel")->ActiveSelf());
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ namespace {
 
 const std::string kPanel = "Canvas/SensorCheck Panel/";
 const std::string kNoticeText = "Canvas/NoticeUIPanel/Short Notice/Background Image Mask/Short InfoText";
+// The page's own words, as the operator reads them.
+const std::string kDefaultResult = "SHOOT TOWARDS\nTHE SCREEN\n\nOR\n\nPRESS THE\nARCADE BUTTON.";
+const std::string kNotConnectedNotice =
+    "INTERNAL COMMUNICATION ERROR. IF THE SYMPTOMS PERSIST EVEN AFTER REBOOTING, CONTACT THE DEALER OR THE "
+    "MANUFACTURER.\n\n내부 통신 오류.\n재부팅 후에도 반복적인 증상일 시 판매처 또는 제조사에 문의해주십시오.";
 
 enum class Shade { White, Working, Faulty, Other };
 
@@ -115,8 +120,11 @@ TEST_F(SensorCheckTest, EveryStatusForBothSwapSettings)
             }
             ASSERT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::NOTICE) << status;
             const std::string list = fmt::format("{}", fmt::join(faulty, ", "));
-            EXPECT_TRUE(TextOf(kNoticeText).starts_with(list + " DETECTION ERROR.\n")) << TextOf(kNoticeText);
-            EXPECT_NE(TextOf(kNoticeText).find(list + "번 감지 오류."), std::string::npos);
+            EXPECT_EQ(TextOf(kNoticeText), list +
+                                               " DETECTION ERROR.\nIF REPEATED SYMPTOMS APPEAR, CONTACT THE DEALER OR "
+                                               "THE MANUFACTURER.\n\n" +
+                                               list + "번 감지 오류.\n반복적인 증상이 나타날 시 판매처 또는 제조사에 "
+                                                      "문의해주십시오.");
             CloseNotice();
             EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::SENSORCHECK) << "the popup returns to the check";
         }
@@ -157,7 +165,7 @@ TEST_F(SensorCheckTest, WorkedStatusesAndWiderOnes)
 TEST_F(SensorCheckTest, AShotOnAnEmptySpotShowsAllFourWorkingForFiveSeconds)
 {
     Open(false);
-    EXPECT_EQ(Result(), LauncherUISensorPage::strDefaultResult);
+    EXPECT_EQ(Result(), kDefaultResult);
     EXPECT_TRUE(Shown(kPanel + "Shoot Point Text"));
     launcher.MainScript()->OnTouchesEnded(540, 1500);
     for (int number = 1; number <= 4; ++number) {
@@ -170,11 +178,11 @@ TEST_F(SensorCheckTest, AShotOnAnEmptySpotShowsAllFourWorkingForFiveSeconds)
     launcher.MainScript()->OnKeypadBegan("S");  // a new result starts the 5 s again
     launcher.RunFor(4.5);
     EXPECT_FALSE(Shown(kPanel + "Arcade Box Image"));
-    EXPECT_NE(Result(), LauncherUISensorPage::strDefaultResult);
+    EXPECT_NE(Result(), kDefaultResult);
     launcher.RunFor(0.6);
     EXPECT_TRUE(Shown(kPanel + "Arcade Box Image"));
     EXPECT_TRUE(Shown(kPanel + "Shoot Point Text"));
-    EXPECT_EQ(Result(), LauncherUISensorPage::strDefaultResult);
+    EXPECT_EQ(Result(), kDefaultResult);
 }
 
 TEST_F(SensorCheckTest, ArcadeButtonsAndCardReads)
@@ -222,7 +230,7 @@ TEST_F(SensorCheckTest, ConnectionTextsFollowTheLinkAndAMissingBoardIsReportedOn
     ASSERT_FALSE(link->bIsConnectSensor);
     LauncherUISensorPage::Instance()->StartShow();
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::NOTICE);
-    EXPECT_EQ(TextOf(kNoticeText), LauncherUISensorPage::strNotConnectedNotice);
+    EXPECT_EQ(TextOf(kNoticeText), kNotConnectedNotice);
     launcher.Step(1);
     EXPECT_EQ(TextOf(kPanel + "Sensor/Disconnect Text"), "Sensor : Disconnect");
     EXPECT_EQ(TextOf(kPanel + "Arcade/Disconnect Text"), "Arcade : Disconnect");

@@ -56,13 +56,13 @@ TEST(SettingsScreenshotTest, GameSettingPageAndSensorCheck)
         script->OnKeypadBegan(keys);
     }
     launcher.Step(3);
-    camera.Shoot("game-setting-page.png");
+    camera.ShootAndCompare("game-setting-page.png");
 
     for (const char* keys : {"D", "D", "D", "S"}) {
         script->OnKeypadBegan(keys);
     }
     launcher.RunFor(0.75);
-    camera.Shoot("game-setting-saving.png");
+    camera.ShootAndCompare("game-setting-saving.png");
     launcher.RunFor(2.0);
 
     // The launcher update: its question, then the overlay while the check runs.
@@ -73,13 +73,13 @@ TEST(SettingsScreenshotTest, GameSettingPageAndSensorCheck)
         script->OnKeypadBegan(keys);
     }
     launcher.Step(3);
-    camera.Shoot("game-setting-update-question.png");
+    camera.ShootAndCompare("game-setting-update-question.png");
     script->OnKeypadBegan("S");
     ASSERT_FALSE(http.Requests().empty());
     http.Requests().back()->Finish(host::HttpRequest::Outcome::Success, 200, {});
     launcher.RunFor(0.3);
     ASSERT_TRUE(ended);
-    camera.Shoot("game-setting-update-check.png");
+    camera.ShootAndCompare("game-setting-update-check.png");
     ended();
     launcher.Step(2);
 
@@ -89,13 +89,13 @@ TEST(SettingsScreenshotTest, GameSettingPageAndSensorCheck)
     ASSERT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::SENSORCHECK);
     plugin.usb.handlers.MsgReadData(R"({"E1":10})");
     launcher.Step(4);
-    camera.Shoot("sensor-check-faulty-notice.png");
+    camera.ShootAndCompare("sensor-check-faulty-notice.png");
     script->OnKeypadBegan("S");
     launcher.Step(2);
-    camera.Shoot("sensor-check-two-errors.png");
+    camera.ShootAndCompare("sensor-check-two-errors.png");
     script->OnKeypadBegan("UDS");
     launcher.Step(2);
-    camera.Shoot("sensor-check-arcade.png");
+    camera.ShootAndCompare("sensor-check-arcade.png");
     AppManager::SetContentServer(nullptr);
 }
 
@@ -129,14 +129,14 @@ TEST(SettingsScreenshotTest, Announcements)
         load();
         launcher.MainScript()->OnKeypadBegan("S");  // page 2 of 3
         launcher.Step(2);
-        camera.Shoot("announcement-picture.png");
+        camera.ShootAndCompare("announcement-picture.png");
 
         page->Close();
         for (int n = 0; n < 3; ++n) {
             std::filesystem::remove(catalogue.Folder() / fmt::format("vlx/notice/Notice{}.png", n));
         }
         load();
-        camera.Shoot("announcement-try-again.png");
+        camera.ShootAndCompare("announcement-try-again.png");
     }
     AppManager::SetContentServer(nullptr);
 }

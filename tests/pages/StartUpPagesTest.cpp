@@ -237,14 +237,16 @@ TEST_F(StartUpPagesTest, NoticeShortPanelHasNoUpdateAndTheFirstHitDecides)
     notice->StartShow(false);
     notice->SetNoticeText("DELETE?");
     notice->SetNoticeButton(1);
-    // A button named like the long panel's positive one means nothing on the short panel.
+    // The short panel's positive button answers yes and never starts the launcher update, even
+    // named like the long panel's: a control is known by the object bound at start, not its name.
     const std::string buttons = "Canvas/NoticeUIPanel/Short Notice/Background Image Mask/Button GameObjects/";
     Find(buttons + "Ok Button")->SetName("Update Button");
     const engine::Vector2 positive = At(buttons + "Update Button");
-    EXPECT_EQ(notice->UIOnClick(positive.x, positive.y), 0);
-    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(notice->UIOnClick(positive.x, positive.y), 1);
+    EXPECT_EQ(answers, std::vector<int>{11});
     EXPECT_FALSE(launcher.Log().Contains("the launcher update is not available"));
     Find(buttons + "Update Button")->SetName("Ok Button");
+    answers.clear();
 
     // The hit list is walked in order: with Close on top of another control, Close wins.
     engine::GameObject* back = Find(buttons + "Back Button");

@@ -70,7 +70,7 @@ TEST(UsageScreenshotTest, UsagePageWithItsChart)
     launcher.MainScript()->OnKeypadBegan("R");
     launcher.MainScript()->OnKeypadBegan("R");
     launcher.Step(3);
-    camera.Shoot("usage-page.png");
+    camera.ShootAndCompare("usage-page.png");
     ::unsetenv("TZ");
     ::tzset();
 }

@@ -242,6 +242,26 @@ TEST_F(MainLoopTest, MasterCommandCodeIsClearedOnlyWhenTheChooserCloses)
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST) << "the chooser does not reopen by itself";
 }
 
+// Each overlay gives back the state it covered, also when a popup opens over the PIN page and
+// when the popup is opened again for the next message; the popup's opener may name another one.
+TEST_F(MainLoopTest, OverlaysGiveBackTheStateTheyCovered)
+{
+    Enter(GAME_STATE::SETTING);
+    LauncherMainScript::EnterOverlay(GAME_STATE::OPERATORLOCK);
+    EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::OPERATORLOCK);
+    LauncherMainScript::EnterOverlay(GAME_STATE::NOTICE);
+    LauncherMainScript::EnterOverlay(GAME_STATE::NOTICE);
+    EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::NOTICE);
+    LauncherMainScript::LeaveOverlay(GAME_STATE::NOTICE);
+    EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::OPERATORLOCK);
+    LauncherMainScript::LeaveOverlay(GAME_STATE::OPERATORLOCK);
+    EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::SETTING);
+
+    LauncherMainScript::EnterOverlay(GAME_STATE::NOTICE);
+    LauncherMainScript::LeaveOverlay(GAME_STATE::NOTICE, GAME_STATE::COMMANDPOST);
+    EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
+}
+
 class PluginMainLoopTest : public ::testing::Test {
 protected:
     RecordingDevicePlugin plugin;
