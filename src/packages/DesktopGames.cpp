@@ -8,7 +8,7 @@
 #include <sstream>
 
 std::vector<DesktopGames::Game> DesktopGames::Scan(const std::filesystem::path& gamesDir,
-                                                   const nlohmann::ordered_json& names)
+                                                   const nlohmann::ordered_json& names, bool manifestNames)
 {
     std::vector<Game> games;
     std::error_code ec;
@@ -26,10 +26,13 @@ std::vector<DesktopGames::Game> DesktopGames::Scan(const std::filesystem::path& 
         Game game;
         game.key = folder.filename().string();
         const auto name = names.is_object() ? names.find(game.key) : names.end();
-        if (!names.is_object() || name == names.end() || !name->is_string()) {
+        const bool named = names.is_object() && name != names.end() && name->is_string();
+        if (!named && !manifestNames) {
             continue;
         }
-        game.name = name->get<std::string>();
+        if (named) {
+            game.name = name->get<std::string>();
+        }
         game.program = folder / game.key;
         const std::filesystem::path manifestFile = folder / host::ContentBundle::kManifestName;
         if (std::filesystem::exists(manifestFile, ec)) {
@@ -47,6 +50,12 @@ std::vector<DesktopGames::Game> DesktopGames::Scan(const std::filesystem::path& 
             if (!manifest->program.empty()) {
                 game.program = folder / manifest->program;
             }
+            if (!named) {
+                game.name = manifest->name;
+            }
+        }
+        if (game.name.empty()) {
+            continue;
         }
         if (!Contains(folder, game.program)) {
             engine::Log::Error("Package ERROR");

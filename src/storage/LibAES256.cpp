@@ -242,8 +242,8 @@ std::optional<std::string> LibAES256::Read(const std::filesystem::path& path)
     if (stored.status == Stored::Status::Ok) {
         return std::move(stored.text);
     }
-    engine::Log::Info("LibAES256 READ ERROR");
-    engine::Log::Info(stored.reason);
+    engine::Log::Error("LibAES256 READ ERROR");
+    engine::Log::Error(stored.reason);
     return std::nullopt;
 }
 

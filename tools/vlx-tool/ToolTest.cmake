@@ -1,7 +1,7 @@
 # End-to-end checks of vlx-tool, run by ctest (cmake -P with TOOL, SOURCE_DIR, BINARY_DIR, WORK):
 # the build's encrypted defaults decrypt to their sources, encrypt and decrypt round trip, the
 # settings are shown and edited, shots are solved from standard input, kept accuracy checks are
-# listed and the usage table is printed.
+# listed, the usage table is printed and provisioning refuses to go on without a PIN or the flag.
 
 function(run_tool out_var)
   cmake_parse_arguments(ARG "FAIL" "INPUT" "ARGS" ${ARGN})
@@ -121,4 +121,17 @@ endif()
 run_tool(text ARGS usage)
 if(NOT text MATCHES "\nE2E GAME  +1  +0:01:02  +0:01:02\n")
   message(FATAL_ERROR "usage: ${text}")
+endif()
+
+# Provisioning asks for the operator PIN; with standard input from a file there is nobody to ask,
+# so it stops before it makes anything, unless --no-operator-pin is given.
+set(provision_args provision --key-file "${WORK}/provision/storage.key" --documents "${WORK}/provision/documents"
+    --maker-key-file "${WORK}/provision/maker.pem")
+run_tool(ignored FAIL ARGS ${provision_args} INPUT "${WORK}/settings.toml")
+if(EXISTS "${WORK}/provision/storage.key")
+  message(FATAL_ERROR "a refused provisioning made a key")
+endif()
+run_tool(text ARGS ${provision_args} --no-operator-pin INPUT "${WORK}/settings.toml")
+if(NOT EXISTS "${WORK}/provision/storage.key" OR NOT text MATCHES "no operator PIN is set")
+  message(FATAL_ERROR "provision --no-operator-pin: ${text}")
 endif()

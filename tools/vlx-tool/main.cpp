@@ -4,6 +4,7 @@
 #include "DeviceProvisioning.h"
 #include "MaintenanceCommands.h"
 #include "OperatorCommands.h"
+#include "ProvisionOperatorPin.h"
 
 #include "engine/Log.h"
 #include "host/DeploymentSettings.h"
@@ -85,6 +86,10 @@ int main(int argc, char** argv)
     provision->add_option("--maker-key-file", provisioning.makerKeyFile, "where the maker's key is installed")
         ->capture_default_str();
     provision->add_option("--owner", provisioning.owner, "the user the launcher runs as (owns the key file)");
+    bool noOperatorPin = false;
+    provision->add_flag("--no-operator-pin", noOperatorPin,
+                        "set no operator PIN (else it is asked on the terminal and stored in the --settings file, "
+                        "default /etc/vlx-launcher/device.toml; a PIN already set is kept)");
 
     CLI11_PARSE(app, argc, argv);
 
@@ -98,7 +103,17 @@ int main(int argc, char** argv)
     // Provisioning comes before any key exists, so it reads no deployment settings.
     if (provision->parsed()) {
         provisioning.resourceRoots.assign(resourceDirs.begin(), resourceDirs.end());
-        return DeviceProvisioning::Run(provisioning, std::cout, std::cerr);
+        const std::optional<ProvisionOperatorPin::Plan> pin =
+            ProvisionOperatorPin::Prepare(settingsFile.empty() ? "/etc/vlx-launcher/device.toml" : settingsFile,
+                                          noOperatorPin, std::cin, ::isatty(STDIN_FILENO) == 1, std::cout, std::cerr);
+        if (!pin) {
+            return 2;
+        }
+        const int provisioned = DeviceProvisioning::Run(provisioning, std::cout, std::cerr);
+        if (provisioned != 0) {
+            return provisioned;
+        }
+        return ProvisionOperatorPin::Finish(*pin, std::cout, std::cerr) ? 0 : 1;
     }
     std::string error;
     const auto deployment = settingsFile.empty() ? std::optional(host::DeploymentSettings::EmbeddedDefault())
