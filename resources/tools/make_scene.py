@@ -266,8 +266,9 @@ def command_post_panel():
         label("▲ ▼  MOVE      ◀ ▶  TAB      ●  RUN      ■  BOOKMARK", 28, MUTED, (0, -TOP + 38), (1000, 46),
               bold=False, name="Footer Text"),
         # A board missing after the start, said once over the tab strip for a few seconds.
-        obj("Board Notice", (0, banner_y - 130), (940, 150), [image(color="#3A1119F0")], [
-            obj("Notice Text", (0, 0), (880, 130), [text("", 32, TEXT, bold=True, spacing=1.1)]),
+        obj("Board Notice", (0, banner_y - 44 - 14 - TAB_STRIP_H / 2), (1000, 112), [image(color="#3A1119F5")], [
+            obj("Notice Bar", (-497, 0), (6, 112), [image(color="#FF5A5A")]),
+            obj("Notice Text", (0, 0), (940, 104), [text("", 28, TEXT, bold=True, spacing=1.1)]),
         ], active=False),
     ])
 

@@ -78,7 +78,7 @@ void BoardWatch::Watch(bool sensor, bool keypad, double elapsed)
     const std::string ports = PortsTried();
     if (!bIsSensor && !bIsSensorSeen) {
         engine::Log::Warning("sensor board not connected {} s after the start (tried {})", kMissingAfterSeconds, ports);
-        strNotice = fmt::format("{}\n({})", strSensorMissing, ports);
+        strNotice = fmt::format("{}\nTRIED {}", strSensorMissing, ports);
     }
     if (!bIsKeypad && !bIsKeypadSeen) {
         engine::Log::Warning("keypad not connected {} s after the start (tried {})", kMissingAfterSeconds, ports);

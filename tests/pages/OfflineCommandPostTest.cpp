@@ -6,6 +6,7 @@
 
 #include "ContentsTestSupport.h"
 #include "ServerFault.h"
+#include "support/ScreenshotFolder.h"
 
 #include "engine/GameObject.h"
 #include "engine/Text.h"
@@ -119,13 +120,18 @@ TEST_P(OfflineCommandPostTest, InstalledContentsAreListedOfflineAndTheUpdateRunS
     EXPECT_GE(retryIn, 54.0 - 0.1);
     EXPECT_LE(retryIn, 66.0);
 
-    const double back = launcher->World().Time();
+    const double plannedAt = launcher->World().Time() + retryIn;
+    if (Desktop()) {
+        launcher->RunFor(16.0);  // the banner's checks have given up and its ticker says why
+        ScreenshotFolder(*launcher).Shoot("command-post-offline.png");
+    }
+
     server.catalogue.Server().ClearFaults();
     const int checksBefore = Requests("/vlx/core/VLX.Netcheck.php");
     ASSERT_TRUE(StepUntil(*launcher, [this] { return Requests("/vlx/device/VLX.BaseCheck.php") > 0; }, 70 * 60));
-    const double startedAfter = launcher->World().Time() - back;
-    EXPECT_GE(startedAfter, retryIn - 0.1) << "not before the planned check";
-    EXPECT_LE(startedAfter, retryIn + 3.0) << "the update run follows the check that succeeded";
+    const double startedAt = launcher->World().Time();
+    EXPECT_GE(startedAt, plannedAt - 0.1) << "not before the planned check";
+    EXPECT_LE(startedAt, plannedAt + 3.0) << "the update run follows the check that succeeded";
     EXPECT_GE(Requests("/vlx/core/VLX.Netcheck.php"), checksBefore + 1);
     EXPECT_EQ(Text(kServerMark), "ONLINE");
     EXPECT_TRUE(LauncherUIBootPage::Instance()->bIsInternet);
