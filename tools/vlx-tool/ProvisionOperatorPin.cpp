@@ -27,8 +27,8 @@ std::optional<ProvisionOperatorPin::Plan> ProvisionOperatorPin::Prepare(const st
         return std::nullopt;
     }
     if (!fromTerminal) {
-        err << "vlx-tool: provision asks for the operator PIN on a terminal, and standard input is none; run it in a "
-               "terminal, or give --no-operator-pin to leave the device without a PIN\n";
+        err << "vlx-tool: provision asks for the operator PIN on a terminal, and standard input is not one; run it "
+               "in a terminal, or give --no-operator-pin to leave the device without a PIN\n";
         return std::nullopt;
     }
     plan.pinHash = OperatorCommands::AskPinHash(input, fromTerminal, err);
