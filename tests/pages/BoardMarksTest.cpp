@@ -1,7 +1,7 @@
 // The sensor board and the keypad on the command post's header, on the real main loop: both
-// marks lit when the device simulator's boards answer; with no board on the device's lines the
-// marks say so, the command post says once which lines were tried, and the log says it once
-// instead of a connect line every 2 s.
+// marks lit when the device simulator's boards answer, and marked again when they are unplugged;
+// with no board on the device's lines the marks say so, the command post says once which lines
+// were tried, and the log says it once instead of a connect line every 2 s.
 
 #include "ContentsTestSupport.h"
 #include "support/ScreenshotFolder.h"
@@ -96,7 +96,7 @@ TEST(BoardMarksTest, MissingBoardsAreMarkedNoticedOnceAndLoggedOncePerChange)
     EXPECT_LE(LinesStartingWith(launcher, "USB uart : ", engine::LogLevel::Info), 1);
 }
 
-TEST(BoardMarksTest, BoardsThatAnswerAreMarkedAndNothingIsNoticed)
+TEST(BoardMarksTest, BoardsThatAnswerAreMarkedNothingIsNoticedAndAnUnplugIsLoggedOnce)
 {
     hosttest::TempDir links;
     devsim::DeviceSimulator::Options simOptions;
@@ -143,6 +143,14 @@ TEST(BoardMarksTest, BoardsThatAnswerAreMarkedAndNothingIsNoticed)
         EXPECT_EQ(LinesStartingWith(launcher, "sensor board not connected", engine::LogLevel::Warning), 0);
         EXPECT_EQ(LinesStartingWith(launcher, "sensor board connected", engine::LogLevel::Info), 1);
         folder.Shoot("board-marks-connected.png");
+
+        // The boards unplugged: marked at once, logged once each.
+        sim.Stop();
+        ASSERT_TRUE(StepUntil(launcher, [] { return !BoardWatch::Instance()->SensorConnected(); }));
+        launcher.RunFor(5.0);
+        EXPECT_EQ(Text(launcher, std::string(kMarks) + "/Sensor Mark/Label"), "NO SENSOR");
+        EXPECT_EQ(LinesStartingWith(launcher, "sensor board disconnected", engine::LogLevel::Warning), 1);
+        EXPECT_FALSE(Active(launcher, kNotice)) << "the notice is about a board missing from the start";
     }
     AppManager::SetDesktop(nullptr, {});
 }
