@@ -44,7 +44,7 @@ sh -e "$work/control/postinst" configure >/dev/null
 for group in dialout video audio; do
     id -nG vlx-launcher | tr ' ' '\n' | grep -qx "$group" || fail "the user is not in $group"
 done
-vlx-tool --resources "$work/root/usr/share/vlx-launcher" provision --owner vlx-launcher >/dev/null
+vlx-tool --resources "$work/root/usr/share/vlx-launcher" provision --owner vlx-launcher --no-operator-pin >/dev/null
 [ "$(stat -c "%U %a" /etc/vlx-launcher/storage.key)" = "vlx-launcher 600" ] || fail "the key file is not 0600 and the user's"
 first=$(snapshot)
 # An upgrade configures again (and re-encrypts the documents with the key it finds).

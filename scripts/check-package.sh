@@ -26,7 +26,7 @@ sed -e "s|/etc/vlx-launcher|$root/etc/vlx-launcher|g" -e "s|/var/lib/vlx-launche
     -e "s|^packaged_dir = \"/usr\"|packaged_dir = \"$root/usr\"|" \
     -e 's|^allow_power_off = true|allow_power_off = false|' -i "$settings"
 mkdir -p "$root/var/lib/vlx-launcher/launcher"
-"$root/usr/bin/vlx-tool" provision --key-file "$root/etc/vlx-launcher/storage.key" \
+"$root/usr/bin/vlx-tool" provision --no-operator-pin --key-file "$root/etc/vlx-launcher/storage.key" \
     --documents "$root/var/lib/vlx-launcher/resources" --maker-key-file "$root/etc/vlx-launcher/maker-public.pem" \
     --maker-key "$sources/tools/content-server/catalogue/keys/development-public.pem"
 [ "$(stat -c %a "$root/etc/vlx-launcher/storage.key")" = 600 ] || { echo "the key file is not 0600" >&2; exit 1; }

@@ -879,10 +879,18 @@ def bullet():
     preview.save(path, optimize=True)
 
 
+def status_marks():
+    # White, so the command post tints each mark: accent when connected, red when missing.
+    d = 20
+    c = Canvas(d, d)
+    c.circle(d / 2, d / 2, 8.5, fill=rgba(TEXT))
+    c.save(out("CommandPost/Status_Dot"))
+
+
 GROUPS = {
     "common": common, "buttons": buttons, "opening": opening, "warnings": warnings, "loading": loading,
     "command_post": command_post, "install": install_icons, "network": network, "settings": settings,
-    "sensor": sensor, "announcement": announcement, "bullet": bullet,
+    "sensor": sensor, "announcement": announcement, "bullet": bullet, "status": status_marks,
 }
 
 

@@ -227,6 +227,21 @@ def list_chrome(view_cy):
     ]
 
 
+def status_marks():
+    """The command post's connection marks at the right of its header: sensor board, keypad and
+    content server, one row each (CommandPostMarks sets their colours and texts)."""
+    def row(name, caption, y):
+        return obj(name, (0, y), (180, 38), children=[
+            obj("Dot", (-78, 0), (20, 20), [image("CommandPost/Status_Dot", color=MUTED)]),
+            obj("Label", (14, 0), (150, 38), [text(caption, 22, MUTED, "MiddleLeft", bold=True, wrap=False)]),
+        ])
+    return obj("Status Marks", (300, 0), (180, 130), [{"type": "CommandPostMarks"}], [
+        row("Sensor Mark", "SENSOR", 40),
+        row("Keypad Mark", "KEYPAD", 0),
+        row("Server Mark", "SERVER", -40),
+    ])
+
+
 def command_post_panel():
     banner_y = TOP - 150 - 14 - 44
     frame_top = banner_y - 44 - 14 - TAB_STRIP_H
@@ -235,7 +250,7 @@ def command_post_panel():
             ("A-Z Tab Image", "CommandPost/Tab_AZ", "Tab 2 A-Z", "A - Z", TAB_X[2])]
     area, view_cy = list_area(frame_top, tabs)
     return obj("CommandPostUIPanel", size=(W, H), components=[background()], active=False, children=[
-        header("COMMAND POST", "콘텐츠를 선택하십시오"),
+        header("COMMAND POST", "콘텐츠를 선택하십시오", [status_marks()]),
         obj("Setting Image", (455, TOP - 75), (104, 104), [image("CommandPost/Setting_Gear"), collider((140, 140))]),
         obj("NOTICE_Banner", (0, banner_y), (1000, 88), [image("CommandPost/Notice_Banner"), collider()], [
             select_image("Notice_SelectImg", "Select/Select_Banner", (1000, 88)),
@@ -250,6 +265,11 @@ def command_post_panel():
         *list_chrome(view_cy),
         label("▲ ▼  MOVE      ◀ ▶  TAB      ●  RUN      ■  BOOKMARK", 28, MUTED, (0, -TOP + 38), (1000, 46),
               bold=False, name="Footer Text"),
+        # A board missing after the start, said once over the tab strip for a few seconds.
+        obj("Board Notice", (0, banner_y - 44 - 14 - TAB_STRIP_H / 2), (1000, 112), [image(color="#3A1119F5")], [
+            obj("Notice Bar", (-497, 0), (6, 112), [image(color="#FF5A5A")]),
+            obj("Notice Text", (0, 0), (940, 104), [text("", 28, TEXT, bold=True, spacing=1.1)]),
+        ], active=False),
     ])
 
 

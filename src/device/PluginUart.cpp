@@ -63,6 +63,7 @@ void PluginUart<T>::ComPortInit()
 template <typename T>
 void PluginUart<T>::Initialize(const char* deviceFile)
 {
+    strDeviceFile = deviceFile;
     nu->Initialize(deviceFile);
 }
 
@@ -113,8 +114,12 @@ void PluginUart<T>::AppQuit()
 template <typename T>
 void PluginUart<T>::MsgDeviceConnect(const std::string& _sMsg)
 {
-    engine::Log::Info("{}{}", m_profile.connectLogPrefix, _sMsg);
     const std::string value = Lower(_sMsg);
+    // A missing board makes the line fail and retry every 2 s: its state is logged when it changes.
+    if (value != m_lastConnectValue) {
+        m_lastConnectValue = value;
+        engine::Log::Info("{}{}", m_profile.connectLogPrefix, _sMsg);
+    }
     if (value == "true") {
         this->CancelInvoke(kInvokeSendData);
         this->Invoke(kInvokeSendData, kSendDataDelay, [this] { SendData(); });

@@ -60,6 +60,7 @@ public:
     BraceFramer framer;                      // _buffer_check and stringBuilder: the frame being collected
     int _nSerialTpye = 0;                    // ENUM_SERIAL_TYPE of the device found on this line
     int _nAndroidSDK = 0;
+    std::string strDeviceFile;               // the device file the line was opened on, if any
 
 protected:
     explicit PluginUart(const PluginUartProfile& profile) : m_profile(profile) {}
@@ -71,4 +72,5 @@ private:
     void Initialize(const char* deviceFile);
 
     const PluginUartProfile& m_profile;
+    std::string m_lastConnectValue;
 };

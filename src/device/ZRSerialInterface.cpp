@@ -346,6 +346,8 @@ engine::Routine ZRSerialInterface::CoProcOpen()
     double fCheckBegan = 0;
     std::string strPortName;
     std::set<std::string> triedThisRound;
+    // A port that never answers is tried again every round: its time-out is logged once.
+    std::set<std::string> timedOut;
     for (;;) {
         switch (m_eStepOpen) {
         case ENUM_SERIAL_OPEN::Open: {
@@ -387,6 +389,7 @@ engine::Routine ZRSerialInterface::CoProcOpen()
         case ENUM_SERIAL_OPEN::CheckingPort: {
             const int nCheckPort = m_serial->GetCheckPort(strPortName);
             if (nCheckPort == 1) {
+                timedOut.erase(strPortName);
                 m_eStepOpen = ENUM_SERIAL_OPEN::Open;
                 co_await engine::WaitSeconds {kRetryWait};
                 continue;
@@ -402,7 +405,9 @@ engine::Routine ZRSerialInterface::CoProcOpen()
                 m_serial->ClosePort(strPortName);
                 triedThisRound.insert(strPortName);
                 m_eStepOpen = ENUM_SERIAL_OPEN::Open;
-                engine::Log::Info("CheckingPort timeout");
+                if (timedOut.insert(strPortName).second) {
+                    engine::Log::Info("CheckingPort timeout");
+                }
             }
             break;
         }

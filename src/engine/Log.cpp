@@ -34,7 +34,9 @@ LogState& State()
 void Log::Write(LogLevel level, std::string_view text)
 {
     LogState& state = State();
-    const auto spdLevel = level == LogLevel::Error ? spdlog::level::err : spdlog::level::info;
+    const auto spdLevel = level == LogLevel::Error     ? spdlog::level::err
+                          : level == LogLevel::Warning ? spdlog::level::warn
+                                                       : spdlog::level::info;
     std::lock_guard lock(state.mutex);
     if (state.system) {
         state.system(level, text);

@@ -1,6 +1,9 @@
 #pragma once
-// The platform log: two levels, ordinary and error; the launcher writes its messages into it word
-// for word, so tests and operators can look for them.
+// The platform log: ordinary lines, warnings and errors; the launcher writes its messages into it
+// word for word, so tests and operators can look for them. A warning or an error is something the
+// operator or a technician must act on (a server that cannot be reached, a missing board, a failed
+// install); routine steps stay ordinary lines whatever they report, so that a day's failures are
+// the lines of priority warning and above.
 // Lines go to standard error (and a file when one is set), or to the platform's system log when
 // one is set in place of standard error; tests capture them to assert texts.
 
@@ -15,7 +18,7 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Error };
+enum class LogLevel { Info, Warning, Error };
 
 struct LogLine {
     LogLevel level;
@@ -26,12 +29,18 @@ class Log {
 public:
     static void Write(LogLevel level, std::string_view text);
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
 
     template <typename... Args>
     static void Info(fmt::format_string<Args...> format, Args&&... args)
     {
         Write(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <typename... Args>
+    static void Warning(fmt::format_string<Args...> format, Args&&... args)
+    {
+        Write(LogLevel::Warning, fmt::format(format, std::forward<Args>(args)...));
     }
     template <typename... Args>
     static void Error(fmt::format_string<Args...> format, Args&&... args)

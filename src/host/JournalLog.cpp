@@ -37,7 +37,9 @@ bool JournalLog::IsJournalStream(const char* journalStream, int fd)
 
 std::vector<std::string> JournalLog::Fields(engine::LogLevel level, std::string_view text) const
 {
-    const int priority = level == engine::LogLevel::Error ? LOG_ERR : LOG_INFO;
+    const int priority = level == engine::LogLevel::Error     ? LOG_ERR
+                         : level == engine::LogLevel::Warning ? LOG_WARNING
+                                                              : LOG_INFO;
     return {"MESSAGE=" + std::string(text), "PRIORITY=" + std::to_string(priority), "SYSLOG_IDENTIFIER=" + m_program,
             "VLX_RUN_ID=" + m_runId};
 }

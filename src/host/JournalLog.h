@@ -1,6 +1,6 @@
 #pragma once
-// The platform log on a systemd device: each line of the launcher's two levels goes to the
-// journal as its own entry, ordinary lines at priority 6 (info) and errors at 3 (err), with the
+// The platform log on a systemd device: each line of the launcher goes to the journal as its own
+// entry, ordinary lines at priority 6 (info), warnings at 4 (warning) and errors at 3 (err), with the
 // program's name and an id of this run, so a technician can read one run of one program with
 // `journalctl -u vlx-launcher VLX_RUN_ID=...`. Used only when standard error is the journal's
 // stream; in a terminal the lines keep going to standard error.

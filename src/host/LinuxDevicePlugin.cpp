@@ -39,7 +39,7 @@ void LinuxDevicePlugin::PowerOff()
 void LinuxDevicePlugin::PowerDown(const char* call)
 {
     if (!m_allowPowerOff) {
-        engine::Log::Info("{}: the deployment settings do not allow powering off; the device stays on", call);
+        engine::Log::Warning("{}: the deployment settings do not allow powering off; the device stays on", call);
         return;
     }
     // The launcher calls both Shutdown and PowerOff when it quits: one power-off is enough.

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 std::vector<DesktopGames::Game> DesktopGames::Scan(const std::filesystem::path& gamesDir,
-                                                   const nlohmann::ordered_json& names)
+                                                   const nlohmann::ordered_json& names, bool manifestNames)
 {
     std::vector<Game> games;
     std::error_code ec;
@@ -24,10 +24,13 @@ std::vector<DesktopGames::Game> DesktopGames::Scan(const std::filesystem::path& 
         Game game;
         game.key = folder.filename().string();
         const auto name = names.is_object() ? names.find(game.key) : names.end();
-        if (!names.is_object() || name == names.end() || !name->is_string()) {
+        const bool named = names.is_object() && name != names.end() && name->is_string();
+        if (!named && !manifestNames) {
             continue;
         }
-        game.name = name->get<std::string>();
+        if (named) {
+            game.name = name->get<std::string>();
+        }
         game.program = folder / game.key;
         const host::ManifestFile::Result read = host::ManifestFile::Read(folder / host::ContentBundle::kManifestName);
         if (read.manifest) {
@@ -35,9 +38,15 @@ std::vector<DesktopGames::Game> DesktopGames::Scan(const std::filesystem::path& 
             if (!read.manifest->program.empty()) {
                 game.program = folder / read.manifest->program;
             }
+            if (!named) {
+                game.name = read.manifest->name;
+            }
         } else if (!read.missing) {
             engine::Log::Error("Package ERROR");
             engine::Log::Error("{}", read.error);
+            continue;
+        }
+        if (game.name.empty()) {
             continue;
         }
         if (!Contains(folder, game.program)) {

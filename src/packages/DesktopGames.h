@@ -22,8 +22,11 @@ public:
     };
 
     // The folders that the name map knows, in name order. A folder that cannot be read, or whose
-    // program lies outside its own folder, is logged ("Package ERROR") and skipped.
-    static std::vector<Game> Scan(const std::filesystem::path& gamesDir, const nlohmann::ordered_json& names);
+    // program lies outside its own folder, is logged ("Package ERROR") and skipped. With
+    // manifestNames a folder that the map does not know is named by its manifest: the map comes
+    // from the server, and without it the installed contents must still be listed.
+    static std::vector<Game> Scan(const std::filesystem::path& gamesDir, const nlohmann::ordered_json& names,
+                                  bool manifestNames = false);
     // The key of the content whose program this is: the name of its folder below the games folder,
     // the same key as the server's short name of the content; nullopt for a path elsewhere.
     static std::optional<std::string> KeyOf(const std::filesystem::path& gamesDir, const std::filesystem::path& program);

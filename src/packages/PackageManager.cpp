@@ -62,7 +62,7 @@ void PackageManager::LoadListFile(bool forSync)
         if (ec) {
             engine::Log::Error("Output/package.bin Remove Fail: {}", ec.message());
         } else {
-            engine::Log::Error("Output/package.bin Remove Ok");
+            engine::Log::Info("Output/package.bin Remove Ok");
         }
         engine::Log::Error(forSync ? "object formet error" : "jsonfile formet error");
         document = Json::object();
@@ -376,7 +376,8 @@ engine::Routine PackageManager::GetGames()
 // content's own manifest names its program and version.
 void PackageManager::MergeDesktopGames()
 {
-    for (const DesktopGames::Game& game : DesktopGames::Scan(m_outside.gamesDir, m_jObjectGameName)) {
+    const auto games = DesktopGames::Scan(m_outside.gamesDir, m_jObjectGameName, !bIsNameMapFromServer);
+    for (const DesktopGames::Game& game : games) {
         if (Json* entry = packagenames::FindByName(m_jArrayList, game.name)) {
             (*entry)["ver"] = game.ver;
             continue;
@@ -407,14 +408,16 @@ engine::Routine PackageManager::GetPackagesName()
             const auto names = answer.is_object() ? answer.find("appName") : answer.end();
             if (answer.is_object() && names != answer.end() && names->is_object() && !names->empty()) {
                 m_jObjectGameName = *names;
+                bIsNameMapFromServer = true;
                 SaveLocalWindowsList(names->dump());
                 co_return;
             }
-            engine::Log::Info("catch");
+            engine::Log::Warning("catch");
         } else {
-            engine::Log::Info("get load error");
+            engine::Log::Warning("get load error");
         }
     }
+    bIsNameMapFromServer = false;
     m_jObjectGameName = Json::parse(GetLocalWindowsList(), nullptr, false);
     if (!m_jObjectGameName.is_object()) {
         m_jObjectGameName = Json::object();

@@ -345,6 +345,9 @@ private:
     bool m_textureCheck = false;
     bool m_bootCheckRunning = false;
     bool m_bootListPending = false;
+    // The name map came from the server in this run; until it does, desktop contents that the
+    // saved map does not know are named by their manifests.
+    bool bIsNameMapFromServer = false;
     std::uint64_t m_handOverCount = 0;
 
     engine::RoutineHandle CoCheckTexture;

@@ -109,7 +109,7 @@ void PackageManager::RemoveAllIcon()
     if (ec) {
         engine::Log::Error("Output/Icon Remove Fail: {}", ec.message());
     } else {
-        engine::Log::Error("Output/Icon Remove Ok");
+        engine::Log::Info("Output/Icon Remove Ok");
     }
 }
 
@@ -143,7 +143,7 @@ void PackageManager::PackageReset()
 {
     std::error_code ec;
     if (std::filesystem::remove(ZRFileManager::PackageListPath(), ec)) {
-        engine::Log::Error("package Remove Ok");
+        engine::Log::Info("package Remove Ok");
     } else {
         engine::Log::Error("package Remove Fail: {}", ec ? ec.message() : "there is no package list");
     }

@@ -57,7 +57,7 @@ bool PackageManager::CanInstallItem(const std::string& name) const
 
 engine::Routine PackageManager::GetInstallItem(std::string name)
 {
-    engine::Log::Error("Install item check");
+    engine::Log::Info("Install item check");
     bIsItemCheck = true;
     std::shared_ptr<host::HttpRequest> request = m_outside.server ? m_outside.server->GetInstallItem(name) : nullptr;
     if (request) {
@@ -66,11 +66,11 @@ engine::Routine PackageManager::GetInstallItem(std::string name)
     }
     const Json answer = request && request->IsSuccess() ? Json::parse(request->Text(), nullptr, false) : Json();
     if (!answer.is_object() || TextMember(answer, "uri").empty() || TextMember(answer, "fullname").empty()) {
-        engine::Log::Info("NetworkError");
+        engine::Log::Warning("NetworkError");
         JobFailed(false, std::nullopt);
         co_return;
     }
-    engine::Log::Error("Install item checked");
+    engine::Log::Info("Install item checked");
     co_await GetApkRequest(TextMember(answer, "uri"), TextMember(answer, "fullname"), true);
 }
 

@@ -184,6 +184,6 @@ engine::Routine PackageManager::OnInstallDataUpdate(std::string mb_item)
     auto answered = engine::WaitUntil([request] { return request->IsDone(); });
     co_await answered;
     if (!request->IsSuccess()) {
-        engine::Log::Info("get load error");
+        engine::Log::Warning("get load error");
     }
 }

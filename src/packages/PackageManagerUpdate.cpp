@@ -83,7 +83,7 @@ void PackageManager::UpdateCheck(bool popup, bool boot)
     launcherDownloadUri.clear();
     nRunState = m_hooks.CurrentState ? m_hooks.CurrentState() : 0;
     m_stringBuilder.clear();
-    engine::Log::Error("Update Check!");
+    engine::Log::Info("Update Check!");
     coUpdateCheck = StartRoutine(GetLauncherVer());
 }
 
@@ -100,7 +100,7 @@ void PackageManager::UpdateRequestFailed()
 
 engine::Routine PackageManager::GetLauncherVer()
 {
-    engine::Log::Error("launcher update check.....");
+    engine::Log::Info("launcher update check.....");
     if (!m_outside.server) {
         UpdateRequestFailed();
         co_return;
@@ -132,12 +132,12 @@ engine::Routine PackageManager::GetLauncherVer()
 
 engine::Routine PackageManager::GetBasePackageRequest()
 {
-    engine::Log::Error("content list base check");
+    engine::Log::Info("content list base check");
     std::shared_ptr<host::HttpRequest> request = m_outside.server->BaseCheck();
     auto answered = engine::WaitUntil([request] { return request->IsDone(); });
     co_await answered;
     if (!request->IsSuccess()) {
-        engine::Log::Info("NetworkError");
+        engine::Log::Warning("NetworkError");
         UpdateRequestFailed();
         co_return;
     }
@@ -150,7 +150,7 @@ engine::Routine PackageManager::GetBasePackageRequest()
         UpdateRequestFailed();
         co_return;
     }
-    engine::Log::Error("content list base checked");
+    engine::Log::Info("content list base checked");
     co_await LoadThisPackageList(GetUserPackageData);
 }
 

@@ -105,17 +105,28 @@ void LauncherUIBootPage::VerSetActive(bool isActive)
 
 engine::Routine LauncherUIBootPage::CoNetCheck()
 {
+    const bool wasChecked = bIsNetChecked;
+    const bool wasInternet = bIsInternet;
     host::ContentServer* server = AppManager::GetContentServer();
+    std::string failure = "no content server is set";
     if (!server) {
         bIsInternet = false;
-        co_return;
+    } else {
+        // The reply body is not read: any answer without an error status counts.
+        const std::shared_ptr<host::HttpRequest> request = server->Netcheck();
+        while (!request->IsDone()) {
+            co_await engine::NextFrame{};
+        }
+        bIsInternet = request->IsSuccess();
+        failure = request->Url() + " failed: " + request->ErrorText();
     }
-    // The reply body is not read: any answer without an error status counts.
-    const std::shared_ptr<host::HttpRequest> request = server->Netcheck();
-    while (!request->IsDone()) {
-        co_await engine::NextFrame{};
+    bIsNetChecked = true;
+    // Checks repeat while the server is away: the log says so when the answer changes.
+    if (!bIsInternet && (!wasChecked || wasInternet)) {
+        engine::Log::Warning("the content server cannot be reached: {}", failure);
+    } else if (bIsInternet && wasChecked && !wasInternet) {
+        engine::Log::Info("the content server answers again");
     }
-    bIsInternet = request->IsSuccess();
 }
 
 void LauncherUIBootPage::CheckSensorType()

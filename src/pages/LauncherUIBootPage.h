@@ -55,6 +55,8 @@ public:
 
     int m_nRet = 0;
     bool bIsInternet = false;
+    // A check has answered (bIsInternet false before it means "not known yet", after it "offline").
+    bool bIsNetChecked = false;
 
 private:
     engine::Routine CoProgress();

@@ -1,6 +1,7 @@
 #include "shell/LauncherComponents.h"
 
 #include "engine/ComponentRegistry.h"
+#include "pages/CommandPostMarks.h"
 #include "pages/GameSettingPage.h"
 #include "pages/LauncherUIAccuracyPage.h"
 #include "pages/LauncherUIAnnouncementPage.h"
@@ -43,6 +44,7 @@ void RegisterLauncherComponents()
     ComponentRegistry::Register<ZRTime>("ZRTime");
     ComponentRegistry::Register<PrefabBulletAnim>("PrefabBulletAnim");
     ComponentRegistry::Register<FadeController>("FadeController");
+    ComponentRegistry::Register<CommandPostMarks>("CommandPostMarks");
     ComponentRegistry::Register<PrefabPackageItem>("PrefabPackageItem");
     ComponentRegistry::Register<PackageManager>("PackageManager");
 }

@@ -26,6 +26,7 @@
 #include "pages/LauncherUIWarningPage.h"
 #include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
+#include "shell/BoardWatch.h"
 #include "shell/InputDisplay.h"
 #include "shell/MainLoopTransitions.h"
 #include "shell/OperatorLock.h"
@@ -202,6 +203,7 @@ void LauncherMainScript::Start()
         link->SetCallbackTouchEnded([this](float x, float y) { OnTouchesEndedPort(x, y); });
         link->SetCallbackKeypadBegan([this](const std::string& keys) { OnKeypadBegan(keys); });
     }
+    BoardWatch::Instance()->StartA();
     audio->SetBGMVolume(static_cast<float>(Config::Instance()->GetValueInt("bgmvolume")) * 0.01f);
     eGAME_STATE = GAME_STATE::PORTOPEN;
     statesUnderOverlays.clear();

@@ -219,7 +219,7 @@ void Config::Reset()
     for (const auto& file : doomed) {
         std::error_code removeError;
         if (std::filesystem::remove(file, removeError)) {
-            engine::Log::Error("{} Remove Ok", file.string());
+            engine::Log::Info("{} Remove Ok", file.string());
         } else {
             engine::Log::Error("Cannot remove {}: {}", file.string(), removeError.message());
         }

@@ -242,8 +242,11 @@ std::optional<std::string> LibAES256::Read(const std::filesystem::path& path)
     if (stored.status == Stored::Status::Ok) {
         return std::move(stored.text);
     }
-    engine::Log::Info("LibAES256 READ ERROR");
-    engine::Log::Info(stored.reason);
+    // A missing file is routine (a first start); one that cannot be read or decrypted is a fault.
+    const engine::LogLevel level =
+        stored.status == Stored::Status::Missing ? engine::LogLevel::Info : engine::LogLevel::Error;
+    engine::Log::Write(level, "LibAES256 READ ERROR");
+    engine::Log::Write(level, stored.reason);
     return std::nullopt;
 }
 

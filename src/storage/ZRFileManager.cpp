@@ -240,7 +240,7 @@ bool ZRFileManager::Write(const Path& path, std::string_view text)
         engine::Log::Error(error);
         return false;
     }
-    engine::Log::Info("File Write Ok");
+    engine::Log::Info("File Write Ok {}", file.string());
     return true;
 }
 
@@ -291,7 +291,7 @@ bool ZRFileManager::RemoveDamaged(const Path& stored, std::string_view name)
     if (ec) {
         engine::Log::Error("Cannot remove {}: {}", stored.string(), ec.message());
     }
-    engine::Log::Error("{} {}", std::string(name), removed ? "Remove Ok" : "Remove Fail");
+    engine::Log::Info("{} {}", std::string(name), removed ? "Remove Ok" : "Remove Fail");
     return removed;
 }
 

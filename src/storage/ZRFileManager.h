@@ -65,8 +65,8 @@ public:
     // The decrypted text of a stored file (relative paths below the storage root), an empty text
     // when it decrypts to nothing, or nullopt when it cannot be read.
     static std::optional<std::string> Read(const Path& path);
-    // Stores a document at root/path, replacing the file atomically. Logs "File Write Ok", or
-    // "File Write Fall" and the reason; returns whether the file was written.
+    // Stores a document at root/path, replacing the file atomically. Logs "File Write Ok" with the
+    // file, or "File Write Fall" and the reason; returns whether the file was written.
     static bool Write(const Path& path, const Json& jObject);
     // The same for a JSON text that is already serialised, at path as given.
     static bool Write(const Path& path, std::string_view text);

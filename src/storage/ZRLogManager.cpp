@@ -282,12 +282,12 @@ void ZRLogManager::LoadLog()
                            read.reason);
         return;
     case LibAES256::Stored::Status::Damaged:
-        engine::Log::Info("The log file {} is damaged: {}", file.string(), read.reason);
+        engine::Log::Warning("The log file {} is damaged: {}", file.string(), read.reason);
         break;
     case LibAES256::Stored::Status::Ok:
         document = ZRJsonParser::Instance()->parse(read.text);
         if (!document.is_object()) {
-            engine::Log::Info("The log file {} is not a JSON object nested at most {} deep", file.string(),
+            engine::Log::Warning("The log file {} is not a JSON object nested at most {} deep", file.string(),
                               ZRJsonParser::kMaxNesting);
         }
         break;
@@ -297,7 +297,7 @@ void ZRLogManager::LoadLog()
         main.detection = 0;
         main.error = 0;
         Post(Change {Change::Kind::Replace, {}, NewDocument()}, true, true);
-        engine::Log::Info("error log file");
+        engine::Log::Warning("error log file");
         return;
     }
     main.detection = Count(document, "detection");

@@ -148,6 +148,13 @@ TEST_F(ComLinkTest, SilentPortIsClosedAfterThreeSecondsAndTriedAgain)
     EXPECT_LT(closed - asked, 3.1);
     ASSERT_TRUE(RunUntil([&] { return silent.Count("Q\n") == 2; }, {&silent}));
     EXPECT_FALSE(Link().bIsConnectSensor);
+    // The second try times out as well; the log said so once.
+    ASSERT_TRUE(RunUntil([&] { return silent.Count("Q\n") == 3; }, {&silent}));
+    std::size_t timeouts = 0;
+    for (const engine::LogLine& line : log.Lines()) {
+        timeouts += line.text == "CheckingPort timeout" ? 1 : 0;
+    }
+    EXPECT_EQ(timeouts, 1u);
 }
 
 TEST_F(ComLinkTest, AMissingPortIsRetriedAndReportedOnce)

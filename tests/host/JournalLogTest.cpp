@@ -19,9 +19,11 @@ TEST(JournalLogTest, EachLineCarriesItsPriorityTheProgramAndTheRunsId)
     EXPECT_NE(journal.RunId(), host::JournalLog("vlx-launcher").RunId());
 
     const std::string run = "VLX_RUN_ID=" + journal.RunId();
-    // syslog priorities: 6 is info, 3 is err.
+    // syslog priorities: 6 is info, 4 is warning, 3 is err.
     EXPECT_EQ(journal.Fields(engine::LogLevel::Info, "File Write Ok"),
               (std::vector<std::string>{"MESSAGE=File Write Ok", "PRIORITY=6", "SYSLOG_IDENTIFIER=vlx-launcher", run}));
+    EXPECT_EQ(journal.Fields(engine::LogLevel::Warning, "NetworkError"),
+              (std::vector<std::string>{"MESSAGE=NetworkError", "PRIORITY=4", "SYSLOG_IDENTIFIER=vlx-launcher", run}));
     EXPECT_EQ(journal.Fields(engine::LogLevel::Error, "File Write Fall"),
               (std::vector<std::string>{"MESSAGE=File Write Fall", "PRIORITY=3", "SYSLOG_IDENTIFIER=vlx-launcher", run}));
 }

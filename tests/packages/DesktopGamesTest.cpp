@@ -92,6 +92,25 @@ TEST_F(DesktopGamesTest, OnlyFoldersTheNameMapKnowsInFolderNameOrder)
               (std::vector<std::string>{"alpha", "bravo", "delta", "golf", "hotel", "kilo"}));
 }
 
+TEST_F(DesktopGamesTest, WithoutTheServersMapAContentIsNamedByItsManifest)
+{
+    Folder("range");
+    Manifest("range", "range", "1.0.2");
+    Write(Games() / "range" / "range", "#!/bin/sh\n");
+    Folder("duel");  // no manifest: nothing names it
+    Write(Games() / "duel" / "duel", "#!/bin/sh\n");
+    Folder("clay");  // the saved map still knows this one
+    Write(Games() / "clay" / "clay", "#!/bin/sh\n");
+    const nlohmann::ordered_json names = {{"clay", "CLAY SHOOTING"}};
+
+    const auto games = DesktopGames::Scan(Games(), names, true);
+    ASSERT_EQ(Keys(games), (std::vector<std::string>{"clay", "range"}));
+    EXPECT_EQ(games[0].name, "CLAY SHOOTING");
+    EXPECT_EQ(games[1].name, "ignored here");  // the manifest's name
+    EXPECT_EQ(games[1].ver, "1.0.2");
+    EXPECT_EQ(Keys(DesktopGames::Scan(Games(), names)), std::vector<std::string>{"clay"}) << "online: the map only";
+}
+
 TEST_F(DesktopGamesTest, NothingWithoutAFolderOrAMap)
 {
     Folder("alpha");

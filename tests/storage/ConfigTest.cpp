@@ -24,7 +24,7 @@ TEST_F(ConfigTest, OlderDocumentGainsTheNewKeysAtItsEnd)
     StoreSettings(R"({"type":2,"subtype":"A","SB":true,"bgmvolume":30})");
     engine::LogCapture log;
     const Config& config = *Config::Instance();
-    EXPECT_EQ(Count(log, "File Write Ok"), 2);
+    EXPECT_EQ(Count(log, "File Write Ok " + ZRFileManager::SettingPath().string()), 2);
     EXPECT_EQ(StoredSettings().dump(),
               R"({"type":2,"subtype":"A","SB":true,"bgmvolume":30,"masterCmdSkip":false,"joystick":false})");
     EXPECT_EQ(config.m_json(), StoredSettings());
@@ -47,7 +47,7 @@ TEST_F(ConfigTest, SubtypeIsAddedOrUpperCasedOnlyForN)
         engine::LogCapture log;
         const Config& config = *Config::Instance();
         EXPECT_EQ(config.GetValueString("subtype"), c.subtype) << c.stored;
-        EXPECT_EQ(Count(log, "File Write Ok"), c.saves) << c.stored;
+        EXPECT_EQ(Count(log, "File Write Ok " + ZRFileManager::SettingPath().string()), c.saves) << c.stored;
         EXPECT_EQ(StoredSettings()["subtype"], c.subtype);
         EXPECT_TRUE(config.bIsUsingJoystick());
     }
@@ -102,8 +102,12 @@ TEST_F(ConfigTest, ResetDeletesTheDocumentsAndRestoresTheTypesDefault)
     Config& config = *Config::Instance();
     engine::LogCapture log;
     config.Reset();
-    EXPECT_TRUE(log.ContainsError((output / "warning_24").string() + " Remove Ok"));
-    EXPECT_TRUE(log.ContainsError((output / "setting").string() + " Remove Ok"));
+    // A reset's removals are routine steps, not faults.
+    for (const char* removed : {"warning_24", "setting"}) {
+        const std::string line = (output / removed).string() + " Remove Ok";
+        EXPECT_TRUE(log.Contains(line)) << line;
+        EXPECT_FALSE(log.ContainsError(line)) << line;
+    }
     EXPECT_FALSE(std::filesystem::exists(output / "warning_24"));
     EXPECT_TRUE(std::filesystem::exists(output / "package.bin"));
     EXPECT_TRUE(std::filesystem::exists(output / "notes.txt"));

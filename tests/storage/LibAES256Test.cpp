@@ -63,13 +63,17 @@ TEST_F(LibAES256Test, MatchesTheOpensslCommandLine)
 TEST_F(LibAES256Test, UnreadableFilesLogAndGiveNone)
 {
     std::ofstream(File("empty"), std::ios::binary).flush();
-    for (const auto& file : {File("empty"), File("missing")}) {
+    // A damaged file is a fault to act on; a missing one is what a first start reads.
+    const std::pair<std::filesystem::path, engine::LogLevel> cases[] = {{File("empty"), engine::LogLevel::Error},
+                                                                        {File("missing"), engine::LogLevel::Info}};
+    for (const auto& [file, level] : cases) {
         engine::LogCapture log;
         EXPECT_EQ(LibAES256::Read(file), std::nullopt);
         const auto lines = log.Lines();
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].text, "LibAES256 READ ERROR");
-        EXPECT_EQ(lines[0].level, engine::LogLevel::Info);
+        EXPECT_EQ(lines[0].level, level) << file;
+        EXPECT_EQ(lines[1].level, level) << file;
         EXPECT_NE(lines[1].text.find(file.filename().string()), std::string::npos);
     }
 }

@@ -63,7 +63,10 @@ TEST_F(StoredFileFaultTest, ADamagedSettingsDocumentOrProfileIsRestored)
                                                                  : ZRFileManager::ReadSensorConfig(document);
             const Json expected = PlainDefault(std::string(document) == "setting" ? "setting" : "warning_27");
             EXPECT_EQ(read, expected);
-            EXPECT_TRUE(log.ContainsError(std::string(document) + " Remove Ok"));
+            // The damage is the fault the log reports, naming the file; removing it is the routine
+            // step after it.
+            EXPECT_TRUE(log.ContainsError(file.string()));
+            EXPECT_TRUE(log.Contains(std::string(document) + " Remove Ok"));
             EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
             EXPECT_EQ(Stored(file), expected);
             std::error_code ec;

@@ -213,7 +213,7 @@ bool ProvisionMakerKey(const DeviceProvisioning::Options& options, const Owner& 
 
 }  // namespace
 
-int DeviceProvisioning::Run(const Options& options, std::ostream& out, std::ostream& err)
+bool DeviceProvisioning::PackageFoldersPresent(const Options& options, std::ostream& err)
 {
     std::string missing;
     for (const Path& folder : options.packageFolders) {
@@ -226,6 +226,14 @@ int DeviceProvisioning::Run(const Options& options, std::ostream& out, std::ostr
         err << "vlx-tool: the launcher's package is not installed here: " << missing
             << " missing (the package makes them); nothing was written. Install the package first, or name other "
                "places with --key-file, --documents and --maker-key-file\n";
+        return false;
+    }
+    return true;
+}
+
+int DeviceProvisioning::Run(const Options& options, std::ostream& out, std::ostream& err)
+{
+    if (!PackageFoldersPresent(options, err)) {
         return 1;
     }
     const std::optional<Owner> owner = ResolveOwner(options.owner, err);

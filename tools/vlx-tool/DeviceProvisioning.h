@@ -28,4 +28,6 @@ public:
     // Returns the exit code; says what it did on out and what failed on err. Key material is
     // never printed.
     static int Run(const Options& options, std::ostream& out, std::ostream& err);
+    // The system places that the package makes exist (checked before anything is asked or written).
+    static bool PackageFoldersPresent(const Options& options, std::ostream& err);
 };

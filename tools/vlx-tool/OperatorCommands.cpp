@@ -94,26 +94,37 @@ std::optional<std::string> Hash(const std::string& secret, std::ostream& err)
 int OperatorCommands::SetPin(const std::filesystem::path& settingsFile, std::istream& input, bool fromTerminal,
                              std::ostream& out, std::ostream& err)
 {
-    const std::optional<std::string> pin = ReadSecret(input, fromTerminal, "New operator PIN: ", err);
-    if (!pin) {
-        err << "vlx-tool: no PIN on standard input\n";
-        return 1;
-    }
-    const bool digits = std::all_of(pin->begin(), pin->end(), [](unsigned char c) { return std::isdigit(c); });
-    if (!digits || pin->size() < kMinPinDigits || pin->size() > kMaxPinDigits) {
-        err << "vlx-tool: the PIN must be " << kMinPinDigits << " to " << kMaxPinDigits << " digits\n";
-        return 1;
-    }
-    if (fromTerminal && ReadSecret(input, true, "The PIN again: ", err) != pin) {
-        err << "vlx-tool: the two PINs differ; nothing was changed\n";
-        return 1;
-    }
-    const std::optional<std::string> hash = Hash(*pin, err);
-    if (!hash || !Store(settingsFile, hash, std::nullopt, err)) {
+    const std::optional<std::string> hash = AskPinHash(input, fromTerminal, err);
+    if (!hash || !StorePinHash(settingsFile, *hash, err)) {
         return 1;
     }
     out << "operator PIN set in " << settingsFile.string() << "\n";
     return 0;
+}
+
+std::optional<std::string> OperatorCommands::AskPinHash(std::istream& input, bool fromTerminal, std::ostream& err)
+{
+    const std::optional<std::string> pin = ReadSecret(input, fromTerminal, "New operator PIN: ", err);
+    if (!pin) {
+        err << "vlx-tool: no PIN on standard input\n";
+        return std::nullopt;
+    }
+    const bool digits = std::all_of(pin->begin(), pin->end(), [](unsigned char c) { return std::isdigit(c); });
+    if (!digits || pin->size() < kMinPinDigits || pin->size() > kMaxPinDigits) {
+        err << "vlx-tool: the PIN must be " << kMinPinDigits << " to " << kMaxPinDigits << " digits\n";
+        return std::nullopt;
+    }
+    if (fromTerminal && ReadSecret(input, true, "The PIN again: ", err) != pin) {
+        err << "vlx-tool: the two PINs differ; nothing was changed\n";
+        return std::nullopt;
+    }
+    return Hash(*pin, err);
+}
+
+bool OperatorCommands::StorePinHash(const std::filesystem::path& settingsFile, const std::string& pinHash,
+                                    std::ostream& err)
+{
+    return Store(settingsFile, pinHash, std::nullopt, err);
 }
 
 int OperatorCommands::AddCard(const std::filesystem::path& settingsFile, std::istream& input, bool fromTerminal,

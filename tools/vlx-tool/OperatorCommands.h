@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
+#include <string>
 
 class OperatorCommands {
 public:
@@ -16,6 +18,10 @@ public:
     // With fromTerminal the input is not echoed, a prompt goes to err and the PIN is asked twice.
     static int SetPin(const std::filesystem::path& settingsFile, std::istream& input, bool fromTerminal,
                       std::ostream& out, std::ostream& err);
+    // SetPin's two halves: the PIN read and checked as above, and its salted hash; nullopt, with
+    // the reason on err, when it is refused. Then the hash stored in the file's [operator] section.
+    static std::optional<std::string> AskPinHash(std::istream& input, bool fromTerminal, std::ostream& err);
+    static bool StorePinHash(const std::filesystem::path& settingsFile, const std::string& pinHash, std::ostream& err);
     // The card's data as the keypad reads it (the text after "!"; a leading "!" is accepted).
     static int AddCard(const std::filesystem::path& settingsFile, std::istream& input, bool fromTerminal,
                        std::ostream& out, std::ostream& err);

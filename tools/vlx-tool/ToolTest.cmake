@@ -1,7 +1,8 @@
 # End-to-end checks of vlx-tool, run by ctest (cmake -P with TOOL, SOURCE_DIR, BINARY_DIR, WORK):
 # the build's encrypted defaults decrypt to their sources, encrypt and decrypt round trip, the
 # settings are shown and edited, shots are solved from standard input, kept accuracy checks are
-# listed and the usage table is printed; bad command lines are refused with exit 2.
+# listed, the usage table is printed, bad command lines are refused with exit 2 and provisioning
+# refuses to go on without a PIN or the flag.
 
 function(run_tool out_var)
   cmake_parse_arguments(ARG "FAIL" "INPUT" "ARGS" ${ARGN})
@@ -144,4 +145,25 @@ if(NOT EXISTS /etc/vlx-launcher AND NOT EXISTS /var/lib/vlx-launcher)
   if(EXISTS /etc/vlx-launcher OR EXISTS /var/lib/vlx-launcher)
     message(FATAL_ERROR "vlx-tool provision made system folders on a machine without the package")
   endif()
+endif()
+
+# Provisioning asks for the operator PIN; with standard input from a file there is nobody to ask,
+# so it stops before it makes anything, unless --no-operator-pin is given.
+set(provision_args provision --key-file "${WORK}/provision/storage.key" --documents "${WORK}/provision/documents"
+    --maker-key-file "${WORK}/provision/maker.pem")
+run_tool(ignored ARGS operator clear)
+run_tool(ignored FAIL ARGS ${provision_args} INPUT "${WORK}/settings.toml")
+if(EXISTS "${WORK}/provision/storage.key")
+  message(FATAL_ERROR "a refused provisioning made a key")
+endif()
+run_tool(text ARGS ${provision_args} --no-operator-pin INPUT "${WORK}/settings.toml")
+if(NOT EXISTS "${WORK}/provision/storage.key" OR NOT text MATCHES "no operator PIN is set")
+  message(FATAL_ERROR "provision --no-operator-pin: ${text}")
+endif()
+# A PIN set earlier is kept, also with nobody at a terminal (an upgrade provisions again).
+file(WRITE "${WORK}/pin.txt" "4711\n")
+run_tool(ignored ARGS operator set-pin INPUT "${WORK}/pin.txt")
+run_tool(text ARGS ${provision_args} INPUT "${WORK}/settings.toml")
+if(NOT text MATCHES "operator PIN kept")
+  message(FATAL_ERROR "provision with a PIN set: ${text}")
 endif()

@@ -5,6 +5,7 @@
 #include "DeviceProvisioning.h"
 #include "MaintenanceCommands.h"
 #include "OperatorCommands.h"
+#include "ProvisionOperatorPin.h"
 
 #include "engine/Log.h"
 #include "host/DeploymentSettings.h"
@@ -87,6 +88,10 @@ int main(int argc, char** argv)
     provision->add_option("--maker-key-file", provisioning.makerKeyFile, "where the maker's key is installed")
         ->capture_default_str();
     provision->add_option("--owner", provisioning.owner, "the user the launcher runs as (owns the key file)");
+    bool noOperatorPin = false;
+    provision->add_flag("--no-operator-pin", noOperatorPin,
+                        "set no operator PIN (else it is asked on the terminal and stored in the --settings file, "
+                        "default /etc/vlx-launcher/device.toml; a PIN already set is kept)");
 
     try {
         app.parse(argc, argv);
@@ -118,7 +123,20 @@ int main(int argc, char** argv)
         if (!provisioning.makerKey.empty() && provision->count("--maker-key-file") == 0) {
             provisioning.packageFolders.push_back(provisioning.makerKeyFile.parent_path());
         }
-        return DeviceProvisioning::Run(provisioning, std::cout, std::cerr);
+        if (!DeviceProvisioning::PackageFoldersPresent(provisioning, std::cerr)) {
+            return 1;
+        }
+        const std::optional<ProvisionOperatorPin::Plan> pin =
+            ProvisionOperatorPin::Prepare(settingsFile.empty() ? "/etc/vlx-launcher/device.toml" : settingsFile,
+                                          noOperatorPin, std::cin, ::isatty(STDIN_FILENO) == 1, std::cout, std::cerr);
+        if (!pin) {
+            return 2;
+        }
+        const int provisioned = DeviceProvisioning::Run(provisioning, std::cout, std::cerr);
+        if (provisioned != 0) {
+            return provisioned;
+        }
+        return ProvisionOperatorPin::Finish(*pin, std::cout, std::cerr) ? 0 : 1;
     }
     std::string error;
     const auto deployment = settingsFile.empty() ? std::optional(host::DeploymentSettings::EmbeddedDefault())
