@@ -69,6 +69,13 @@ private:
         // handler, registered later, runs before the cipher library's own.
         (void)LibAES256::Encrypt("warm up");
         ZRLogManager::LoadLog();
+        // A full detection log, as on a device in use: each shot then replaces the oldest entry
+        // instead of growing the log, which libFuzzer would take for a leak and check the whole
+        // heap for after every such input.
+        for (std::size_t i = 0; i < ZRLogManager::kMaxLogEntries; ++i) {
+            ZRLogManager::AddLog("{\"C1\":0}");
+        }
+        ZRLogManager::Flush();
         std::atexit([] { ZRLogManager::Release(); });
         engine::Resources resources({std::filesystem::path(VLX_BINARY_DIR) / "resources",
                                      std::filesystem::path(VLX_SOURCE_DIR) / "resources"});

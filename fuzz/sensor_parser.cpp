@@ -23,9 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         start = end + 1;
     }
-    // The member accessors on whatever the whole input parses to.
+    // The member accessors on whatever the whole input parses to. An input of one fragment was
+    // just parsed whole by the link, which calls them itself: parsing it again only halves the rate.
     ZRSerialMsgSensor::DropPartial();
-    if (const auto json = ZRSerialMsgSensor::Validate(input)) {
+    const bool torn = input.find('\n') != std::string::npos;
+    if (const auto json = torn ? ZRSerialMsgSensor::Validate(input) : std::nullopt) {
         for (std::size_t i = 0; i <= json->size(); ++i) {
             (void)ZRSerialMsgSensor::GetKey(&*json, i);
             (void)ZRSerialMsgSensor::GetValue(&*json, i);

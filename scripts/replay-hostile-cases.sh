@@ -431,6 +431,92 @@ for line in "sleep 1e300" "sleep nan" "wait sensor Q nan" "wait keypad S inf"; d
     bash -c "echo \"$line\" | \"$devsim\" --quiet --link-dir \"$work/devsim\""
 done
 
+echo "== bundles, keys and the content server that an install and a launcher can trust"
+# A signed bundle with whatever entries the case needs, made without the maker's checks (as a
+# hostile maker would): the development key signs it, so only the entry rules can refuse it.
+hostile_bundle() {  # output entry...
+  python3 - "$key" "$@" <<'EOF_PY'
+import hashlib, io, json, subprocess, sys, tarfile, tempfile
+key, output, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+raw = io.BytesIO()
+with tarfile.open(fileobj=raw, mode="w:gz", format=tarfile.PAX_FORMAT) as tar:
+    def add(name, data=b""):
+        info = tarfile.TarInfo(name)
+        info.size = len(data)
+        tar.addfile(info, io.BytesIO(data))
+    add("manifest.json", json.dumps({"name": "EVIL", "package": "com.x.evil", "ver": "1",
+                                     "program": "", "unpacked_size": 1000}).encode())
+    for name in names:
+        add(name, b"x")
+archive = raw.getvalue()
+message = b"vlx-content-bundle-v1\n" + hashlib.sha512(archive).digest()
+with tempfile.NamedTemporaryFile() as m:
+    m.write(message)
+    m.flush()
+    signature = subprocess.run(["openssl", "pkeyutl", "-sign", "-rawin", "-inkey", key, "-in", m.name],
+                               check=True, capture_output=True).stdout
+open(output, "wb").write(archive + signature + len(archive).to_bytes(8, "little") + b"VLXBNDL1")
+EOF_PY
+}
+deep_path=$(python3 -c "print('d/' * 2000 + 'x')")
+long_name=$(python3 -c "print('n' * 300)")
+for case in "manifest.json:a second manifest.json:twice" "data data/level:a file and a folder of one name:both a file and a folder" \
+            "$long_name:a 300-byte name:longer than 255 bytes" "$deep_path:a 2,000-deep path:longer than 1024 bytes"; do
+  entries=${case%%:*}
+  rest=${case#*:}
+  what=${rest%%:*}
+  why=${rest#*:}
+  # shellcheck disable=SC2086
+  hostile_bundle "$work/hostile.apk" $entries
+  expect "verify of a bundle with $what: refused" 1 "$why" -- "$bundle" verify "$work/hostile.apk" --key "$public"
+  expect "  unpack refuses it alike, leaving nothing" 1 "$why" -- "$bundle" unpack "$work/hostile.apk" --key "$public" --into "$work/unpacked"
+  check "  nothing unpacked" test ! -e "$work/unpacked"
+done
+mkdir -p "$work/crowd"
+(cd "$work/crowd" && seq 1 20000 | xargs touch)
+expect "make of a folder of 20,000 files (20,001 entries with the manifest): refused" 1 "more than 20000 entries" -- \
+  "$bundle" make --folder "$work/crowd" --name X --package com.x --ver 1 --key "$key" --output "$work/crowd.apk"
+check "  no bundle written" test ! -e "$work/crowd.apk"
+expect "make with a 100,000-digit version: refused" 1 "manifest is too large" -- \
+  "$bundle" make --folder "$work/content" --name X --package com.x --ver "$(head -c 100000 /dev/zero | tr '\0' 9)" \
+  --key "$key" --output "$work/long-ver.apk"
+expect "keygen" 0 "" -- "$bundle" keygen --private "$work/k1.pem" --public "$work/k1.pub"
+before_key=$(sha256sum < "$work/k1.pem")
+expect "keygen over an existing key: refused" 1 "it exists" -- "$bundle" keygen --private "$work/k1.pem" --public "$work/k2.pub"
+check "  the key is unchanged and no half pair is left" test "$before_key" = "$(sha256sum < "$work/k1.pem")" -a ! -e "$work/k2.pub"
+echo "precious" > "$work/precious.txt"
+ln -s "$work/precious.txt" "$work/link.pem"
+expect "keygen onto a link: refused" 1 "cannot create" -- "$bundle" keygen --private "$work/link.pem" --public "$work/k3.pub"
+check "  the link's target is untouched" test "$(cat "$work/precious.txt")" = precious
+
+catalogue="$source_dir/tools/content-server/catalogue"
+expect "content server --port 0x5000: refused" nonzero "expected a decimal port number" -- "$server" --catalogue "$catalogue" --port 0x5000
+expect "content server, a delay of INT64_MAX: refused" 1 "waits longer than" -- \
+  "$server" --catalogue "$catalogue" --port 0 --fault '/x=delay:9223372036854775807'
+mkdir -p "$work/fifo-catalogue"
+mkfifo "$work/fifo-catalogue/catalogue.json"
+expect "content server, catalogue.json is a FIFO: refused at once" 1 "not a regular file" -- "$server" --catalogue "$work/fifo-catalogue" --port 0
+"$server" --catalogue "$catalogue" --port 0 > "$work/first-server.txt" 2>&1 &
+first_server=$!
+for _ in $(seq 100); do
+  taken=$(sed -n 's/.*serving .* on http:.*:\([0-9]*\).*/\1/p' "$work/first-server.txt" | head -n 1)
+  [ -n "$taken" ] && break
+  sleep 0.1
+done
+expect "a second content server on a port in use: refused" 1 "cannot listen on 127.0.0.1:$taken" -- \
+  "$server" --catalogue "$catalogue" --port "$taken"
+kill "$first_server" 2>/dev/null
+wait "$first_server" 2>/dev/null
+
+dir="$work/partial-download"
+s=$(settings_for "$dir")
+mkdir -p "$dir/storage/QDV/Temp"
+echo "half an installer" > "$dir/storage/QDV/Temp/.game001.apk.part-Ab12Cd"
+echo "a finished installer" > "$dir/storage/QDV/Temp/game001.apk"
+expect "launcher after a run killed during a download" 0 "left by a download that did not finish" -- run_launcher "$s"
+check "  the partial file is gone" test ! -e "$dir/storage/QDV/Temp/.game001.apk.part-Ab12Cd"
+check "  the finished installer is kept" test -f "$dir/storage/QDV/Temp/game001.apk"
+
 echo
 echo "$((cases - failures)) of $cases cases as expected"
 [ $failures -eq 0 ]

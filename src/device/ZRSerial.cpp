@@ -246,17 +246,23 @@ void ZRSerial::Receive(SSerial& port, short revents)
         Fail(port, error);
         return;
     }
-    if (port.strRecv.size() > kMaxReceiveBytes) {
-        engine::Log::SwitchedError("serial: {} sent more than {} bytes without a pause; dropped", port.strPortName,
-                           kMaxReceiveBytes);
-        port.strRecv.clear();
-        return;
+    // A line that never pauses is handed over in pieces of kMaxReceiveBytes rather than thrown
+    // away: the link frames each piece (a message cut between two pieces is rejoined there) and
+    // only its queue bound drops records, the oldest first.
+    while (port.strRecv.size() >= kMaxReceiveBytes) {
+        Deliver(port, port.strRecv.substr(0, kMaxReceiveBytes));
+        port.strRecv.erase(0, kMaxReceiveBytes);
     }
     if (port.strRecv.empty() || port.serialPort.BytesWaiting() > 0) {
         return;
     }
     std::string text;
     text.swap(port.strRecv);
+    Deliver(port, std::move(text));
+}
+
+void ZRSerial::Deliver(SSerial& port, std::string text)
+{
     std::erase_if(text, [](char ch) { return ch == '\t' || ch == '\r' || ch == '\n'; });
     std::lock_guard lock(m_callbackLock);
     if (CallbackRecv) {

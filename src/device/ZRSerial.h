@@ -1,8 +1,8 @@
 #pragma once
 // The COM-port transport of the desktop: opens named serial ports itself (termios, 115200 8N1 as
 // the port scan asks), reads them on a thread of its own and hands what arrived, with the port
-// record, to the receive callback. A message is whatever arrived before the port ran dry; the
-// sensor parser rejoins messages that come in pieces. The reading thread sleeps in poll() until a
+// record, to the receive callback. A text is whatever arrived before the port ran dry, or
+// kMaxReceiveBytes of a line that does not pause; the link rejoins messages that come in pieces. The reading thread sleeps in poll() until a
 // port has bytes or fails, or the main thread opens or closes a port, so an idle link costs no CPU.
 
 #include "device/BetterList.h"
@@ -22,7 +22,8 @@ public:
     using RecvCallback = std::function<void(const std::string& text, SSerial& port)>;
     using FailCallback = std::function<void(const std::string& portName)>;
 
-    // A text that grows beyond this without the port running dry is dropped.
+    // The longest text handed over at once: a line that keeps sending without running dry is
+    // handed over in pieces of this size.
     static constexpr std::size_t kMaxReceiveBytes = 4096;
 
     // Starts the reading thread.
@@ -60,6 +61,7 @@ private:
     // Closes and drops the records marked closing; returns the open ones, last first.
     std::vector<SSerial*> Sweep();
     void Receive(SSerial& port, short revents);
+    void Deliver(SSerial& port, std::string text);
     void Fail(SSerial& port, const std::string& error);
 
     std::mutex _lock;  // guards m_listSerial

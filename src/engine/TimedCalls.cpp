@@ -11,31 +11,25 @@ void TimedCalls::Schedule(const void* owner, std::string name, double delaySecon
 
 bool TimedCalls::IsScheduled(const void* owner, const std::string& name) const
 {
-    return std::any_of(m_calls.begin(), m_calls.end(),
-                       [&](const Call& c) { return !c.cancelled && c.owner == owner && c.name == name; });
+    return std::any_of(m_calls.begin(), m_calls.end(), [&](const Call& c) { return c.owner == owner && c.name == name; });
 }
 
+// Cancelled calls leave at once: a line that fails and reconnects many times within one frame
+// cancels and schedules again each time, and kept entries would make every cancel scan them all.
+// Run holds no position in the list while a call runs, so a call may cancel others.
 void TimedCalls::Cancel(const void* owner, const std::string& name)
 {
-    for (Call& c : m_calls) {
-        if (c.owner == owner && c.name == name) {
-            c.cancelled = true;
-        }
-    }
+    std::erase_if(m_calls, [&](const Call& c) { return c.owner == owner && c.name == name; });
 }
 
 void TimedCalls::CancelAll(const void* owner)
 {
-    for (Call& c : m_calls) {
-        if (c.owner == owner) {
-            c.cancelled = true;
-        }
-    }
+    std::erase_if(m_calls, [&](const Call& c) { return c.owner == owner; });
 }
 
 std::size_t TimedCalls::PendingCount() const
 {
-    return static_cast<std::size_t>(std::count_if(m_calls.begin(), m_calls.end(), [](const Call& c) { return !c.cancelled; }));
+    return m_calls.size();
 }
 
 void TimedCalls::Run(double now)
@@ -46,7 +40,7 @@ void TimedCalls::Run(double now)
         // A call may schedule or cancel others, so look for the next due one each time.
         auto next = m_calls.end();
         for (auto it = m_calls.begin(); it != m_calls.end(); ++it) {
-            if (!it->cancelled && it->due <= now + kEpsilon &&
+            if (it->due <= now + kEpsilon &&
                 (next == m_calls.end() || it->due < next->due || (it->due == next->due && it->order < next->order))) {
                 next = it;
             }
@@ -60,7 +54,6 @@ void TimedCalls::Run(double now)
             call();
         }
     }
-    std::erase_if(m_calls, [](const Call& c) { return c.cancelled; });
 }
 
 }  // namespace engine

@@ -28,7 +28,6 @@ private:
         double due;
         std::uint64_t order;
         std::function<void()> call;
-        bool cancelled = false;
     };
     std::vector<Call> m_calls;
     double m_now = 0;

@@ -1,6 +1,7 @@
 #include "host/ContentBundle.h"
 
 #include "engine/RegularFile.h"
+#include "host/BundleEntryRules.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -238,27 +239,6 @@ std::unique_ptr<archive, ArchiveReadDeleter> OpenArchive(RangeReader& reader, st
     return a;
 }
 
-// The entry's path inside the content's folder, or nullopt when it would leave the folder.
-std::optional<std::filesystem::path> SafeRelativePath(const char* name)
-{
-    if (!name || *name == '\0' || *name == '/' || std::strchr(name, '\\')) {
-        return std::nullopt;
-    }
-    std::filesystem::path path;
-    for (const auto& part : std::filesystem::path(name)) {
-        if (part == "..") {
-            return std::nullopt;
-        }
-        if (part != "." && !part.empty()) {
-            path /= part;
-        }
-    }
-    if (path.empty()) {
-        return std::nullopt;
-    }
-    return path;
-}
-
 bool ValidId(const std::string& text)
 {
     if (text.empty() || text.size() > 200 || text == "." || text == ".." || text.front() == '.') {
@@ -279,8 +259,13 @@ std::optional<BundleManifest> ReadManifest(const OpenBundle& bundle, std::string
         return std::nullopt;
     }
     archive_entry* entry = nullptr;
+    std::size_t entries = 0;
     while (archive_read_next_header(a.get(), &entry) == ARCHIVE_OK) {
-        const auto path = SafeRelativePath(archive_entry_pathname(entry));
+        if (++entries > BundleEntryRules::kMaxEntries) {
+            error = "the bundle has more than " + std::to_string(BundleEntryRules::kMaxEntries) + " entries";
+            return std::nullopt;
+        }
+        const auto path = BundleEntryRules::InsideFolder(archive_entry_pathname(entry));
         if (!path || *path != ContentBundle::kManifestName) {
             continue;
         }
@@ -326,8 +311,8 @@ bool WriteAll(int fd, const void* data, std::size_t size)
 }
 
 // Walks the entries of the archive as an install takes them: refuses anything but plain files and
-// folders, names that would leave the content's folder, and more bytes than the manifest
-// declares. Writes them below destination when one is given; only checks them otherwise.
+// folders, names the entry rules refuse, and more bytes than the manifest declares. Writes them
+// below destination when one is given; only checks them otherwise, with exactly the same rules.
 bool WalkEntries(archive* a, const std::filesystem::path* destination, std::uint64_t declared, std::string& error)
 {
     archive_entry* entry = nullptr;
@@ -337,14 +322,14 @@ bool WalkEntries(archive* a, const std::filesystem::path* destination, std::uint
         error = "the bundle unpacks to more than the " + std::to_string(declared) + " bytes its manifest declares";
         return false;
     };
+    BundleEntryRules rules;
     while ((status = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
         const char* name = archive_entry_pathname(entry);
-        const auto relative = SafeRelativePath(name);
+        const mode_t type = archive_entry_filetype(entry);
+        const auto relative = rules.Admit(name, type == AE_IFDIR, error);
         if (!relative) {
-            error = std::string("the bundle's entry \"") + (name ? name : "") + "\" would land outside the content's folder";
             return false;
         }
-        const mode_t type = archive_entry_filetype(entry);
         if (archive_entry_hardlink(entry) || (type != AE_IFREG && type != AE_IFDIR)) {
             error = std::string("the bundle's entry \"") + name + "\" is not a plain file or folder";
             return false;
@@ -469,7 +454,7 @@ bool BundleManifest::Check(std::string& error) const
         error = "the bundle's application id \"" + package + "\" is not a plain name";
         return false;
     }
-    if (!program.empty() && !SafeRelativePath(program.c_str())) {
+    if (!program.empty() && !BundleEntryRules::InsideFolder(program.c_str())) {
         error = "the bundle's program \"" + program + "\" lies outside the content's folder";
         return false;
     }
@@ -583,10 +568,23 @@ bool ContentBundle::CheckInstallable(const BundleManifest& manifest, const std::
     if (!manifest.Check(error)) {
         return false;
     }
+    // The manifest as Create writes it, with the largest size it could declare.
+    BundleManifest declared = manifest;
+    declared.unpackedSize = manifest.unpackedSize.value_or(UINT64_MAX);
+    if (declared.ToJson().size() > kMaxManifestBytes) {
+        error = "the bundle's manifest is too large: an install would refuse it";
+        return false;
+    }
+    BundleEntryRules rules;
+    std::string reason;
+    if (!rules.Admit(kManifestName, false, reason)) {
+        error = reason;
+        return false;
+    }
     for (const BundleFile& file : files) {
-        const auto path = SafeRelativePath(file.path.c_str());
-        if (!path || *path == kManifestName) {
-            error = "the file name \"" + file.path + "\" cannot be in a bundle: an install would refuse it";
+        if (!rules.Admit(file.path.c_str(), false, reason)) {
+            error = "the file name \"" + file.path.substr(0, 80) + "\" cannot be in a bundle: an install would refuse it (" +
+                    reason + ")";
             return false;
         }
     }

@@ -27,6 +27,10 @@ struct HttpLimits {
     int stallTimeoutSeconds = 30;
     std::int64_t maxDocumentBytes = 8 * 1024 * 1024;       // Text and Picture bodies
     std::int64_t maxInstallerBytes = 1024LL * 1024 * 1024;  // File bodies
+    // A file body arriving at under this rate for a whole window ends: a server that sends a few
+    // bytes a second would otherwise keep an update run waiting for days. 0 turns it off.
+    std::int64_t minInstallerBytesPerSecond = 1024;
+    int slowInstallerWindowSeconds = 60;
 
     static HttpLimits FromSettings(const DeploymentSettings& settings);
 };

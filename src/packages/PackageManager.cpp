@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "host/ContentServer.h"
 #include "host/DevicePlugin.h"
+#include "host/PartialDownloads.h"
 #include "packages/DesktopGames.h"
 #include "packages/DesktopInstaller.h"
 #include "packages/NameCollator.h"
@@ -17,6 +18,7 @@ using packagenames::TextMember;
 
 void PackageManager::StartA()
 {
+    host::PartialDownloads::RemoveLeftOvers(ZRFileManager::DownloadDir());
     if (IsAndroid()) {
         m_outside.plugin->Packages().SetHandlers(
             {[this](const std::string& result) { GetInstallSuccess(result); }, [](const std::string&) {}});

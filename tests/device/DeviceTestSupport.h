@@ -61,6 +61,21 @@ public:
 
     const std::string& SlavePath() const { return m_slavePath; }
     void Write(const std::string& bytes) const { [[maybe_unused]] ssize_t n = ::write(m_master, bytes.data(), bytes.size()); }
+    // Writes more than the line's buffer holds, as fast as the reader takes it (3 s at most).
+    bool WriteAll(const std::string& bytes) const
+    {
+        std::size_t written = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (written < bytes.size() && std::chrono::steady_clock::now() < end) {
+            pollfd pfd {m_master, POLLOUT, 0};
+            if (::poll(&pfd, 1, 100) <= 0) {
+                continue;
+            }
+            const ssize_t n = ::write(m_master, bytes.data() + written, bytes.size() - written);
+            written += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        return written == bytes.size();
+    }
     // The device goes away: the launcher's side sees a hang-up.
     void CloseMaster()
     {

@@ -210,3 +210,32 @@ TEST_F(ComLinkTest, AFailedPortClearsTheFlagOfItsDevice)
 }
 
 }  // namespace
+
+namespace {
+
+// The keypad burst of the link's own test, sent as one batch on a COM port that never pauses:
+// the batch is framed, not thrown away, and only the queue bound drops keys, the oldest first.
+TEST_F(ComLinkTest, ABurstWithoutPauseIsFramedAndCutToTheNewestSecond)
+{
+    engine::LogCapture log;
+    Start({keypad.pty.SlavePath()});
+    ASSERT_TRUE(RunUntil([&] { return log.Contains("OnRecv keypad"); }, {&keypad}));
+    std::string burst = "{U}";  // the oldest key, which must never act
+    for (int i = 1; i < 2999; ++i) {
+        burst += "{S}";
+    }
+    burst += "{E}";  // the newest
+    ASSERT_TRUE(keypad.pty.WriteAll(burst));
+    // The reading thread queues the whole burst before any frame takes a key from the queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(RunUntil([&] { return !keys.empty() && keys.back() == "E"; }, {}));
+    for (int i = 0; i < 60; ++i) {
+        world->World().Frame();
+    }
+    EXPECT_EQ(keys.size(), ZRSerialInterface::kMaxQueuedRecords);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "U"), 0);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "S"), static_cast<long>(keys.size()) - 1);
+    EXPECT_FALSE(log.Contains("without a pause"));
+}
+
+}  // namespace

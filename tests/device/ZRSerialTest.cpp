@@ -153,7 +153,7 @@ TEST_F(ZRSerialTest, ClosingIsDoneByTheReadingThread)
     EXPECT_TRUE(Open(a.SlavePath()));
 }
 
-TEST_F(ZRSerialTest, AFloodWithoutPauseIsDroppedNotGrown)
+TEST_F(ZRSerialTest, AFloodWithoutPauseIsHandedOnNotGrown)
 {
     PtyPair pty;
     ASSERT_TRUE(Open(pty.SlavePath()));
@@ -168,6 +168,28 @@ TEST_F(ZRSerialTest, AFloodWithoutPauseIsDroppedNotGrown)
     for (const auto& item : received.Items()) {
         EXPECT_LE(item.second.size(), ZRSerial::kMaxReceiveBytes);
     }
+}
+
+// A burst of messages sent back to back never lets the port run dry; every byte of it must still
+// reach the link, in order and in pieces no longer than the receive cap.
+TEST_F(ZRSerialTest, ABurstWithoutPauseArrivesWholeInBoundedPieces)
+{
+    PtyPair pty;
+    ASSERT_TRUE(Open(pty.SlavePath()));
+    std::string burst;
+    for (int i = 0; i < 10000; ++i) {
+        burst += "{K" + std::to_string(i % 10) + "}";
+    }
+    burst += "{END}";
+    ASSERT_TRUE(pty.WriteAll(burst));
+    ASSERT_TRUE(received.WaitForText("{END}"));
+    std::string joined;
+    for (const auto& item : received.Items()) {
+        EXPECT_LE(item.second.size(), 4096u);
+        joined += item.second;
+    }
+    EXPECT_EQ(joined.size(), burst.size());
+    EXPECT_TRUE(joined == burst);
 }
 
 TEST_F(ZRSerialTest, AnIdleReaderSleeps)

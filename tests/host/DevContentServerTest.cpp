@@ -5,6 +5,8 @@
 
 #include "host/curl/CurlHttpClient.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using contentserver::ServerFault;
@@ -12,6 +14,7 @@ using hosttest::PollUntilDone;
 
 TEST(ServerFaultTest, ParsesEveryKindAndRefusesNonsense)
 {
+    std::string hourError;
     const std::pair<const char*, const char*> good[] = {
         {"delay:250", "delay:250"}, {"status:503", "status:503"}, {"notjson", "notjson"},  {"stall", "stall"},
         {"emptyjson", "emptyjson"},
@@ -23,7 +26,12 @@ TEST(ServerFaultTest, ParsesEveryKindAndRefusesNonsense)
         ASSERT_TRUE(fault) << text << ": " << error;
         EXPECT_EQ(fault->ToString(), shown);
     }
-    for (const char* bad : {"delay", "status:99", "status:abc", "drip:0", "slow", "delay:-5", "delay:5x", ""}) {
+    // An hour is the longest delay: a longer one would overflow the server's clock arithmetic.
+    const auto hour = ServerFault::Parse("delay:3600000", hourError);
+    ASSERT_TRUE(hour) << hourError;
+    EXPECT_EQ(hour->ToString(), "delay:3600000");
+    for (const char* bad : {"delay", "status:99", "status:abc", "drip:0", "slow", "delay:-5", "delay:5x", "",
+                            "delay:3600001", "delay:9223372036854775807", "delay:99999999999999999999", "delay:0x10"}) {
         std::string error;
         EXPECT_FALSE(ServerFault::Parse(bad, error)) << bad;
         EXPECT_FALSE(error.empty());
@@ -98,6 +106,33 @@ TEST(DevContentServerStartTest, ABadCatalogueIsRefusedWithItsReason)
                             "contents": [{"name": "g", "fullname": "G", "ver": "1", "file": "apk/missing.apk"}]})");
     EXPECT_FALSE(server.Start(options, error));
     EXPECT_NE(error.find("apk/missing.apk"), std::string::npos) << error;
+
+    // A FIFO in the catalogue's place is refused at once, not waited on for a writer.
+    std::filesystem::remove(empty.Path() / "catalogue.json");
+    ASSERT_EQ(::mkfifo((empty.Path() / "catalogue.json").c_str(), 0600), 0);
+    EXPECT_FALSE(server.Start(options, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+}
+
+// A second server on a port that one listens on must fail: sharing the port would hand a
+// launcher's requests to either server.
+TEST(DevContentServerStartTest, APortInUseIsRefused)
+{
+    contentserver::DevContentServer first;
+    contentserver::DevContentServer::Options options;
+    options.catalogue = hosttest::SourceCatalogue();
+    std::string error;
+    ASSERT_TRUE(first.Start(options, error)) << error;
+    options.port = first.Port();
+    contentserver::DevContentServer second;
+    EXPECT_FALSE(second.Start(options, error));
+    EXPECT_NE(error.find(std::to_string(first.Port())), std::string::npos) << error;
+
+    // Once the first has stopped, the port is free for a new one at once.
+    first.Stop();
+    contentserver::DevContentServer third;
+    EXPECT_TRUE(third.Start(options, error)) << error;
+    EXPECT_EQ(third.Port(), options.port);
 }
 
 }  // namespace

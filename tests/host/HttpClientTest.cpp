@@ -5,6 +5,7 @@
 #include "HostTestSupport.h"
 
 #include "host/curl/CurlHttpClient.h"
+#include "host/curl/SlowTransferCheck.h"
 
 #include <httplib.h>
 
@@ -147,6 +148,72 @@ TEST_F(HttpClientTest, EveryInjectedFaultEndsAsAClearFailureWithNothingOnDisk)
         EXPECT_EQ(FilesBelow(downloads.Path()), std::vector<std::string>{"game001.apk"});
         hosttest::PollUntilIdle(http);
     }
+}
+
+// The rate rule worked by hand at 1024 bytes a second over 60 s: a window must bring 61,440 bytes.
+TEST(SlowTransferCheckTest, AWholeWindowBelowTheRateEndsTheTransfer)
+{
+    using std::chrono::seconds;
+    struct Step {
+        int at;             // seconds since the first report
+        std::int64_t bytes; // received so far
+        bool tooSlow;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"slow but the window not over", {{0, 0, false}, {59, 1000, false}}},
+        {"slow for the whole window", {{0, 0, false}, {59, 1000, false}, {60, 1000, true}}},
+        {"exactly the rate", {{0, 0, false}, {60, 61440, false}}},
+        {"one byte short", {{0, 0, false}, {60, 61439, true}}},
+        {"counted from the first report", {{0, 5000, false}, {60, 66439, true}}},
+        {"fast, then slow in the next window", {{0, 0, false}, {60, 100000, false}, {100, 100100, false}, {120, 100100, true}}},
+        {"a late report judges the whole gap", {{0, 0, false}, {300, 70000, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::curl::SlowTransferCheck check(1024, seconds(60));
+        const auto start = host::curl::SlowTransferCheck::Clock::time_point{} + std::chrono::hours(1);
+        for (const Step& step : c.steps) {
+            EXPECT_EQ(check.TooSlow(start + seconds(step.at), step.bytes), step.tooSlow) << "at " << step.at << " s";
+        }
+    }
+}
+
+// A server that keeps sending, a few bytes a second, never trips the stall time-out; the
+// installer's minimum rate ends it. The window is 1 s here instead of a minute.
+TEST_F(HttpClientTest, AnInstallerSentTooSlowlyEndsAfterTheRateWindow)
+{
+    host::HttpLimits limits = TestLimits();
+    limits.minInstallerBytesPerSecond = 1024;
+    limits.slowInstallerWindowSeconds = 1;
+    host::curl::CurlHttpClient client(limits);
+    const auto target = downloads.Path() / "game001.apk";
+    hosttest::WriteFile(target, "the previous installer");
+    for (const char* fault : {"drip:2", "drip:500"}) {
+        SCOPED_TRACE(fault);
+        catalogue.Server().SetFault("/apk/*", Fault(fault));
+        auto download = client.Download(Url("/apk/game001_1.0.2.apk"), target);
+        // Documents are not held to the installers' rate.
+        auto text = client.Get(Url("/vlx/core/VLX.Netcheck.php"), host::HttpBody::Text);
+        ASSERT_TRUE(PollUntilDone(client, *download, std::chrono::seconds(6)));
+        EXPECT_TRUE(download->IsNetworkError());
+        EXPECT_NE(download->ErrorText().find("under 1024 bytes a second for 1 s"), std::string::npos)
+            << download->ErrorText();
+        EXPECT_GT(download->DownloadedBytes(), 0);  // bytes did arrive: not a stall
+        ASSERT_TRUE(PollUntilDone(client, *text));
+        EXPECT_TRUE(text->IsSuccess());
+        EXPECT_EQ(hosttest::ReadFile(target), "the previous installer");
+        EXPECT_EQ(FilesBelow(downloads.Path()), std::vector<std::string>{"game001.apk"});
+        hosttest::PollUntilIdle(client);
+    }
+    // Fast enough, the same installer arrives whole.
+    catalogue.Server().SetFault("/apk/*", Fault("drip:400000"));
+    auto download = client.Download(Url("/apk/game001_1.0.2.apk"), target);
+    ASSERT_TRUE(PollUntilDone(client, *download));
+    EXPECT_TRUE(download->IsSuccess()) << download->ErrorText();
+    EXPECT_EQ(hosttest::ReadFile(target), hosttest::ReadFile(catalogue.Folder() / "apk/game001_1.0.2.apk"));
 }
 
 TEST_F(HttpClientTest, AnswersThatAreNotWhatWasAskedFor)

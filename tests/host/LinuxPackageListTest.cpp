@@ -219,6 +219,15 @@ TEST_F(LinuxPackageListTest, BundlesThatCannotBeTrustedAreRefusedAndWriteNothing
     ASSERT_TRUE(host::ContentBundle::GenerateKeyPair(otherPrivate, otherPublic, error)) << error;
     const auto manifest = Manifest("com.kestrion.game050", "EVIL", "1.0.0");
     const host::BundleFile program{"bin/start.sh", "#!/bin/sh\n", {}, true};
+    // 20,000 empty files and the manifest: one entry over the cap.
+    std::vector<host::BundleFile> crowd{program};
+    for (int i = 1; i < 20000; ++i) {
+        crowd.push_back({"data/f" + std::to_string(i), "", {}, false});
+    }
+    std::string deep;
+    for (int i = 0; i < 2000; ++i) {
+        deep += "d/";
+    }
 
     struct Case {
         std::filesystem::path bundle;
@@ -242,6 +251,17 @@ TEST_F(LinuxPackageListTest, BundlesThatCannotBeTrustedAreRefusedAndWriteNothing
          "unpacks to more than the 1024 bytes"},
         {MakeBundle("huge.apk", {"EVIL", "com.kestrion.game050", "1", "bin/start.sh", std::uint64_t{1} << 60}, {program}),
          "are free"},
+        {MakeBundle("two-manifests.apk", manifest, {program, {"manifest.json", Manifest("com.x", "X", "1").ToJson(), {}, false}}),
+         "twice"},
+        {MakeBundle("same-file-twice.apk", manifest, {program, program}), "twice"},
+        {MakeBundle("file-then-folder.apk", manifest, {program, {"data", "x", {}, false}, {"data/level", "y", {}, false}}),
+         "names both a file and a folder"},
+        {MakeBundle("folder-then-file.apk", manifest, {program, {"data/level", "y", {}, false}, {"data", "x", {}, false}}),
+         "names both a file and a folder"},
+        {MakeBundle("long-name.apk", manifest, {program, {"data/" + std::string(300, 'n'), "x", {}, false}}),
+         "longer than 255 bytes"},
+        {MakeBundle("deep-path.apk", manifest, {program, {deep + "x", "x", {}, false}}), "longer than 1024 bytes"},
+        {MakeBundle("crowd.apk", manifest, crowd), "more than 20000 entries"},
     };
     const std::vector<std::string> before = FilesBelow(root.Path());
     for (const Case& c : cases) {
@@ -253,6 +273,7 @@ TEST_F(LinuxPackageListTest, BundlesThatCannotBeTrustedAreRefusedAndWriteNothing
         // The bundle tool's check refuses what the install refuses (but needs no free space).
         if (c.bundle.filename() != "huge.apk") {
             EXPECT_FALSE(host::ContentBundle::Verify(c.bundle, ReadFile(keys / "development-public.pem"), error));
+            EXPECT_NE(error.find(c.why), std::string::npos) << error;
         }
     }
     EXPECT_TRUE(FilesBelow(contents).empty());
@@ -289,6 +310,10 @@ TEST_F(LinuxPackageListTest, TheMakerRefusesLinksAndNamesAnInstallWouldRefuse)
     }
 
     const host::BundleFile program{"bin/start.sh", "#!/bin/sh\n", {}, true};
+    std::vector<host::BundleFile> crowd{program};
+    for (int i = 1; i < 20000; ++i) {
+        crowd.push_back({"data/f" + std::to_string(i), "", {}, false});
+    }
     const struct {
         host::BundleManifest manifest;
         std::vector<host::BundleFile> files;
@@ -298,12 +323,27 @@ TEST_F(LinuxPackageListTest, TheMakerRefusesLinksAndNamesAnInstallWouldRefuse)
         {{"X", "com.kestrion.x", "1", "../../bin/sh", std::nullopt}, {program}, "outside"},
         {Manifest("com.kestrion.x", "X", "1"), {program, {"../x", "", {}, false}}, "an install would refuse it"},
         {Manifest("com.kestrion.x", "X", "1"), {program, {"manifest.json", "{}", {}, false}}, "an install would refuse"},
+        {Manifest("com.kestrion.x", "X", "1"), {program, {"a", "", {}, false}, {"a/b", "", {}, false}},
+         "names both a file and a folder"},
+        {Manifest("com.kestrion.x", "X", "1"), {program, {std::string(300, 'n'), "", {}, false}}, "longer than 255"},
+        {Manifest("com.kestrion.x", "X", "1"),
+         {program, {"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u/v/w/x/y/z/1/2/3/4/5/6/7/x", "", {}, false}},
+         "more than 32 folders deep"},
+        // A 100,000-digit version makes a manifest larger than an install reads.
+        {Manifest("com.kestrion.x", "X", std::string(100000, '9')), {program}, "manifest is too large"},
+        {Manifest("com.kestrion.x", "X", "1"), crowd, "more than 20000 entries"},
     };
     for (const auto& c : bundles) {
         EXPECT_FALSE(host::ContentBundle::CheckInstallable(c.manifest, c.files, error));
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
     EXPECT_TRUE(host::ContentBundle::CheckInstallable(Manifest("com.kestrion.x", "X", "1"), {program}, error));
+    // One entry fewer is exactly the cap: made, verified and installed.
+    crowd.pop_back();
+    ASSERT_TRUE(host::ContentBundle::CheckInstallable(Manifest("com.kestrion.x", "X", "1"), crowd, error)) << error;
+    const auto full = MakeBundle("full.apk", Manifest("com.kestrion.full", "FULL", "1"), crowd);
+    EXPECT_TRUE(host::ContentBundle::Verify(full, ReadFile(keys / "development-public.pem"), error)) << error;
+    EXPECT_EQ(Install(full), "Success");
 }
 
 TEST_F(LinuxPackageListTest, WithoutTheMakersKeyNothingInstalls)

@@ -50,6 +50,7 @@ protected:
     {
         // Short enough for a fault to show within a test, long enough for a loaded machine.
         limits.stallTimeoutSeconds = 2;
+        limits.slowInstallerWindowSeconds = 2;
     }
 
     // What must survive a failed run: the installed contents and the icons byte for byte, and
@@ -157,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"/apk/game005*", "status:500", Outcome::NetworkPopupInTheRun},
                       FaultCase{"/apk/game005*", "stall:4000", Outcome::NetworkPopupInTheRun},
                       FaultCase{"/apk/game005*", "drop", Outcome::NetworkPopupInTheRun},
+                      FaultCase{"/apk/game005*", "drip:2", Outcome::NetworkPopupInTheRun},
                       FaultCase{"/apk/game005*", "notjson", Outcome::InstallFails},
                       FaultCase{"/apk/game005*", "drip:8000", Outcome::Completes}),
     [](const ::testing::TestParamInfo<FaultCase>& test) {

@@ -1,5 +1,7 @@
 #include "Catalogue.h"
 
+#include "engine/RegularFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -11,6 +13,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kPublished[] = {"apk/", "img/apkicons/", "vlx/notice/"};
+constexpr std::size_t kMaxCatalogueBytes = 16 * 1024 * 1024;
 
 std::string Text(const Json& object, const char* key)
 {
@@ -23,14 +26,13 @@ std::string Text(const Json& object, const char* key)
 std::optional<Catalogue> Catalogue::Load(const std::filesystem::path& folder, std::string& error)
 {
     const std::filesystem::path file = folder / "catalogue.json";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + file.string();
+    // A FIFO or a device in its place is refused at once instead of blocking the start.
+    const engine::RegularFile::Result read = engine::RegularFile::Read(file, kMaxCatalogueBytes);
+    if (!read.Ok()) {
+        error = "cannot read " + file.string() + ": " + read.reason;
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    const Json json = Json::parse(text.str(), nullptr, false);
+    const Json json = Json::parse(read.bytes, nullptr, false);
     if (!json.is_object()) {
         error = file.string() + " is not a JSON object";
         return std::nullopt;

@@ -369,6 +369,14 @@ bool DevContentServer::Start(const Options& options, std::string& error)
     }
     impl.options = options;
     impl.server.set_keep_alive_timeout(1);
+    // httplib's default also sets SO_REUSEPORT, with which a second server binds a port that one
+    // is already listening on and the kernel shares the connections between them: a launcher
+    // would then talk to either. Reusing the address only lets a restart bind at once while old
+    // connections linger, and a port in use is refused.
+    impl.server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     impl.server.set_payload_max_length(16 * 1024 * 1024);
     auto serve = [&impl](const httplib::Request& req, httplib::Response& res) { impl.Serve(req, res); };
     impl.server.Get(".*", serve);
@@ -381,7 +389,8 @@ bool DevContentServer::Start(const Options& options, std::string& error)
         impl.port = -1;
     }
     if (impl.port <= 0) {
-        error = "cannot listen on " + options.bindAddress + ":" + std::to_string(options.port);
+        error = "cannot listen on " + options.bindAddress + ":" + std::to_string(options.port) +
+                (options.port == 0 ? std::string() : " (is another server using the port?)");
         return false;
     }
     impl.listenEnded = false;

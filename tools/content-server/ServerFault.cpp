@@ -61,6 +61,11 @@ std::optional<ServerFault> ServerFault::Parse(const std::string& text, std::stri
             error = "the fault \"" + text + "\" has a bad value";
             return std::nullopt;
         }
+        // A delay becomes a wait on the clock, where a huge one overflows.
+        if (k.kind == Kind::Delay && fault.value > kMaxDelayMs) {
+            error = "the fault \"" + text + "\" waits longer than " + std::to_string(kMaxDelayMs) + " ms (an hour)";
+            return std::nullopt;
+        }
         return fault;
     }
     error = "unknown fault \"" + name + "\" (delay:MS, status:CODE, notjson, emptyjson, stall[:BYTES], drip:BYTES_PER_S, "

@@ -21,6 +21,9 @@ struct ServerFault {
         Truncate,  // announce the whole body, send half of it, close the connection
     };
 
+    // The longest delay: an hour is more than any client waits.
+    static constexpr long kMaxDelayMs = 60L * 60 * 1000;
+
     Kind kind = Kind::Delay;
     long value = 0;
 

@@ -7,9 +7,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,16 +29,59 @@ bool ReadText(const std::filesystem::path& file, std::string& text)
     return true;
 }
 
-bool WriteText(const std::filesystem::path& file, const std::string& text, mode_t mode)
+// A key file that did not exist: an existing file (a key made earlier, which would be lost for
+// good) is never replaced, and a link in its place is never followed.
+bool CreateKeyFile(const std::filesystem::path& file, mode_t mode, int& fd)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) {
-        std::cerr << "vlx-bundle: cannot write " << file << "\n";
+    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        std::cerr << "vlx-bundle: cannot create " << file.string() << ": "
+                  << (errno == EEXIST ? "it exists (a key is never replaced)" : std::strerror(errno)) << "\n";
         return false;
     }
-    ::chmod(file.c_str(), mode);
     return true;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+// Both files are created before either is written, so a refused second file leaves no half pair.
+bool WriteKeyPair(const std::filesystem::path& privateFile, const std::string& privatePem,
+                  const std::filesystem::path& publicFile, const std::string& publicPem)
+{
+    int privateFd = -1;
+    int publicFd = -1;
+    if (!CreateKeyFile(privateFile, 0600, privateFd)) {
+        return false;
+    }
+    if (!CreateKeyFile(publicFile, 0644, publicFd)) {
+        ::close(privateFd);
+        ::unlink(privateFile.c_str());
+        return false;
+    }
+    const bool privateOk = WriteAll(privateFd, privatePem);
+    const bool publicOk = WriteAll(publicFd, publicPem);
+    const bool closed = ::close(privateFd) == 0 && ::close(publicFd) == 0;
+    if (privateOk && publicOk && closed) {
+        return true;
+    }
+    std::cerr << "vlx-bundle: cannot write the key pair: " << std::strerror(errno) << "\n";
+    ::unlink(privateFile.c_str());
+    ::unlink(publicFile.c_str());
+    return false;
 }
 
 }  // namespace
@@ -48,8 +94,8 @@ int main(int argc, char** argv)
     std::filesystem::path privateFile;
     std::filesystem::path publicFile;
     auto* keygen = app.add_subcommand("keygen", "make an Ed25519 key pair");
-    keygen->add_option("--private", privateFile, "private key file to write (kept 0600)")->required();
-    keygen->add_option("--public", publicFile, "public key file to write")->required();
+    keygen->add_option("--private", privateFile, "private key file to create (kept 0600; never replaced)")->required();
+    keygen->add_option("--public", publicFile, "public key file to create (never replaced)")->required();
 
     host::BundleManifest manifest;
     std::filesystem::path folder;
@@ -84,7 +130,7 @@ int main(int argc, char** argv)
             std::cerr << "vlx-bundle: " << error << "\n";
             return 1;
         }
-        return WriteText(privateFile, privatePem, 0600) && WriteText(publicFile, publicPem, 0644) ? 0 : 1;
+        return WriteKeyPair(privateFile, privatePem, publicFile, publicPem) ? 0 : 1;
     }
     std::string key;
     if (!ReadText(keyFile, key)) {

@@ -18,9 +18,18 @@ int main(int argc, char** argv)
     app.add_option("--catalogue", options.catalogue, "catalogue folder (catalogue.json and the published files)")
         ->required()
         ->check(CLI::ExistingDirectory);
-    // A port beyond 65535 would be cut to 16 bits by the socket layer and listen elsewhere.
+    // A port beyond 65535 would be cut to 16 bits by the socket layer and listen elsewhere, and
+    // the number parser would read "0x5000" as hexadecimal: only plain decimal digits are taken.
+    const CLI::Validator decimal(
+        [](std::string& text) {
+            const bool digits = !text.empty() &&
+                                text.find_first_not_of("0123456789") == std::string::npos;
+            return digits ? std::string() : "expected a decimal port number, not \"" + text + "\"";
+        },
+        "DECIMAL");
     app.add_option("--port", options.port, "port to listen on, 1 to 65535 (0: any free port)")
         ->default_val(8642)
+        ->check(decimal)
         ->check(CLI::Range(0, 65535));
     app.add_option("--bind", options.bindAddress, "address to listen on")->default_val("127.0.0.1");
     app.add_option("--public-address", options.publicAddress,

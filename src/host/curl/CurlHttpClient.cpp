@@ -3,6 +3,8 @@
 #include "engine/Log.h"
 #include "engine/Texture.h"
 #include "host/DeploymentSettings.h"
+#include "host/PartialDownloads.h"
+#include "host/curl/SlowTransferCheck.h"
 
 #include <curl/curl.h>
 
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -120,6 +123,8 @@ struct Transfer {
     std::int64_t cap = 0;
     std::int64_t received = 0;
     bool capExceeded = false;
+    std::optional<SlowTransferCheck> slowCheck;  // File bodies
+    bool tooSlow = false;
     bool paused = false;
     std::int64_t* pollBytes = nullptr;  // the client's count for the running Poll
     // File bodies.
@@ -216,6 +221,10 @@ int CurlHttpClient::Impl::OnProgress(void* context, curl_off_t dlTotal, curl_off
 {
     auto& transfer = *static_cast<Transfer*>(context);
     transfer.request->SetProgress(dlNow, dlTotal > 0 ? dlTotal : -1);
+    if (transfer.slowCheck && transfer.slowCheck->TooSlow(SlowTransferCheck::Clock::now(), dlNow)) {
+        transfer.tooSlow = true;
+        return 1;
+    }
     return transfer.request->IsStopRequested() ? 1 : 0;
 }
 
@@ -261,13 +270,13 @@ std::unique_ptr<Transfer> CurlHttpClient::Impl::Prepare(const std::string& url, 
 
     if (body == HttpBody::File) {
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
+        if (limits.minInstallerBytesPerSecond > 0) {
+            transfer->slowCheck.emplace(limits.minInstallerBytesPerSecond,
+                                        std::chrono::seconds(std::max(1, limits.slowInstallerWindowSeconds)));
+        }
         std::error_code error;
         std::filesystem::create_directories(target.parent_path(), error);
-        // Hidden, beside the target, so the final rename stays on one file system.
-        std::string name = ".";
-        name += target.filename().string();
-        name += ".part-XXXXXX";
-        std::string part = (target.parent_path() / name).string();
+        std::string part = PartialDownloads::TemplateFor(target);
         transfer->fd = ::mkostemp(part.data(), O_CLOEXEC);
         if (transfer->fd < 0) {
             transfer->request->Finish(HttpRequest::Outcome::NetworkError, 0,
@@ -315,7 +324,9 @@ void CurlHttpClient::Impl::Complete(Transfer& transfer, CURLcode result)
 
     if (result != CURLE_OK) {
         std::string text;
-        if (transfer.capExceeded) {
+        if (transfer.tooSlow) {
+            text = transfer.slowCheck->Describe();
+        } else if (transfer.capExceeded) {
             text = "the answer is larger than " + std::to_string(transfer.cap) + " bytes";
         } else if (result == CURLE_FILESIZE_EXCEEDED) {
             text = "the answer is larger than " + std::to_string(transfer.cap) + " bytes";
@@ -343,8 +354,7 @@ void CurlHttpClient::Impl::Complete(Transfer& transfer, CURLcode result)
         std::error_code error;
         std::filesystem::path old;
         if (std::filesystem::exists(request.File(), error)) {
-            old = transfer.partPath;
-            old += ".old";
+            old = PartialDownloads::OldNameFor(transfer.partPath);
             std::filesystem::rename(request.File(), old, error);
         }
         std::filesystem::rename(transfer.partPath, request.File(), error);
