@@ -169,7 +169,7 @@ for kind in folder fifo zero deep; do
   check "  setting restored as a regular file ($kind)" test -f "$(stored_setting "$dir")" -a ! -L "$(stored_setting "$dir")"
   check "  log restored as a regular file ($kind)" test -f "$(stored_log "$dir")" -a ! -L "$(stored_log "$dir")"
 done
-check "  a folder in the document's place kept its files" test -d "$(stored_setting "$work/damaged-folder").damaged/kept"
+check "  a folder in the document's place kept its files" test -d "$(stored_setting "$work/damaged-folder").damaged-1/kept"
 for kind in fifo zero; do
   dir="$work/settings-$kind"
   mkdir -p "$dir"

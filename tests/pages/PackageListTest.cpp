@@ -175,7 +175,7 @@ TEST_F(PackageListTest, ADamagedListIsMovedAsideAndRefilled)
     });
     EXPECT_TRUE(launcher->Log().ContainsError("jsonfile formet error"));
     std::filesystem::path aside = ZRFileManager::PackageListPath();
-    aside += ".bad";
+    aside += ".damaged-1";
     EXPECT_EQ(hosttest::ReadFile(aside), garbage);
     EXPECT_EQ(ShownNames(), Names{"CLAY SHOOTING"});
     const Json stored = contentstest::StoredDocument(ZRFileManager::PackageListPath());
