@@ -60,9 +60,10 @@ public:
     static bool ClearWayFor(const Path& file);
     // Forgets what the last loads found (a fresh start: tests, tools).
     static void Reset();
+    // A file found unreadable by another reader: not written in this run.
+    static void LeaveAlone(const Path& file);
 
 private:
-    static void LeaveAlone(const Path& file);
     static void Trust(const Path& file);
     static std::vector<Path> Candidates();
 };

@@ -219,7 +219,19 @@ void ZRFileManager::CreateDirectory(const Path& strPath)
 
 std::optional<std::string> ZRFileManager::Read(const Path& path)
 {
-    return LibAES256::Read(PathForDocumentsFile(path));
+    const Path file = PathForDocumentsFile(path);
+    LibAES256::Stored stored = LibAES256::ReadStored(file);
+    if (stored.status == LibAES256::Stored::Status::Ok) {
+        return std::move(stored.text);
+    }
+    if (stored.status == LibAES256::Stored::Status::Unreadable) {
+        // It may be whole: the caller's later save must not replace it with what the run made of
+        // nothing.
+        StoredDocuments::LeaveAlone(file);
+    }
+    engine::Log::Info("LibAES256 READ ERROR");
+    engine::Log::Info(stored.reason);
+    return std::nullopt;
 }
 
 bool ZRFileManager::Write(const Path& path, const Json& jObject)

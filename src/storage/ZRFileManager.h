@@ -65,7 +65,8 @@ public:
     static void CreateDirectory(const Path& strPath);
 
     // The decrypted text of a stored file (relative paths below the storage root), an empty text
-    // when it decrypts to nothing, or nullopt when it cannot be read.
+    // when it decrypts to nothing, or nullopt when it cannot be read; a file that is there but
+    // cannot be read is then not written in this run.
     static std::optional<std::string> Read(const Path& path);
     // Stores a document at root/path, replacing the file atomically. Logs "File Write Ok", or
     // "File Write Fall" and the reason; returns whether the file was written. A file left alone

@@ -285,46 +285,82 @@ TEST_F(StoredFileFaultTest, TheKeyIsWrongOnlyWhenNothingStoredOpens)
     }
 }
 
-// Install records, the package list and the name map that cannot be read are left as they are
-// and not written over by the saves of the run; so are the settings.
-TEST_F(StoredFileFaultTest, UnreadableListsAreLeftUntouchedAndNotWritten)
+// Install records, the package list, the name map, the settings and the operator lock that
+// cannot be read are left as they are and not written over by the saves of the run.
+TEST_F(StoredFileFaultTest, UnreadableDocumentsAreLeftUntouchedAndNotWritten)
 {
-    const std::vector<Path> files {ZRFileManager::PackageListPath(), ZRFileManager::NameListPath(),
-                                   ZRFileManager::ThumbnailRecordsPath(), ZRFileManager::SettingPath()};
+    const auto load = [](const Path& file) {
+        return StoredDocuments::Load(file, "the default is used").status == StoredDocuments::Loaded::Status::Unreadable;
+    };
+    const auto read = [](const Path& file) { return !ZRFileManager::Read(file).has_value(); };
+    const struct {
+        Path file;
+        std::function<bool(const Path&)> readFails;
+    } cases[] = {
+        {ZRFileManager::PackageListPath(), load},
+        {ZRFileManager::NameListPath(), load},
+        {ZRFileManager::ThumbnailRecordsPath(), load},
+        {ZRFileManager::SettingPath(), load},
+        {ZRFileManager::OutputDir() / "operatorLock.bin", read},
+    };
     std::vector<std::string> bytes;
-    for (const Path& file : files) {
-        Store(file, R"({"kept":true})");
-        bytes.push_back(ReadPlain(file));
+    for (const auto& c : cases) {
+        Store(c.file, R"({"kept":true})");
+        bytes.push_back(ReadPlain(c.file));
     }
     std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
                                             std::filesystem::perms::others_exec);
-    for (const Path& file : files) {
-        std::filesystem::permissions(file, std::filesystem::perms::none);
+    for (const auto& c : cases) {
+        std::filesystem::permissions(c.file, std::filesystem::perms::none);
     }
     // The folders are the other user's to write in, so only the check can keep the files.
     for (const Path& dir : {ZRFileManager::OutputDir(), ZRFileManager::ThumbnailDir()}) {
         std::filesystem::permissions(dir, std::filesystem::perms::all);
     }
-    const int code = RunAsOrdinaryUser([&files] {
+    const int code = RunAsOrdinaryUser([&cases] {
         engine::Log::SetConsoleEnabled(false);
-        for (std::size_t i = 0; i < files.size(); ++i) {
+        int row = 0;
+        for (const auto& c : cases) {
+            ++row;
             engine::LogCapture log;
-            const auto loaded = StoredDocuments::Load(files[i], "the default is used");
-            if (loaded.status != StoredDocuments::Loaded::Status::Unreadable ||
-                ErrorsContaining(log, "Cannot read " + files[i].string()) != 1) {
-                return static_cast<int>(10 + i);
+            if (!c.readFails(c.file)) {
+                return 10 + row;
             }
-            if (ZRFileManager::Write(files[i], std::string_view(R"({"new":true})"))) {
-                return static_cast<int>(20 + i);
+            if (ZRFileManager::Write(c.file, std::string_view(R"({"new":true})"))) {
+                return 20 + row;
             }
         }
         return 0;
     });
     EXPECT_EQ(code, 0);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::filesystem::permissions(files[i], std::filesystem::perms::owner_all);
-        EXPECT_EQ(ReadPlain(files[i]), bytes[i]) << files[i];
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::filesystem::permissions(cases[i].file, std::filesystem::perms::owner_all);
+        EXPECT_EQ(ReadPlain(cases[i].file), bytes[i]) << cases[i].file;
     }
+}
+
+// The one error line of an unreadable document names the file and what the run uses instead.
+TEST_F(StoredFileFaultTest, AnUnreadableDocumentIsOneErrorLine)
+{
+    const Path file = ZRFileManager::PackageListPath();
+    Store(file, R"({"qvnd":[]})");
+    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                            std::filesystem::perms::others_exec);
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    const int code = RunAsOrdinaryUser([&file] {
+        engine::Log::SetConsoleEnabled(false);
+        engine::LogCapture log;
+        StoredDocuments::Load(file, "an empty list is used");
+        int errors = 0;
+        bool named = false;
+        for (const engine::LogLine& line : log.Lines()) {
+            errors += line.level == engine::LogLevel::Error;
+            named = named || (line.text.starts_with("Cannot read " + file.string()) &&
+                              line.text.ends_with("; an empty list is used and the file is left as it is"));
+        }
+        return errors == 1 && named ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 pid_t AFinishedProcess()
