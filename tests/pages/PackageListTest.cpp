@@ -204,7 +204,7 @@ TEST_F(PackageListTest, AFolderInPlaceOfTheNameMapOrTheRecordsIsMovedAsideOnce)
         SCOPED_TRACE(file.filename().string());
         // What the start-up's first state does: read the records, then the names.
         PackageManager::Instance()->OnInstallDataCheck();
-        launcher->RunFor(2.0);
+        ASSERT_TRUE(contentstest::StepUntil(*launcher, [] { return !PackageManager::Instance()->InstallRecordsLoading(); }));
         std::filesystem::path aside = file;
         aside += ".damaged-1";
         EXPECT_EQ(hosttest::ReadFile(aside / "notes.txt"), "kept");
@@ -215,7 +215,7 @@ TEST_F(PackageListTest, AFolderInPlaceOfTheNameMapOrTheRecordsIsMovedAsideOnce)
 
         auto again = Start(storage.Path());
         PackageManager::Instance()->OnInstallDataCheck();
-        again->RunFor(2.0);
+        ASSERT_TRUE(contentstest::StepUntil(*again, [] { return !PackageManager::Instance()->InstallRecordsLoading(); }));
         for (const engine::LogLine& line : again->Log().Lines()) {
             EXPECT_FALSE(line.level == engine::LogLevel::Error && line.text.find(file.string()) != std::string::npos)
                 << line.text;
