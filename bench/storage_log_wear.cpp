@@ -38,7 +38,7 @@ const std::string kShot = R"({"C1":1523,"C2":0,"C3":2874,"C4":1990,"T":23.5,"M":
 
 void BM_BytesWrittenPer1000Shots(benchmark::State& state)
 {
-    const int shotsPerSecond = static_cast<int>(state.range(0));
+    const auto gap = std::chrono::milliseconds(state.range(0));
     const int shots = static_cast<int>(state.range(1));
     engine::Log::SetConsoleEnabled(false);
     std::string pattern = (std::filesystem::temp_directory_path() / "vlx-bench-XXXXXX").string();
@@ -56,7 +56,6 @@ void BM_BytesWrittenPer1000Shots(benchmark::State& state)
     for (auto _ : state) {
         const std::uint64_t bytesBefore = BytesWrittenByProcess();
         const std::uint64_t savesBefore = ZRLogManager::SavesCompleted();
-        const auto gap = std::chrono::microseconds(1'000'000 / shotsPerSecond);
         auto next = std::chrono::steady_clock::now();
         for (int i = 0; i < shots; ++i) {
             ZRLogManager::AddLog(kShot);
@@ -72,13 +71,16 @@ void BM_BytesWrittenPer1000Shots(benchmark::State& state)
     const double perThousand = 1000.0 / (static_cast<double>(shots) * static_cast<double>(state.iterations()));
     state.counters["bytes_per_1000_shots"] = static_cast<double>(bytes) * perThousand;
     state.counters["saves_per_1000_shots"] = static_cast<double>(saves) * perThousand;
+    state.counters["bytes_per_shot"] = static_cast<double>(bytes) * perThousand / 1000.0;
     ZRLogManager::Release();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
-// {shots per second, shots}: a burst at 100 per second, and a steady 10 per second; 10 s each.
-BENCHMARK(BM_BytesWrittenPer1000Shots)->Args({100, 1000})->Args({10, 100})->Iterations(1)->UseRealTime()
-    ->Unit(benchmark::kSecond);
+// {milliseconds between shots, shots}: a burst at 100 per second and a steady 10 per second, 10 s
+// each; and a device in ordinary play, one shot every 3 s for 3 minutes (select it alone with
+// --benchmark_filter=BM_BytesWrittenPer1000Shots/3000).
+BENCHMARK(BM_BytesWrittenPer1000Shots)->Args({10, 1000})->Args({100, 100})->Args({3000, 60})->Iterations(1)
+    ->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

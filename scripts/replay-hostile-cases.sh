@@ -169,7 +169,7 @@ for kind in folder fifo zero deep; do
   check "  setting restored as a regular file ($kind)" test -f "$(stored_setting "$dir")" -a ! -L "$(stored_setting "$dir")"
   check "  log restored as a regular file ($kind)" test -f "$(stored_log "$dir")" -a ! -L "$(stored_log "$dir")"
 done
-check "  a folder in the document's place kept its files" test -d "$(stored_setting "$work/damaged-folder").damaged/kept"
+check "  a folder in the document's place kept its files" test -d "$(stored_setting "$work/damaged-folder").damaged-1/kept"
 for kind in fifo zero; do
   dir="$work/settings-$kind"
   mkdir -p "$dir"
@@ -516,6 +516,64 @@ echo "a finished installer" > "$dir/storage/QDV/Temp/game001.apk"
 expect "launcher after a run killed during a download" 0 "left by a download that did not finish" -- run_launcher "$s"
 check "  the partial file is gone" test ! -e "$dir/storage/QDV/Temp/.game001.apk.part-Ab12Cd"
 check "  the finished installer is kept" test -f "$dir/storage/QDV/Temp/game001.apk"
+
+echo "== stored documents kept whatever the key or the file"
+stored_output() { echo "$1/storage/Android/data/com.kestrion.vlx/Output/$2"; }
+stored_records() { echo "$1/storage/Android/data/com.kestrion.vlx/thumbnail/thumbnail.bin"; }
+hashes() { (cd "$1" && find . -print0 | sort -z | xargs -0 sha256sum 2>/dev/null; find . | sort); }
+dir="$work/wrong-key"
+s=$(settings_for "$dir")
+run_launcher "$s" > /dev/null 2>&1
+"$tool" --settings "$s" settings set bgmvolume 42 > /dev/null
+before=$(hashes "$dir/storage")
+right_key=$(sed -n 's/^aes_key_hex = "\(.*\)"/\1/p' "$s")
+if [ "${right_key:0:1}" = 8 ]; then wrong_key="9${right_key:1}"; else wrong_key="8${right_key:1}"; fi
+s=$(settings_for "$dir" "[storage] aes_key_hex = \"$wrong_key\"")
+expect "launcher with one digit of the key wrong: says so" 0 \
+  "the storage key does not open the stored documents: check the key" -- run_launcher "$s" --seconds 3
+check "  no stored file changed, moved or added" test "$before" = "$(hashes "$dir/storage")"
+s=$(settings_for "$dir")
+expect "  back on the right key: the settings are as they were" 0 '"bgmvolume": 42' -- "$tool" --settings "$s" settings show
+
+dir="$work/damaged-list"
+s=$(settings_for "$dir")
+mkdir -p "$(dirname "$(stored_output "$dir" package.bin)")"
+head -c 4096 /dev/urandom > "$(stored_output "$dir" package.bin)"
+list_hash=$(sha256sum < "$(stored_output "$dir" package.bin)")
+expect "launcher, package.bin of random bytes: the line names the file, the reason and the copy" 0 \
+  "is damaged (it is not a JSON object nested at most" -- run_launcher "$s"
+check "  \"Remove Ok\" and \"jsonfile formet error\" as before" grep -q "jsonfile formet error" "$work/out.txt"
+check "  the line says where it is kept" grep -qF "it is kept as $(stored_output "$dir" package.bin).damaged-1" "$work/out.txt"
+check "  the copy holds the old bytes" test "$list_hash" = "$(sha256sum < "$(stored_output "$dir" package.bin).damaged-1")"
+
+dir="$work/folder-names"
+s=$(settings_for "$dir")
+mkdir -p "$(stored_output "$dir" nameList.bin)/kept"
+expect "launcher, a folder as nameList.bin: moved aside, named" 0 "nameList.bin.damaged-1" -- run_launcher "$s"
+check "  its files kept" test -d "$(stored_output "$dir" nameList.bin).damaged-1/kept"
+expect "  the next start" 0 "" -- run_launcher "$s"
+check "  says nothing of it" not grep -qE "error .*nameList.bin" "$work/out.txt"
+
+dir="$work/unreadable-lists"
+s=$(settings_for "$dir")
+echo '{"qvnd":[{"name":"X","package":"p","ver":"1","book":true,"new":false}]}' > "$work/list.json"
+echo '{"item":[{"name":"X","package":"p","ver":"1","install":true,"factoryReset":false}]}' > "$work/records.json"
+echo '{"X":"X"}' > "$work/names.json"
+mkdir -p "$(dirname "$(stored_records "$dir")")"
+"$tool" --settings "$s" encrypt "$(stored_output "$dir" package.bin)" --input "$work/list.json" --json
+"$tool" --settings "$s" encrypt "$(stored_output "$dir" nameList.bin)" --input "$work/names.json" --json
+"$tool" --settings "$s" encrypt "$(stored_records "$dir")" --input "$work/records.json" --json
+lists=("$(stored_output "$dir" package.bin)" "$(stored_output "$dir" nameList.bin)" "$(stored_records "$dir")")
+before=$(sha256sum "${lists[@]}")
+if [ "$(id -u)" -eq 0 ]; then
+  chmod -R a+rX "$dir"
+  chmod 777 "$(dirname "${lists[0]}")" "$(dirname "${lists[2]}")"
+  chmod 000 "${lists[@]}"
+  expect "launcher as another user, package list, names and records unreadable: says so" 0 \
+    "an empty list is used and the file is left as it is" -- as_nobody "$launcher" --settings "$s" --headless --seconds 3
+  check "  none of the three replaced or renamed" test "$before" = "$(sha256sum "${lists[@]}")"
+  chmod 600 "${lists[@]}"
+fi
 
 echo
 echo "$((cases - failures)) of $cases cases as expected"

@@ -9,6 +9,7 @@
 #include "packages/DesktopInstaller.h"
 #include "packages/NameCollator.h"
 #include "packages/PackageNames.h"
+#include "storage/StoredDocuments.h"
 #include "storage/ZRFileManager.h"
 
 #include <algorithm>
@@ -44,29 +45,27 @@ void PackageManager::LoadThisPackageList(bool isBoot)
     SortPackageList(0);
 }
 
-// A damaged list is kept beside the file as "package.bin.bad" (the newest one only) rather than
-// deleted, so that the operator's bookmarks can still be recovered by hand.
+// A damaged list is kept beside the file (StoredDocuments) rather than deleted, so that the
+// operator's bookmarks can still be recovered by hand; one that cannot be read is left alone.
 void PackageManager::LoadListFile(bool forSync)
 {
-    const std::filesystem::path path = ZRFileManager::PackageListPath();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    StoredDocuments::Loaded loaded = StoredDocuments::Load(ZRFileManager::PackageListPath(), "an empty list is used");
+    if (loaded.status == StoredDocuments::Loaded::Status::Missing) {
         m_jArrayList = Json::array();
         m_jObjectPackageInformation = Json::object();
         m_jObjectPackageInformation[key] = m_jArrayList;
         return;
     }
-    Json document = Json::parse(ZRFileManager::Read(path).value_or(""), nullptr, false);
-    if (!document.is_object()) {
-        std::filesystem::path aside = path;
-        aside += ".bad";
-        std::filesystem::rename(path, aside, ec);
-        if (ec) {
-            engine::Log::Error("Output/package.bin Remove Fail: {}", ec.message());
+    Json document = std::move(loaded.document);
+    if (loaded.status == StoredDocuments::Loaded::Status::Damaged) {
+        if (loaded.keptAs.empty()) {
+            engine::Log::Error("Output/package.bin Remove Fail");
         } else {
             engine::Log::Info("Output/package.bin Remove Ok");
         }
         engine::Log::Error(forSync ? "object formet error" : "jsonfile formet error");
+    }
+    if (!document.is_object()) {
         document = Json::object();
     }
     m_jObjectPackageInformation = std::move(document);
@@ -428,6 +427,8 @@ engine::Routine PackageManager::GetPackagesName()
 
 void PackageManager::SaveLocalWindowsList(const std::string& v)
 {
+    // Saved whenever the server answers, without reading the old map first.
+    StoredDocuments::ClearWayFor(ZRFileManager::NameListPath());
     ZRFileManager::Write(ZRFileManager::NameListPath(), v);
 }
 
@@ -435,12 +436,12 @@ void PackageManager::SaveLocalWindowsList(const std::string& v)
 // the name map is never left empty by a damaged file.
 std::string PackageManager::GetLocalWindowsList()
 {
-    std::error_code ec;
-    if (std::filesystem::exists(ZRFileManager::NameListPath(), ec)) {
-        const std::optional<std::string> saved = ZRFileManager::Read(ZRFileManager::NameListPath());
-        if (saved && Json::parse(*saved, nullptr, false).is_object()) {
-            return *saved;
-        }
+    const StoredDocuments::Loaded saved =
+        StoredDocuments::Load(ZRFileManager::NameListPath(), "the packaged name list is used");
+    if (saved.status == StoredDocuments::Loaded::Status::Ok) {
+        return saved.document.dump();
+    }
+    if (saved.status == StoredDocuments::Loaded::Status::Damaged) {
         engine::Log::Error("Output/nameList.bin is damaged; the packaged name list is used");
     }
     std::string packaged = ZRFileManager::LoadResourceTextfile("nameList").value_or("{}");

@@ -11,6 +11,7 @@
 #include "host/HttpRequest.h"
 #include "packages/DesktopGames.h"
 #include "packages/PackageNames.h"
+#include "storage/StoredDocuments.h"
 #include "storage/ZRFileManager.h"
 
 #include <algorithm>
@@ -149,17 +150,20 @@ void PackageManager::SaveAndReportRecords()
 void PackageManager::OnInstallDataSave(const std::string& v)
 {
     ZRFileManager::CreateDirectory("thumbnail");
+    StoredDocuments::ClearWayFor(ZRFileManager::ThumbnailRecordsPath());
     ZRFileManager::Write(ZRFileManager::ThumbnailRecordsPath(), v);
 }
 
-// A device that has no records yet (a fresh one) reads nothing and logs no read error.
+// A device that has no records yet (a fresh one) reads nothing and logs no read error; records
+// that cannot be read are left alone, damaged ones kept aside (StoredDocuments).
 std::optional<std::string> PackageManager::OnInstallDataLoad() const
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(ZRFileManager::ThumbnailRecordsPath(), ec)) {
+    const StoredDocuments::Loaded loaded =
+        StoredDocuments::Load(ZRFileManager::ThumbnailRecordsPath(), "no install records are used");
+    if (loaded.status != StoredDocuments::Loaded::Status::Ok) {
         return std::nullopt;
     }
-    return ZRFileManager::Read(ZRFileManager::ThumbnailRecordsPath());
+    return loaded.document.dump();
 }
 
 void PackageManager::OnSendInstallItem(const Json& records)

@@ -33,6 +33,7 @@
 #include "shell/UpdateRunHooks.h"
 #include "shell/ZRTime.h"
 #include "storage/Config.h"
+#include "storage/StoredDocuments.h"
 #include "storage/ZRFileManager.h"
 #include "storage/ZRLogManager.h"
 
@@ -175,7 +176,8 @@ void LauncherMainScript::Start()
     WithInstance<NativeInternaluart>([](auto& t) { t.StartA(); });
 
     // The settings document, loaded or restored from its packaged default, and the detection
-    // and error counters.
+    // and error counters; first whether the storage key opens the stored documents at all.
+    StoredDocuments::CheckKey();
     Config::Instance();
     ZRLogManager::LoadLog();
 

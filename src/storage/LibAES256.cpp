@@ -36,6 +36,8 @@ KeyMaterial& Material()
     return material;
 }
 
+std::atomic<bool> s_readOnly {false};
+
 // A copy of the key material for one call, wiped when the call ends.
 struct CallKey {
     LibAES256::Key key {};
@@ -175,6 +177,16 @@ bool LibAES256::HasKey()
     return m.set;
 }
 
+void LibAES256::SetReadOnly(bool readOnly)
+{
+    s_readOnly = readOnly;
+}
+
+bool LibAES256::IsReadOnly()
+{
+    return s_readOnly;
+}
+
 std::optional<std::string> LibAES256::Encrypt(std::string_view text)
 {
     // The text is followed by as many zero bytes as it is long, and only whole blocks are kept.
@@ -280,6 +292,10 @@ void LibAES256::RemoveStaleTemporaries(const std::filesystem::path& path)
 
 bool LibAES256::Write(const std::filesystem::path& path, std::string_view data, std::string* error)
 {
+    if (IsReadOnly()) {
+        SetError(error, "the storage key does not open the stored documents: " + path.string() + " is not written");
+        return false;
+    }
     const auto bytes = Encrypt(data);
     if (!bytes) {
         SetError(error, HasKey() ? "cannot encrypt " + path.string() : "no key is set to write " + path.string());

@@ -23,6 +23,10 @@ public:
     static bool SetKey(std::string_view keyHex, std::string_view ivHex);
     static void SetKey(const Key& key, const IV& iv);
     static bool HasKey();
+    // Set for a run whose key does not open the stored documents: they are not ours to replace,
+    // so every encrypted write is refused until it is cleared.
+    static void SetReadOnly(bool readOnly);
+    static bool IsReadOnly();
 
     // Stores data in the file format at path, replacing the file atomically: the new content goes
     // to a temporary file in the same directory, is flushed to disk and renamed over the old one,

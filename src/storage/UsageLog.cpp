@@ -46,9 +46,13 @@ Json DocumentOf(const std::vector<UsageRun>& runs)
     return Json{{"runs", std::move(records)}};
 }
 
-// A damaged document is kept beside the new one for a technician, not deleted.
+// A damaged document is kept beside the new one for a technician, not deleted. Under a storage
+// key that does not open the stored documents it only looks damaged and stays where it is.
 void MoveAside(const std::filesystem::path& path)
 {
+    if (LibAES256::IsReadOnly()) {
+        return;
+    }
     std::filesystem::path aside = path;
     aside += ".damaged";
     std::error_code ec;

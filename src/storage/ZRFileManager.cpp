@@ -4,6 +4,7 @@
 #include "engine/Resources.h"
 #include "engine/World.h"
 #include "storage/LibAES256.h"
+#include "storage/StoredDocuments.h"
 #include "storage/ZRJsonParser.h"
 
 #include <nlohmann/json.hpp>
@@ -218,7 +219,19 @@ void ZRFileManager::CreateDirectory(const Path& strPath)
 
 std::optional<std::string> ZRFileManager::Read(const Path& path)
 {
-    return LibAES256::Read(PathForDocumentsFile(path));
+    const Path file = PathForDocumentsFile(path);
+    LibAES256::Stored stored = LibAES256::ReadStored(file);
+    if (stored.status == LibAES256::Stored::Status::Ok) {
+        return std::move(stored.text);
+    }
+    if (stored.status == LibAES256::Stored::Status::Unreadable) {
+        // It may be whole: the caller's later save must not replace it with what the run made of
+        // nothing.
+        StoredDocuments::LeaveAlone(file);
+    }
+    engine::Log::Info("LibAES256 READ ERROR");
+    engine::Log::Info(stored.reason);
+    return std::nullopt;
 }
 
 bool ZRFileManager::Write(const Path& path, const Json& jObject)
@@ -228,8 +241,12 @@ bool ZRFileManager::Write(const Path& path, const Json& jObject)
 
 bool ZRFileManager::Write(const Path& path, std::string_view text)
 {
-    CreateDirectory("Output");
     const Path file = PathForDocumentsFile(path);
+    if (std::string why; !StoredDocuments::MayWrite(file, &why)) {
+        engine::Log::Info("{} is not written: {}", file.string(), why);
+        return false;
+    }
+    CreateDirectory("Output");
     std::error_code ec;
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), ec);
@@ -271,65 +288,35 @@ Json ZRFileManager::DefaultDocument(std::string_view resource)
     return document;
 }
 
-bool ZRFileManager::RemoveDamaged(const Path& stored, std::string_view name)
-{
-    std::error_code ec;
-    bool removed = false;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(stored, ec))) {
-        // A folder in the document's place may hold someone's files: it is moved aside, not deleted.
-        Path aside = stored;
-        aside += ".damaged";
-        for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n) {
-            aside = stored;
-            aside += ".damaged-" + std::to_string(n);
-        }
-        std::filesystem::rename(stored, aside, ec);
-        removed = !ec;
-    } else {
-        removed = std::filesystem::remove(stored, ec);
-    }
-    if (ec) {
-        engine::Log::Error("Cannot remove {}: {}", stored.string(), ec.message());
-    }
-    engine::Log::Info("{} {}", std::string(name), removed ? "Remove Ok" : "Remove Fail");
-    return removed;
-}
-
 Json ZRFileManager::LoadWithRecovery(const Path& stored, std::string_view name, std::string_view resource,
                                      bool settings)
 {
-    LibAES256::RemoveStaleTemporaries(stored);
-    LibAES256::Stored read = LibAES256::ReadStored(stored);
-    Json document;
-    switch (read.status) {
-    case LibAES256::Stored::Status::Unreadable:
-        // The file may be whole and only unreadable for now (another user's, a failing card):
-        // replacing it would lose it, so the run goes on with the default in memory only.
-        engine::Log::Error("Cannot read {}: {}; the packaged default is used and the file is left as it is",
-                           stored.string(), read.reason);
+    StoredDocuments::Loaded loaded = StoredDocuments::Load(stored, "the packaged default is used");
+    switch (loaded.status) {
+    case StoredDocuments::Loaded::Status::Ok:
+        return std::move(loaded.document);
+    case StoredDocuments::Loaded::Status::Unreadable:
+    case StoredDocuments::Loaded::Status::NotOurs:
+        // The file may be whole and only unreadable for now (another user's, a failing card, a
+        // wrong key): replacing it would lose it, so the run goes on with the default in memory.
         return DefaultDocument(resource);
-    case LibAES256::Stored::Status::Missing:
-        break;
-    case LibAES256::Stored::Status::Ok:
-        // A document must be a JSON object: a text such as "0", or what another key decrypts to,
-        // can parse as a bare value.
-        document = ZRJsonParser::Instance()->parse(read.text);
-        if (document.is_object()) {
-            return document;
+    case StoredDocuments::Loaded::Status::Damaged:
+        if (loaded.keptAs.empty()) {
+            engine::Log::Error("{} Remove Fail", std::string(name));
+        } else {
+            engine::Log::Info("{} Remove Ok", std::string(name));
         }
-        engine::Log::Error("The stored document {} is damaged: not a JSON object nested at most {} deep",
-                           stored.string(), ZRJsonParser::kMaxNesting);
-        RemoveDamaged(stored, name);
+        if (loaded.keptAs.empty()) {
+            return DefaultDocument(resource);
+        }
         break;
-    case LibAES256::Stored::Status::Damaged:
-        engine::Log::Error("The stored document {} is damaged: {}", stored.string(), read.reason);
-        RemoveDamaged(stored, name);
+    case StoredDocuments::Loaded::Status::Missing:
         break;
     }
     if (settings) {
         s_createFile = true;
     }
-    document = DefaultDocument(resource);
+    Json document = DefaultDocument(resource);
     // Writing a missing default back would only store a damaged document in place of none.
     if (document.is_object()) {
         Write(stored, document);

@@ -4,7 +4,9 @@
 // deployment setting), so stored files move between a device and a desktop unchanged. Documents
 // are encrypted (LibAES256); a stored document that is missing or damaged (not a regular file,
 // too large, not a JSON object) is restored from its packaged default under "Config" and
-// written back. One that exists but cannot be read is left alone: the default is used in memory.
+// written back, the damaged one kept aside (StoredDocuments). One that exists but cannot be read,
+// or that the storage key does not open, is left alone: the default is used in memory and the
+// file is not written in this run.
 //
 // All operations are class-wide and run on the main thread; the path accessors may be used from
 // any thread.
@@ -63,10 +65,12 @@ public:
     static void CreateDirectory(const Path& strPath);
 
     // The decrypted text of a stored file (relative paths below the storage root), an empty text
-    // when it decrypts to nothing, or nullopt when it cannot be read.
+    // when it decrypts to nothing, or nullopt when it cannot be read; a file that is there but
+    // cannot be read is then not written in this run.
     static std::optional<std::string> Read(const Path& path);
     // Stores a document at root/path, replacing the file atomically. Logs "File Write Ok" with the
-    // file, or "File Write Fall" and the reason; returns whether the file was written.
+    // file, or "File Write Fall" and the reason; returns whether the file was written. A file left
+    // alone by its load (StoredDocuments::MayWrite) is not written.
     static bool Write(const Path& path, const Json& jObject);
     // The same for a JSON text that is already serialised, at path as given.
     static bool Write(const Path& path, std::string_view text);
@@ -89,11 +93,6 @@ public:
 
     // The settings document was created from its default by the last ReadConfig.
     static bool CreateFile();
-
-    // Takes a damaged document out of the way so that its default can be stored in its place: a
-    // file, link or FIFO is removed, a folder moved aside to "<name>.damaged". Logs
-    // "{name} Remove Ok" or "{name} Remove Fail".
-    static bool RemoveDamaged(const Path& stored, std::string_view name);
 
 private:
     static Json LoadWithRecovery(const Path& stored, std::string_view name, std::string_view resource,

@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "storage/LibAES256.h"
 #include "storage/StoredInteger.h"
+#include "storage/StoredDocuments.h"
 #include "storage/ZRFileManager.h"
 #include "storage/ZRJsonParser.h"
 
@@ -25,6 +26,9 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+static_assert(2 * ZRLogManager::kMaxLogTextBytes <= LibAES256::kMaxStoredBytes,
+              "a full log must stay within the size its reader accepts");
 
 Json NewDocument()
 {
@@ -113,6 +117,32 @@ void Apply(Json& document, std::vector<Change>& changes)
     flush();
 }
 
+std::string Text(const Json& document)
+{
+    return document.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The document's text, within kMaxLogTextBytes: messages cut to their length can still grow
+// several times over when they are escaped (a control byte takes six), so the oldest ones go
+// until the text fits, and the file stays one that its reader accepts.
+std::string BoundedText(Json& document)
+{
+    std::string text = Text(document);
+    const auto log = document.find("log");
+    while (text.size() > ZRLogManager::kMaxLogTextBytes && log != document.end() && log->is_array() && !log->empty()) {
+        std::size_t excess = text.size() - ZRLogManager::kMaxLogTextBytes;
+        std::size_t drop = 0;
+        while (drop < log->size() && excess > 0) {
+            const std::size_t entry = Text((*log)[drop]).size() + 1;
+            excess -= std::min(excess, entry);
+            ++drop;
+        }
+        log->erase(log->begin(), log->begin() + static_cast<std::ptrdiff_t>(drop));
+        text = Text(document);
+    }
+    return text;
+}
+
 struct Writer {
     std::mutex mutex;
     std::condition_variable wake;
@@ -124,6 +154,7 @@ struct Writer {
     bool stop = false;
     std::thread thread;
     std::atomic<std::uint64_t> saves {0};
+    std::chrono::milliseconds interval = ZRLogManager::kSaveInterval;
 
     // Save thread only.
     Json document;
@@ -175,7 +206,7 @@ void BackgroundSave()
             if (w.saveRequested && !w.urgent && !w.stop) {
                 // Rewriting the whole file for every shot of a burst wears the device's flash for
                 // nothing: the changes of one interval go into one save.
-                w.wake.wait_until(lock, w.lastSave + ZRLogManager::kSaveInterval, [&] { return w.stop || w.urgent; });
+                w.wake.wait_until(lock, w.lastSave + w.interval, [&] { return w.stop || w.urgent; });
             }
             changes.swap(w.pending);
             const bool save = w.saveRequested;
@@ -191,7 +222,7 @@ void BackgroundSave()
                 std::error_code ec;
                 std::filesystem::create_directories(file.parent_path(), ec);
                 std::string error;
-                if (LibAES256::Write(file, w.document.dump(-1, ' ', false, Json::error_handler_t::replace), &error)) {
+                if (LibAES256::Write(file, BoundedText(w.document), &error)) {
                     engine::Log::Info("thread save log file");
                 } else {
                     engine::Log::Error("Cannot save the log file: {}", error);
@@ -261,48 +292,39 @@ void ZRLogManager::LoadLog()
     MainState& main = Main();
     main.loaded = true;
     main.fileUnreadable = false;
+    main.detection = 0;
+    main.error = 0;
     const std::filesystem::path file = ZRFileManager::LogFilePath();
-    LibAES256::RemoveStaleTemporaries(file);
-    LibAES256::Stored read = LibAES256::ReadStored(file);
-    Json document;
+    StoredDocuments::Loaded read = StoredDocuments::Load(file, "");
     switch (read.status) {
-    case LibAES256::Stored::Status::Missing:
-        main.detection = 0;
-        main.error = 0;
+    case StoredDocuments::Loaded::Status::Missing:
         Post(Change {Change::Kind::Replace, {}, NewDocument()}, true, true);
         engine::Log::Info("load log file");
         return;
-    case LibAES256::Stored::Status::Unreadable:
-        // Its counts may be whole: the run counts from zero in memory and never writes over it.
-        main.fileUnreadable = true;
-        main.detection = 0;
-        main.error = 0;
-        Post(Change {Change::Kind::Replace, {}, NewDocument()}, false);
+    case StoredDocuments::Loaded::Status::Unreadable:
         engine::Log::Error("Cannot read the log file {}; it is left as it is and not saved: {}", file.string(),
                            read.reason);
+        [[fallthrough]];
+    case StoredDocuments::Loaded::Status::NotOurs:
+        // Its counts may be whole: the run counts from zero in memory and never writes over it.
+        main.fileUnreadable = true;
+        Post(Change {Change::Kind::Replace, {}, NewDocument()}, false);
         return;
-    case LibAES256::Stored::Status::Damaged:
-        engine::Log::Warning("The log file {} is damaged: {}", file.string(), read.reason);
-        break;
-    case LibAES256::Stored::Status::Ok:
-        document = ZRJsonParser::Instance()->parse(read.text);
-        if (!document.is_object()) {
-            engine::Log::Warning("The log file {} is not a JSON object nested at most {} deep", file.string(),
-                              ZRJsonParser::kMaxNesting);
+    case StoredDocuments::Loaded::Status::Damaged:
+        if (read.keptAs.empty()) {
+            main.fileUnreadable = true;
+            Post(Change {Change::Kind::Replace, {}, NewDocument()}, false);
+            return;
         }
-        break;
-    }
-    if (!document.is_object()) {
-        ZRFileManager::RemoveDamaged(file, "log file");
-        main.detection = 0;
-        main.error = 0;
         Post(Change {Change::Kind::Replace, {}, NewDocument()}, true, true);
         engine::Log::Warning("error log file");
         return;
+    case StoredDocuments::Loaded::Status::Ok:
+        break;
     }
-    main.detection = Count(document, "detection");
-    main.error = Count(document, "error");
-    Post(Change {Change::Kind::Replace, {}, std::move(document)}, false);
+    main.detection = Count(read.document, "detection");
+    main.error = Count(read.document, "error");
+    Post(Change {Change::Kind::Replace, {}, std::move(read.document)}, false);
     engine::Log::Info("load log file");
 }
 
@@ -323,7 +345,21 @@ void ZRLogManager::AddError()
 void ZRLogManager::AddLog(std::string_view msg)
 {
     EnsureLoaded();
-    Post(Change {Change::Kind::Log, std::string(msg), {}}, !Main().fileUnreadable);
+    Post(Change {Change::Kind::Log, StoredMessage(msg), {}}, !Main().fileUnreadable);
+}
+
+std::string ZRLogManager::StoredMessage(std::string_view msg)
+{
+    if (msg.size() <= kMaxMessageBytes) {
+        return std::string(msg);
+    }
+    const std::string marker = "[cut from " + std::to_string(msg.size()) + " bytes]";
+    std::size_t keep = kMaxMessageBytes - marker.size();
+    // Cut before a character, not inside one: a UTF-8 continuation byte never starts the cut.
+    while (keep > 0 && (static_cast<unsigned char>(msg[keep]) & 0xC0) == 0x80) {
+        --keep;
+    }
+    return std::string(msg.substr(0, keep)) + marker;
 }
 
 std::int32_t ZRLogManager::GetDetection()
@@ -370,6 +406,16 @@ void ZRLogManager::Release()
     w.thread.join();
     std::lock_guard lock(w.mutex);
     w.stop = false;
+}
+
+void ZRLogManager::SetSaveInterval(std::chrono::milliseconds interval)
+{
+    Writer& w = GetWriter();
+    {
+        std::lock_guard lock(w.mutex);
+        w.interval = interval;
+    }
+    w.wake.notify_one();
 }
 
 std::uint64_t ZRLogManager::SavesCompleted()

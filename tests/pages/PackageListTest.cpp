@@ -173,14 +173,55 @@ TEST_F(PackageListTest, ADamagedListIsMovedAsideAndRefilled)
     auto launcher = Start({}, [&](LauncherFixture&) {
         hosttest::WriteFile(ZRFileManager::PackageListPath(), garbage);
     });
+    EXPECT_TRUE(launcher->Log().ContainsError("Output/package.bin Remove Ok"));
     EXPECT_TRUE(launcher->Log().ContainsError("jsonfile formet error"));
     std::filesystem::path aside = ZRFileManager::PackageListPath();
-    aside += ".bad";
+    aside += ".damaged-1";
     EXPECT_EQ(hosttest::ReadFile(aside), garbage);
+    // One line says which file, why, and where it was kept.
+    EXPECT_TRUE(launcher->Log().ContainsError("The stored document " + ZRFileManager::PackageListPath().string() +
+                                              " is damaged (it is not a JSON object"));
+    EXPECT_TRUE(launcher->Log().ContainsError("it is kept as " + aside.string()));
     EXPECT_EQ(ShownNames(), Names{"CLAY SHOOTING"});
     const Json stored = contentstest::StoredDocument(ZRFileManager::PackageListPath());
     ASSERT_EQ(stored["qvnd"].size(), 1U);
     EXPECT_EQ(stored["qvnd"][0]["name"], "CLAY SHOOTING");
+}
+
+// A folder in the place of the name map or of the install records is moved aside once, with its
+// files, and the log names where; the next start finds a document there and says nothing.
+TEST_F(PackageListTest, AFolderInPlaceOfTheNameMapOrTheRecordsIsMovedAsideOnce)
+{
+    device.Install({"game002_1.1.0.apk"});
+    for (const auto& place : {&ZRFileManager::NameListPath, &ZRFileManager::ThumbnailRecordsPath}) {
+        hosttest::TempDir storage;
+        std::filesystem::path file;
+        auto launcher = Start(storage.Path(), [&](LauncherFixture&) {
+            file = place();
+            std::filesystem::create_directories(file);
+            hosttest::WriteFile(file / "notes.txt", "kept");
+        });
+        SCOPED_TRACE(file.filename().string());
+        // What the start-up's first state does: read the records, then the names.
+        PackageManager::Instance()->OnInstallDataCheck();
+        ASSERT_TRUE(contentstest::StepUntil(*launcher, [] { return !PackageManager::Instance()->InstallRecordsLoading(); }));
+        std::filesystem::path aside = file;
+        aside += ".damaged-1";
+        EXPECT_EQ(hosttest::ReadFile(aside / "notes.txt"), "kept");
+        EXPECT_TRUE(launcher->Log().ContainsError("kept as " + aside.string()));
+        // The records are written at their next change, the name map at once.
+        EXPECT_FALSE(std::filesystem::is_directory(file));
+        launcher.reset();
+
+        auto again = Start(storage.Path());
+        PackageManager::Instance()->OnInstallDataCheck();
+        ASSERT_TRUE(contentstest::StepUntil(*again, [] { return !PackageManager::Instance()->InstallRecordsLoading(); }));
+        for (const engine::LogLine& line : again->Log().Lines()) {
+            EXPECT_FALSE(line.level == engine::LogLevel::Error && line.text.find(file.string()) != std::string::npos)
+                << line.text;
+        }
+        EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged-2"));
+    }
 }
 
 // An icon file that does not decode is deleted (the next rebuild fetches it again) and the

@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "storage/Config.h"
 #include "storage/LibAES256.h"
+#include "storage/StoredDocuments.h"
 #include "storage/ZRFileManager.h"
 #include "storage/ZRJsonParser.h"
 #include "storage/ZRLogManager.h"
@@ -55,6 +56,8 @@ protected:
     static void ResetSingletons()
     {
         engine::SingletonA<Config>::ResetInstance();
+        StoredDocuments::Reset();
+        ZRLogManager::SetSaveInterval(ZRLogManager::kSaveInterval);
     }
 
     // Replaces (or adds) a packaged default document.

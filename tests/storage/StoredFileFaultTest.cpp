@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -63,14 +65,19 @@ TEST_F(StoredFileFaultTest, ADamagedSettingsDocumentOrProfileIsRestored)
                                                                  : ZRFileManager::ReadSensorConfig(document);
             const Json expected = PlainDefault(std::string(document) == "setting" ? "setting" : "warning_27");
             EXPECT_EQ(read, expected);
-            // The damage is the fault the log reports, naming the file; removing it is the routine
+            // The damage is the fault the log reports, naming the file; moving it aside is the routine
             // step after it.
             EXPECT_TRUE(log.ContainsError(file.string()));
             EXPECT_TRUE(log.Contains(std::string(document) + " Remove Ok"));
+            // Kept, never deleted, and the log says which file, why and where it went.
+            const Path kept = file.string() + ".damaged-1";
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(kept)));
+            EXPECT_TRUE(log.ContainsError("The stored document " + file.string() + " is damaged ("));
+            EXPECT_TRUE(log.ContainsError("it is kept as " + kept.string()));
             EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
             EXPECT_EQ(Stored(file), expected);
             std::error_code ec;
-            std::filesystem::remove_all(file.string() + ".damaged", ec);
+            std::filesystem::remove_all(file.string() + ".damaged-1", ec);
         }
     }
 }
@@ -89,7 +96,7 @@ TEST_F(StoredFileFaultTest, ADamagedDetectionLogStartsANewOne)
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
         EXPECT_EQ(Stored(file)["detection"], 1);
         std::error_code ec;
-        std::filesystem::remove_all(file.string() + ".damaged", ec);
+        std::filesystem::remove_all(file.string() + ".damaged-1", ec);
         std::filesystem::remove(file, ec);
     }
 }
@@ -100,7 +107,7 @@ TEST_F(StoredFileFaultTest, AFolderInADocumentsPlaceIsMovedAsideWithItsFiles)
     std::filesystem::create_directories(file);
     std::ofstream(file / "notes.txt") << "kept";
     EXPECT_EQ(ZRFileManager::ReadConfig(), PlainDefault("setting"));
-    EXPECT_EQ(ReadPlain(file.string() + ".damaged/notes.txt"), "kept");
+    EXPECT_EQ(ReadPlain(file.string() + ".damaged-1/notes.txt"), "kept");
 }
 
 TEST_F(StoredFileFaultTest, TheParserRefusesTextNestedBeyondItsLimit)
@@ -152,6 +159,211 @@ TEST_F(StoredFileFaultTest, ADocumentThatCannotBeReadIsLeftUntouched)
     EXPECT_EQ(ReadPlain(ZRFileManager::LogFilePath()), logBytes);
     EXPECT_EQ(Stored(ZRFileManager::SettingPath())["bgmvolume"], 42);
     EXPECT_EQ(Stored(ZRFileManager::LogFilePath())["detection"], 7);
+}
+
+int ErrorsContaining(const engine::LogCapture& log, std::string_view text)
+{
+    int count = 0;
+    for (const engine::LogLine& line : log.Lines()) {
+        count += line.level == engine::LogLevel::Error && line.text.find(text) != std::string::npos;
+    }
+    return count;
+}
+
+std::vector<Path> FilesBelow(const Path& dir)
+{
+    std::vector<Path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// One wrong digit of the key: every document looks damaged, but none is replaced, moved or
+// written; back on the right key everything is as it was.
+TEST_F(StoredFileFaultTest, AStorageKeyThatOpensNoDocumentChangesNothing)
+{
+    Json settings = PlainDefault("setting");
+    settings["bgmvolume"] = 42;
+    Store(ZRFileManager::SettingPath(), settings.dump());
+    Store(ZRFileManager::LogFilePath(), R"({"detection":7,"error":0,"etc":0,"log":["shot"]})");
+    Store(ZRFileManager::PackageListPath(), R"({"qvnd":[{"name":"SNIPER RANGE","book":true}]})");
+    const Path shared = ZRFileManager::SharedRoot();
+    std::map<Path, std::string> before;
+    for (const Path& file : FilesBelow(shared)) {
+        before[file] = std::filesystem::is_regular_file(file) ? ReadPlain(file) : "";
+    }
+
+    std::string wrongKey = kKeyHex;
+    wrongKey[10] = wrongKey[10] == '0' ? '1' : '0';
+    ASSERT_TRUE(LibAES256::SetKey(wrongKey, kIvHex));
+    engine::LogCapture log;
+    EXPECT_FALSE(StoredDocuments::CheckKey());
+    EXPECT_EQ(ErrorsContaining(log, "the storage key does not open the stored documents: check the key"), 1);
+    // A start and a run: loads, shots, a settings save, a package list save.
+    Config::Instance()->SetObjectValue("bgmvolume", 10);
+    Config::Instance()->Save();
+    ZRLogManager::LoadLog();
+    ZRLogManager::AddDetection();
+    ZRLogManager::AddLog("another shot");
+    ZRLogManager::SaveLog();
+    ZRLogManager::Flush();
+    EXPECT_EQ(ZRLogManager::GetDetection(), 1);  // counted in memory only
+    EXPECT_FALSE(ZRFileManager::Write(ZRFileManager::PackageListPath(), std::string_view(R"({"qvnd":[]})")));
+    EXPECT_EQ(StoredDocuments::Load(ZRFileManager::PackageListPath(), "an empty list is used").status,
+              StoredDocuments::Loaded::Status::NotOurs);
+    ZRLogManager::Release();
+
+    std::map<Path, std::string> after;
+    for (const Path& file : FilesBelow(shared)) {
+        after[file] = std::filesystem::is_regular_file(file) ? ReadPlain(file) : "";
+    }
+    EXPECT_EQ(after, before) << "no file added, moved, removed or changed";
+
+    ASSERT_TRUE(LibAES256::SetKey(kKeyHex, kIvHex));
+    ResetSingletons();
+    EXPECT_TRUE(StoredDocuments::CheckKey());
+    EXPECT_EQ(Config::Instance()->GetValueInt("bgmvolume"), 42);
+    ZRLogManager::LoadLog();
+    EXPECT_EQ(ZRLogManager::GetDetection(), 7);
+}
+
+// Whether the key is what is wrong, or the documents that do not open are damaged.
+TEST_F(StoredFileFaultTest, TheKeyIsWrongOnlyWhenNothingStoredOpens)
+{
+    const std::string otherKey(64, 'e');
+    const auto storeUnder = [this](const std::string& keyHex, const Path& file, const std::string& text) {
+        ASSERT_TRUE(LibAES256::SetKey(keyHex, kIvHex));
+        Store(file, text);
+        ASSERT_TRUE(LibAES256::SetKey(kKeyHex, kIvHex));
+    };
+    const std::string log = R"({"detection":3,"error":0,"etc":0,"log":[]})";
+    const struct {
+        const char* name;
+        std::function<void()> store;
+        bool keyOpens;
+    } cases[] = {
+        {"nothing stored yet", [] {}, true},
+        {"every document under another key, the packaged defaults too",
+         [&] {
+             storeUnder(otherKey, ZRFileManager::SettingPath(), PlainDefault("setting").dump());
+             storeUnder(otherKey, ZRFileManager::LogFilePath(), log);
+             // The defaults of this run are under the configured key: make them the other's too.
+             ASSERT_TRUE(LibAES256::SetKey(otherKey, kIvHex));
+             InstallDefault("setting", PlainDefault("setting").dump());
+             ASSERT_TRUE(LibAES256::SetKey(kKeyHex, kIvHex));
+         },
+         false},
+        {"one document under another key, the settings ours",
+         [&] {
+             Store(ZRFileManager::SettingPath(), PlainDefault("setting").dump());
+             storeUnder(otherKey, ZRFileManager::LogFilePath(), log);
+         },
+         true},
+        {"a lone document that does not open, the packaged defaults do",
+         [&] { storeUnder(otherKey, ZRFileManager::LogFilePath(), log); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(ZRFileManager::SharedRoot());
+        InstallDefault("setting", PlainDefault("setting").dump());
+        c.store();
+        const bool hadLog = std::filesystem::exists(ZRFileManager::LogFilePath());
+        const std::string logBytes = hadLog ? ReadPlain(ZRFileManager::LogFilePath()) : "";
+        EXPECT_EQ(StoredDocuments::CheckKey(), c.keyOpens);
+        ZRLogManager::LoadLog();
+        ZRLogManager::Flush();
+        const Path kept = ZRFileManager::LogFilePath().string() + ".damaged-1";
+        if (c.keyOpens && hadLog) {
+            // The log does not open while the key is right: damaged, so kept aside and started anew.
+            EXPECT_EQ(ReadPlain(kept), logBytes);
+            EXPECT_EQ(Stored(ZRFileManager::LogFilePath())["detection"], 0);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(kept));
+            EXPECT_EQ(hadLog ? ReadPlain(ZRFileManager::LogFilePath()) : "", logBytes);
+        }
+        ZRLogManager::Release();
+        StoredDocuments::Reset();
+    }
+}
+
+// Install records, the package list, the name map, the settings and the operator lock that
+// cannot be read are left as they are and not written over by the saves of the run.
+TEST_F(StoredFileFaultTest, UnreadableDocumentsAreLeftUntouchedAndNotWritten)
+{
+    const auto load = [](const Path& file) {
+        return StoredDocuments::Load(file, "the default is used").status == StoredDocuments::Loaded::Status::Unreadable;
+    };
+    const auto read = [](const Path& file) { return !ZRFileManager::Read(file).has_value(); };
+    const struct {
+        Path file;
+        std::function<bool(const Path&)> readFails;
+    } cases[] = {
+        {ZRFileManager::PackageListPath(), load},
+        {ZRFileManager::NameListPath(), load},
+        {ZRFileManager::ThumbnailRecordsPath(), load},
+        {ZRFileManager::SettingPath(), load},
+        {ZRFileManager::OutputDir() / "operatorLock.bin", read},
+    };
+    std::vector<std::string> bytes;
+    for (const auto& c : cases) {
+        Store(c.file, R"({"kept":true})");
+        bytes.push_back(ReadPlain(c.file));
+    }
+    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                            std::filesystem::perms::others_exec);
+    for (const auto& c : cases) {
+        std::filesystem::permissions(c.file, std::filesystem::perms::none);
+    }
+    // The folders are the other user's to write in, so only the check can keep the files.
+    for (const Path& dir : {ZRFileManager::OutputDir(), ZRFileManager::ThumbnailDir()}) {
+        std::filesystem::permissions(dir, std::filesystem::perms::all);
+    }
+    const int code = RunAsOrdinaryUser([&cases] {
+        engine::Log::SetConsoleEnabled(false);
+        int row = 0;
+        for (const auto& c : cases) {
+            ++row;
+            engine::LogCapture log;
+            if (!c.readFails(c.file)) {
+                return 10 + row;
+            }
+            if (ZRFileManager::Write(c.file, std::string_view(R"({"new":true})"))) {
+                return 20 + row;
+            }
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::filesystem::permissions(cases[i].file, std::filesystem::perms::owner_all);
+        EXPECT_EQ(ReadPlain(cases[i].file), bytes[i]) << cases[i].file;
+    }
+}
+
+// The one error line of an unreadable document names the file and what the run uses instead.
+TEST_F(StoredFileFaultTest, AnUnreadableDocumentIsOneErrorLine)
+{
+    const Path file = ZRFileManager::PackageListPath();
+    Store(file, R"({"qvnd":[]})");
+    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                            std::filesystem::perms::others_exec);
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    const int code = RunAsOrdinaryUser([&file] {
+        engine::Log::SetConsoleEnabled(false);
+        engine::LogCapture log;
+        StoredDocuments::Load(file, "an empty list is used");
+        int errors = 0;
+        bool named = false;
+        for (const engine::LogLine& line : log.Lines()) {
+            errors += line.level == engine::LogLevel::Error;
+            named = named || (line.text.starts_with("Cannot read " + file.string()) &&
+                              line.text.ends_with("; an empty list is used and the file is left as it is"));
+        }
+        return errors == 1 && named ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 pid_t AFinishedProcess()

@@ -96,12 +96,15 @@ TEST_F(ZRLogManagerTest, ABurstOfShotsIsSavedAtMostOncePerIntervalAndKeepsEveryS
 
 TEST_F(ZRLogManagerTest, AChangeAfterASaveIsWrittenByItselfWithinTheInterval)
 {
+    // A short interval, so that the test waits seconds rather than the minute of a device.
+    const auto interval = std::chrono::seconds(2);
+    ZRLogManager::SetSaveInterval(interval);
     ZRLogManager::LoadLog();
     ZRLogManager::Flush();
     const auto savesBefore = ZRLogManager::SavesCompleted();
     ZRLogManager::AddDetection();
     // Nobody flushes: the save thread writes it on its own once the interval has passed.
-    const auto deadline = std::chrono::steady_clock::now() + ZRLogManager::kSaveInterval + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + interval + std::chrono::seconds(3);
     while (ZRLogManager::SavesCompleted() == savesBefore && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -238,4 +241,91 @@ TEST_F(ZRLogManagerTest, KillingTheProcessDuringASaveLeavesAReadableFile)
         EXPECT_LE(file["log"].size(), ZRLogManager::kMaxLogEntries);
     }
 }
+}  // namespace
+
+namespace {
+
+// A stored message is at most 256 bytes, cut at a character with a marker that says how long it
+// was. Expected texts are worked out by hand: the marker takes its own length from the 256.
+TEST(ZRLogManagerMessageTest, LongMessagesAreCutWithAMarker)
+{
+    const std::string hangul = "\xED\x95\x9C";  // one three-byte character
+    const struct {
+        const char* name;
+        std::string message;
+        std::string stored;
+    } cases[] = {
+        {"a shot message", R"({"C1":1523,"C2":0})", R"({"C1":1523,"C2":0})"},
+        {"exactly 256 bytes", std::string(256, 'a'), std::string(256, 'a')},
+        // "[cut from 257 bytes]" is 20 bytes: 236 of the message are kept.
+        {"257 bytes", std::string(257, 'a'), std::string(236, 'a') + "[cut from 257 bytes]"},
+        // "[cut from 39800 bytes]" is 22 bytes: 234 kept.
+        {"a padded board message", std::string(39800, 'x'), std::string(234, 'x') + "[cut from 39800 bytes]"},
+        // 340 bytes, "[cut from 340 bytes]" leaves room for 236: that would end inside the
+        // character at bytes 234 to 236, so the cut goes before it.
+        {"UTF-8 across the cut", std::string(234, 'a') + hangul + hangul + std::string(100, 'b'),
+         std::string(234, 'a') + "[cut from 340 bytes]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZRLogManager::StoredMessage(c.message), c.stored);
+        EXPECT_LE(ZRLogManager::StoredMessage(c.message).size(), 256u);
+    }
+}
+
+// Whatever the board sends, the full log that the launcher writes is one that it reads back: its
+// counts survive the next start instead of being refused as too large and reset.
+TEST_F(ZRLogManagerTest, AFullLogOfHostileMessagesStaysReadable)
+{
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"padded messages of 8000 bytes", std::string(8000, 'x')},
+        // Each control byte is written as six ("\u0001"): 200 of them are 1200 bytes of text.
+        {"messages of 200 control bytes", std::string(200, '\x01')},
+        {"messages of 200 quotes", std::string(200, '"')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(ZRFileManager::SharedRoot());
+        ZRLogManager::LoadLog();
+        for (std::size_t i = 0; i < 5001; ++i) {
+            ZRLogManager::AddLog(c.message);
+        }
+        ZRLogManager::AddLog("last shot");
+        ZRLogManager::AddDetection();
+        ZRLogManager::Release();
+        // The size the reader refuses beyond.
+        EXPECT_LE(std::filesystem::file_size(ZRFileManager::LogFilePath()), 4194304u);
+        engine::LogCapture log;
+        ZRLogManager::LoadLog();
+        EXPECT_FALSE(log.Contains("error log file"));
+        EXPECT_EQ(ZRLogManager::GetDetection(), 1);
+        const Json file = LogFile();
+        ASSERT_TRUE(file["log"].is_array());
+        EXPECT_EQ(file["log"].back(), "last shot");
+        ZRLogManager::Release();
+    }
+}
+
+// A device in play, a shot every second: the shots of a save interval are one rewrite of the
+// file, not one each, and a clean quit writes them all.
+TEST_F(ZRLogManagerTest, SteadyShotsAreCoalescedAndAllWrittenAtQuit)
+{
+    ZRLogManager::LoadLog();
+    ZRLogManager::Flush();
+    const auto savesBefore = ZRLogManager::SavesCompleted();
+    for (int shot = 1; shot <= 3; ++shot) {
+        ZRLogManager::AddLog("shot " + std::to_string(shot));
+        ZRLogManager::AddDetection();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    EXPECT_EQ(ZRLogManager::SavesCompleted(), savesBefore);
+    ZRLogManager::Release();
+    const Json file = LogFile();
+    EXPECT_EQ(file["detection"], 3);
+    EXPECT_EQ(file["log"].back(), "shot 3");
+}
+
 }  // namespace
