@@ -344,7 +344,7 @@ TEST_F(UpdateRunTest, ThePackageManagerPagesUninstallAndInstallLastAcrossUpdateC
     page->InstallPackageItem("BALLOON POP", "com.kestrion.game008", false, true);
     ASSERT_TRUE(StepUntil(*launcher, [&] { return page->GetActive(); }, 200));
     ASSERT_TRUE(StepUntil(*launcher, [&] { return !page->GetActive(); }, 3000));
-    EXPECT_FALSE(PackageManager::Instance()->bIsItemCheck);
+    EXPECT_FALSE(PackageManager::Instance()->DownloadStartedByPage());
     EXPECT_TRUE(Find("Canvas/PackageManagerUIPanel")->ActiveSelf());
     EXPECT_EQ(InstalledIds(), (Names{"com.kestrion.game001", "com.kestrion.game008"}));
     EXPECT_TRUE(wanted("BALLOON POP"));
