@@ -1,6 +1,7 @@
 #include "host/LinuxPackageList.h"
 
 #include "engine/Log.h"
+#include "engine/TextFile.h"
 #include "host/DeploymentSettings.h"
 
 #include <nlohmann/json.hpp>
@@ -10,20 +11,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <malloc.h>
-#include <sstream>
 
 namespace host {
 namespace {
-
-std::string ReadText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Application ids and content numbers name folders: only plain names pass.
 bool PlainName(const std::string& text)
@@ -108,7 +99,7 @@ std::vector<LinuxPackageList::Installed> LinuxPackageList::ReadInstalled() const
             continue;  // hidden work folders of installs and removals in progress
         }
         std::string error;
-        auto manifest = BundleManifest::FromJson(ReadText(entry.path() / ContentBundle::kManifestName), error);
+        auto manifest = BundleManifest::FromJson(engine::ReadText(entry.path() / ContentBundle::kManifestName), error);
         if (!manifest || manifest->package != id) {
             engine::Log::Error("the content folder {} is not an installed content: {}", entry.path().string(),
                                manifest ? "its id differs" : error);
@@ -159,7 +150,7 @@ std::string LinuxPackageList::InstallAPK(const std::string& installerPath)
 
 std::string LinuxPackageList::Install(const std::filesystem::path& installer)
 {
-    const std::string key = ReadText(m_options.publicKeyFile);
+    const std::string key = engine::ReadText(m_options.publicKeyFile);
     if (key.empty()) {
         return "Failure: the maker's key " + m_options.publicKeyFile.string() + " cannot be read";
     }

@@ -1,28 +1,19 @@
 #include "packages/DesktopInstaller.h"
 
 #include "engine/Log.h"
+#include "engine/TextFile.h"
 #include "host/ContentBundle.h"
 #include "storage/ZRFileManager.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 namespace {
 
 constexpr const char* kInstallWork = ".install-";
 constexpr const char* kRemoveWork = ".remove-";
-
-std::string ReadText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // A key names a folder of the games folder; a hidden name would pass for a work folder.
 bool UsableKey(const std::string& key)
@@ -61,7 +52,7 @@ std::string DesktopInstaller::InstallNow(const std::filesystem::path& bundle)
     if (!UsableKey(key)) {
         return "Failure: " + bundle.string() + " names no content folder";
     }
-    const std::string publicKey = ReadText(m_publicKeyFile);
+    const std::string publicKey = engine::ReadText(m_publicKeyFile);
     if (publicKey.empty()) {
         return "Failure: the maker's key " + m_publicKeyFile.string() + " cannot be read";
     }
