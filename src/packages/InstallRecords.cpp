@@ -49,7 +49,7 @@ engine::Routine InstallRecords::CoOnInstallDataCheck()
     }
     co_await engine::NextFrame{};
     co_await engine::NextFrame{};
-    co_await m_records.GetGameNames();
+    co_await m_records.Names().GetPackagesName(m_outside.server);
     auto named = engine::WaitUntil([this] { return m_records.Names().jObjectGameName().is_object(); });
     co_await named;
     // After the names: the desktop's contents are named by the server's name map, and marked

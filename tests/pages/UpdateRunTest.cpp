@@ -246,7 +246,8 @@ TEST_F(UpdateRunTest, AnInstallWithoutResultTimesOutAndItsLateResultIsIgnored)
     PackageManager* manager = PackageManager::Instance();
     const auto installs = [&] { return scripted->packages.installs.size(); };
     ASSERT_TRUE(StepUntil(*launcher, [&] { return installs() == 1; }));
-    launcher->RunFor(PackageManager::kInstallTimeoutSeconds - 1);
+    // An install has 200 s to answer.
+    launcher->RunFor(199.0);
     EXPECT_EQ(installs(), 1U);
     EXPECT_EQ(LauncherUIUpdatePage::Instance()->InfoText(), "SNIPER RANGE INSTALLING");
     ASSERT_TRUE(StepUntil(*launcher, [&] { return installs() == 2; }, 600));
@@ -269,7 +270,7 @@ TEST_F(UpdateRunTest, TheLastInstallTimingOutEndsTheRun)
     ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
     Key("S");
     ASSERT_TRUE(StepUntil(*launcher, [&] { return scripted->packages.installs.size() == 1; }));
-    launcher->RunFor(PackageManager::kInstallTimeoutSeconds + 7.5);
+    launcher->RunFor(200.0 + 7.5);
     EXPECT_FALSE(LauncherUIUpdatePage::Instance()->GetActive());
     EXPECT_TRUE(PopupShown());
     EXPECT_EQ(PopupText(), "SOME CONTENTS\nCOULD NOT BE INSTALLED.\nSNIPER RANGE");
