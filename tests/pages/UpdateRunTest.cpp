@@ -99,7 +99,11 @@ TEST_F(UpdateRunTest, ANewerLauncherAndContentAreOfferedAndTheLauncherBundleIsSt
 
     UpdateAndWait();
     EXPECT_TRUE(LongPopup());
-    EXPECT_EQ(PopupText(), LauncherUIUpdatePage::Instance()->strTexts[14]);
+    // The closing words after a launcher download, as the operator reads them.
+    EXPECT_EQ(PopupText(),
+              "DOWNLOAD AND\nUPDATE IS COMPLETE.\nI DOWNLOADED\nTHE LAUNCHER UPDATE FILE.\nTHE NEXT TIME THE VLX IS "
+              "TURNED ON,\nTHE LAUNCHER UPDATE PROCEEDS.\n(IF YOU WANT TO UPDATE THE LAUNCHER IMMEDIATELY,\nSELECT "
+              "CLOSE AND TURN THE VLX OFF AND ON)");
     const std::filesystem::path bundle = ZRFileManager::DownloadDir() / "launcher.apk";
     EXPECT_EQ(hosttest::ReadFile(bundle), hosttest::ReadFile(hosttest::SourceCatalogue() / "apk/launcher_1.0.0.apk"));
     EXPECT_EQ(InstalledIds(), (Names{"com.kestrion.game001", "com.kestrion.game005", "com.kestrion.game012"}));
