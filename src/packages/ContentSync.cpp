@@ -175,8 +175,33 @@ engine::Routine ContentSync::LoadThisPackageList(Json js)
     }
     stored.AllUndisableNew();
     engine::Log::Info("package remove check");
+    const std::vector<::RemoveItem> removeApks = Unwanted(packages);
+    for (auto item = removeApks.rbegin(); item != removeApks.rend(); ++item) {
+        stored.Erase("package", item->package);
+    }
+    if (removeApks.empty()) {
+        stored.SaveJsonData();
+        m_parts.records.ListRefresh(0, false);
+        co_await engine::WaitSeconds{0.5};
+        co_await InstallCheck(packages);
+        co_return;
+    }
+    for (const ::RemoveItem& item : removeApks) {
+        m_parts.installer.RemovePackage(item, true);
+        co_await engine::WaitSeconds{2};
+        m_parts.installRecords.Drop(item.name);
+    }
+    m_parts.records.ListRefresh(0, true);
+    co_await engine::WaitSeconds{0.5};
+    co_await InstallCheck(packages);
+}
+
+// Every listed content that no offered entry (by display name or by its id's or folder's key) wants
+// any more, its command post icon deleted.
+std::vector<::RemoveItem> ContentSync::Unwanted(const Json& packages)
+{
     std::vector<::RemoveItem> removeApks;
-    for (const Json& entry : stored.jArrayList()) {
+    for (const Json& entry : m_parts.records.Stored().jArrayList()) {
         if (!entry.is_object()) {
             continue;
         }
@@ -199,24 +224,7 @@ engine::Routine ContentSync::LoadThisPackageList(Json js)
             removeApks.push_back({name, package});
         }
     }
-    for (auto item = removeApks.rbegin(); item != removeApks.rend(); ++item) {
-        stored.Erase("package", item->package);
-    }
-    if (removeApks.empty()) {
-        stored.SaveJsonData();
-        m_parts.records.ListRefresh(0, false);
-        co_await engine::WaitSeconds{0.5};
-        co_await InstallCheck(packages);
-        co_return;
-    }
-    for (const ::RemoveItem& item : removeApks) {
-        m_parts.installer.RemovePackage(item, true);
-        co_await engine::WaitSeconds{2};
-        m_parts.installRecords.Drop(item.name);
-    }
-    m_parts.records.ListRefresh(0, true);
-    co_await engine::WaitSeconds{0.5};
-    co_await InstallCheck(packages);
+    return removeApks;
 }
 
 engine::Routine ContentSync::InstallCheck(Json packages)

@@ -9,10 +9,12 @@
 #include "engine/Routine.h"
 #include "packages/PackageHooks.h"
 #include "packages/PackageOutside.h"
+#include "packages/RemoveItem.h"
 
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 class DownloadQueue;
 class IconService;
@@ -51,8 +53,7 @@ private:
     engine::Routine GetLauncherVer();
     engine::Routine GetBasePackageRequest();
     engine::Routine LoadThisPackageList(Json js);
-    // Which offered contents were removed from the device by the operator's records: true when any.
-    bool RemoveUnwanted(const Json& packages);
+    std::vector<::RemoveItem> Unwanted(const Json& packages);
     engine::Routine InstallCheck(Json packages);
     void AddToUpdateList(const Json& entry);
     void PopupStep();

@@ -83,6 +83,12 @@ void PackageRecords::SetPackageStruct()
         record.texture.reset();
         record.sprite.reset();
     }
+    AskIcons();
+    m_titles.SetNetworkPackages(m_listPackageInformation);
+}
+
+void PackageRecords::AskIcons()
+{
     std::vector<std::string> names;
     for (const PackageInformation& record : m_listPackageInformation) {
         names.push_back(record.name);
@@ -99,7 +105,6 @@ void PackageRecords::SetPackageStruct()
                             }
                         });
     }
-    m_titles.SetNetworkPackages(m_listPackageInformation);
 }
 
 void PackageRecords::ListRefresh(double dealy, bool checkPackage)

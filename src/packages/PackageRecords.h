@@ -57,6 +57,8 @@ private:
     engine::Routine BootCheckPackage();
     engine::Routine GetGames();
     engine::Routine CoListRefresh(double dealy, bool checkPackage);
+    // Each record's command post icon, put into the record when it comes.
+    void AskIcons();
 
     engine::Component& m_owner;
     const PackageOutside& m_outside;
