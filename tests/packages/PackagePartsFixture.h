@@ -56,10 +56,6 @@ protected:
         hooks.RunPackageCheck = [this](bool busy) { runBusy.push_back(busy); };
         hooks.IsInternet = [this] { return internet; };
         hooks.ShowUpdatePopup = [this](const std::string& text, bool isLong, int) { popups.push_back({text, isLong}); };
-        hooks.ShowErrorPopup = [this](const std::optional<std::string>& text, int) {
-            errors.push_back(text.value_or("network error"));
-        };
-        hooks.ProgressText = [this](const std::optional<std::string>&, int type) { progressTexts.push_back(type); };
         hooks.ProgressDelayClose = [this](bool reset) { delayCloses.push_back(reset); };
     }
 
@@ -87,8 +83,6 @@ protected:
         handedOver.clear();
         runBusy.clear();
         popups.clear();
-        errors.clear();
-        progressTexts.clear();
         delayCloses.clear();
     }
 
@@ -201,8 +195,6 @@ protected:
     std::vector<std::vector<PackageInformation>> handedOver;
     std::vector<bool> runBusy;
     std::vector<Popup> popups;
-    std::vector<std::string> errors;
-    std::vector<int> progressTexts;
     std::vector<bool> delayCloses;
 
 private:
