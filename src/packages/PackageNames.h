@@ -1,6 +1,7 @@
 #pragma once
-// The naming rules of contents: the "(MASTER)" and "(SLAVE)" markers of network titles, the icon
-// names derived from them, and reading a text member of a stored entry.
+// The naming rules of contents: the launcher's own bundle name, the "(MASTER)" and "(SLAVE)"
+// markers of network titles, the icon names derived from them, and reading a text member of a
+// stored entry.
 
 #include <nlohmann/json.hpp>
 
@@ -8,6 +9,11 @@
 #include <string_view>
 
 namespace packagenames {
+
+// The launcher's own downloaded bundle; no content's installer may take this name.
+inline constexpr const char* kLauncherSaveName = "launcher";
+// The content that needs the keypad's joystick mode while it is installed.
+inline constexpr const char* kJoystickPackage = "JOYSTICK PACKAGE";
 
 inline constexpr std::string_view kMaster = "(MASTER)";
 inline constexpr std::string_view kSlave = "(SLAVE)";

@@ -193,8 +193,8 @@ engine::Routine LauncherUIUpdatePage::CoUpdateProgress()
 void LauncherUIUpdatePage::DelayClose(bool reset)
 {
     PackageManager* manager = PackageManager::Instance();
-    if (manager && manager->bIsItemCheck) {
-        manager->bIsItemCheck = false;
+    if (manager && manager->DownloadStartedByPage()) {
+        manager->EndPageDownload();
         Close();
         if (LauncherUIPackageManagerPage* page = LauncherUIPackageManagerPage::Instance()) {
             page->StartShow();

@@ -584,17 +584,20 @@ void LauncherMainScript::OnApplicationFocus(bool focused)
         return;
     }
     bHasFocus = focused;
-    PackageManager* manager = PackageManager::Instance();
     if (!focused) {
         // A content took the screen: it gets both serial lines, the internal one first, and the
         // detection log as it stands now (saves wait for their interval otherwise).
-        manager->SerialDisconnect();
-        manager->OnFocusLost();
+        WithInstance<PackageManager>([](auto& m) {
+            m.SerialDisconnect();
+            m.OnFocusLost();
+        });
         ZRLogManager::SaveLog();
         return;
     }
-    manager->SerialConnect();
-    manager->OnFocusRegained();
+    WithInstance<PackageManager>([](auto& m) {
+        m.SerialConnect();
+        m.OnFocusRegained();
+    });
     InputDisplay::Instance()->Clear();
     WithInstance<LauncherUICommandPost>([](auto& p) { p.DelayPackageCheck(0, std::nullopt); });
     if (eGAME_STATE == GAME_STATE::MASTERCOMMAND) {

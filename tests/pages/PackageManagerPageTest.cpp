@@ -502,7 +502,7 @@ TEST_F(PackageManagerPageTest, AFailedInstallReturnsToThePageUnderTheNetworkMess
         ASSERT_TRUE(StepUntil(*launcher, [&] { return PopupShown(); }, 20000));
         EXPECT_EQ(PopupText(), kNetError);
         EXPECT_FALSE(progress->GetActive());
-        EXPECT_FALSE(PackageManager::Instance()->bIsItemCheck);
+        EXPECT_FALSE(PackageManager::Instance()->DownloadStartedByPage());
         EXPECT_FALSE(PackageManager::Instance()->UpdateRunning());
         EXPECT_TRUE(PageShown());
         EXPECT_EQ(LauncherUINoticePage::Instance()->eLastGAME_STATE, GAME_STATE::PACKAGEMANAGER);

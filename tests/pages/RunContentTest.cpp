@@ -157,7 +157,8 @@ TEST_F(RunContentTest, AContentThatNeverTakesTheScreenTimesOut)
     const int connects = plugin.internal.connects;
     const int disconnects = plugin.internal.disconnects;
     PackageManager::Instance()->RunItem("QUIET", "com.kestrion.game100");
-    launcher.RunFor(PackageManager::kRunFocusTimeoutSeconds - 0.5);
+    // A content that never takes the screen releases the overlay after 10 s.
+    launcher.RunFor(9.5);
     EXPECT_TRUE(commandPost->BusyOverlayShown());
     EXPECT_EQ(plugin.internal.disconnects - disconnects, 2) << "released before the start and after it";
     EXPECT_EQ(plugin.internal.connects, connects);

@@ -99,7 +99,11 @@ TEST_F(UpdateRunTest, ANewerLauncherAndContentAreOfferedAndTheLauncherBundleIsSt
 
     UpdateAndWait();
     EXPECT_TRUE(LongPopup());
-    EXPECT_EQ(PopupText(), LauncherUIUpdatePage::Instance()->strTexts[14]);
+    // The closing words after a launcher download, as the operator reads them.
+    EXPECT_EQ(PopupText(),
+              "DOWNLOAD AND\nUPDATE IS COMPLETE.\nI DOWNLOADED\nTHE LAUNCHER UPDATE FILE.\nTHE NEXT TIME THE VLX IS "
+              "TURNED ON,\nTHE LAUNCHER UPDATE PROCEEDS.\n(IF YOU WANT TO UPDATE THE LAUNCHER IMMEDIATELY,\nSELECT "
+              "CLOSE AND TURN THE VLX OFF AND ON)");
     const std::filesystem::path bundle = ZRFileManager::DownloadDir() / "launcher.apk";
     EXPECT_EQ(hosttest::ReadFile(bundle), hosttest::ReadFile(hosttest::SourceCatalogue() / "apk/launcher_1.0.0.apk"));
     EXPECT_EQ(InstalledIds(), (Names{"com.kestrion.game001", "com.kestrion.game005", "com.kestrion.game012"}));
@@ -246,7 +250,8 @@ TEST_F(UpdateRunTest, AnInstallWithoutResultTimesOutAndItsLateResultIsIgnored)
     PackageManager* manager = PackageManager::Instance();
     const auto installs = [&] { return scripted->packages.installs.size(); };
     ASSERT_TRUE(StepUntil(*launcher, [&] { return installs() == 1; }));
-    launcher->RunFor(PackageManager::kInstallTimeoutSeconds - 1);
+    // An install has 200 s to answer.
+    launcher->RunFor(199.0);
     EXPECT_EQ(installs(), 1U);
     EXPECT_EQ(LauncherUIUpdatePage::Instance()->InfoText(), "SNIPER RANGE INSTALLING");
     ASSERT_TRUE(StepUntil(*launcher, [&] { return installs() == 2; }, 600));
@@ -269,7 +274,7 @@ TEST_F(UpdateRunTest, TheLastInstallTimingOutEndsTheRun)
     ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
     Key("S");
     ASSERT_TRUE(StepUntil(*launcher, [&] { return scripted->packages.installs.size() == 1; }));
-    launcher->RunFor(PackageManager::kInstallTimeoutSeconds + 7.5);
+    launcher->RunFor(200.0 + 7.5);
     EXPECT_FALSE(LauncherUIUpdatePage::Instance()->GetActive());
     EXPECT_TRUE(PopupShown());
     EXPECT_EQ(PopupText(), "SOME CONTENTS\nCOULD NOT BE INSTALLED.\nSNIPER RANGE");
@@ -344,7 +349,7 @@ TEST_F(UpdateRunTest, ThePackageManagerPagesUninstallAndInstallLastAcrossUpdateC
     page->InstallPackageItem("BALLOON POP", "com.kestrion.game008", false, true);
     ASSERT_TRUE(StepUntil(*launcher, [&] { return page->GetActive(); }, 200));
     ASSERT_TRUE(StepUntil(*launcher, [&] { return !page->GetActive(); }, 3000));
-    EXPECT_FALSE(PackageManager::Instance()->bIsItemCheck);
+    EXPECT_FALSE(PackageManager::Instance()->DownloadStartedByPage());
     EXPECT_TRUE(Find("Canvas/PackageManagerUIPanel")->ActiveSelf());
     EXPECT_EQ(InstalledIds(), (Names{"com.kestrion.game001", "com.kestrion.game008"}));
     EXPECT_TRUE(wanted("BALLOON POP"));

@@ -34,19 +34,25 @@ public:
             installs.push_back(installer);
             return {};
         }
-        std::string MoveData(const std::string&) override { return {}; }
-        void DeleteApk(const std::string&) override {}
+        std::string MoveData(const std::string& number) override
+        {
+            moves.push_back(number);
+            return {};
+        }
+        void DeleteApk(const std::string& id) override { deletes.push_back(id); }
         bool WriteExternalStorage(const std::string& id) override
         {
             permissions.push_back(id);
+            calls.push_back("WriteExternalStorage " + id);
             return true;
         }
         bool RunApp(const std::string& id) override
         {
             runs.push_back(id);
+            calls.push_back("RunApp " + id);
             return runAnswer;
         }
-        void CleanRam() override {}
+        void CleanRam() override { ++cleanRams; }
         void SetHandlers(host::PackageHandlers) override {}
 
         // Adds an installed content as the plugin's "GetAPPInfo" describes it.
@@ -59,6 +65,11 @@ public:
         std::vector<std::string> runs;
         std::vector<std::string> permissions;
         std::vector<std::string> installs;
+        std::vector<std::string> moves;
+        // The permission and run calls in the order they came.
+        std::vector<std::string> calls;
+        std::vector<std::string> deletes;
+        int cleanRams = 0;
         bool runAnswer = true;
     };
 

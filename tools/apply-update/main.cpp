@@ -8,7 +8,7 @@
 
 #include "engine/Log.h"
 #include "host/DeploymentSettings.h"
-#include "packages/PackageManager.h"
+#include "packages/PackageNames.h"
 #include "storage/ZRFileManager.h"
 
 #include <CLI/CLI.hpp>
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     UpdateApplier::Options options;
     options.root = settings->launcherRoot;
     options.aliveFile = settings->aliveFile;
-    options.bundle = *ZRFileManager::DownloadPath(PackageManager::kLauncherSaveName);
+    options.bundle = *ZRFileManager::DownloadPath(packagenames::kLauncherSaveName);
     options.publicKeyFile = settings->publicKeyFile;
     options.packagedDir = settings->packagedLauncherDir;
     return UpdateApplier(std::move(options)).Run() ? 0 : 1;

@@ -1,19 +1,22 @@
-// The update check: the launcher's own version, the server's content list for this device and the
-// synchronisation of the device with it (removals first, then what is missing or outdated), and
-// the update popup with its list. An answer that is not what the server promises counts as a
-// failed request: nothing is removed, the list is reloaded from its file and the popup says so.
-
-#include "packages/PackageManager.h"
+#include "packages/ContentSync.h"
 
 #include "engine/Log.h"
 #include "host/ContentServer.h"
 #include "host/HttpRequest.h"
 #include "packages/DesktopGames.h"
+#include "packages/DownloadQueue.h"
+#include "packages/IconService.h"
+#include "packages/InstallRecords.h"
+#include "packages/Installer.h"
 #include "packages/PackageNames.h"
+#include "packages/PackageRecords.h"
+#include "packages/RemoveItem.h"
 #include "packages/VersionText.h"
 #include "storage/ZRFileManager.h"
 
 #include <fmt/format.h>
+
+#include <vector>
 
 using packagenames::TextMember;
 
@@ -21,7 +24,7 @@ namespace {
 
 // An entry of the content list that can be worked with: an object with a display name, an
 // installer address and a version that is a version.
-bool UsableEntry(const PackageManager::Json& entry)
+bool UsableEntry(const ContentSync::Json& entry)
 {
     if (!entry.is_object()) {
         engine::Log::Error("a content list entry that is not an object is skipped");
@@ -50,7 +53,7 @@ std::string IdTail(const std::string& package)
 }
 
 // The device's version of a list entry; a text that is not a version counts as 1000 (logged).
-VersionText DeviceVersion(const PackageManager::Json& entry)
+VersionText DeviceVersion(const ContentSync::Json& entry)
 {
     if (auto version = VersionText::Parse(TextMember(entry, "ver"), true)) {
         return *version;
@@ -62,43 +65,32 @@ VersionText DeviceVersion(const PackageManager::Json& entry)
 
 }  // namespace
 
-bool PackageManager::UpdateRunning() const
+ContentSync::ContentSync(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
+                         Parts parts)
+    : m_owner(owner), m_outside(outside), m_hooks(hooks), m_parts(parts)
 {
-    return IsRoutineRunning(coUpdateCheck) || bIsDownloading || FactoryResetRunning();
 }
 
-void PackageManager::UpdateCheck(bool popup, bool boot)
+void ContentSync::UpdateCheck(bool popup, bool boot)
 {
-    if (UpdateRunning()) {
-        // The running one ends with its own popup; the caller's overlay must not wait for this one.
-        engine::Log::Error("an update check is already under way; this one is not started");
-        if (m_hooks.RunPackageCheck) {
-            m_hooks.RunPackageCheck(false);
-        }
-        return;
-    }
     bIsBoot = boot;
     bIsPopup = popup;
     launcherDownloadVer.clear();
     launcherDownloadUri.clear();
-    nRunState = m_hooks.CurrentState ? m_hooks.CurrentState() : 0;
+    m_parts.queue.RememberState();
     m_stringBuilder.clear();
     engine::Log::Info("Update Check!");
-    coUpdateCheck = StartRoutine(GetLauncherVer());
+    coUpdateCheck = m_owner.StartRoutine(GetLauncherVer());
 }
 
-void PackageManager::UpdateRequestFailed()
+void ContentSync::UpdateRequestFailed()
 {
-    LoadThisPackageList(false);
-    if (m_hooks.RunPackageCheck) {
-        m_hooks.RunPackageCheck(false);
-    }
-    if (m_hooks.ShowErrorPopup) {
-        m_hooks.ShowErrorPopup(std::nullopt, nRunState);
-    }
+    m_parts.records.LoadThisPackageList(false);
+    PackageHooks::Call(m_hooks.RunPackageCheck, false);
+    PackageHooks::Call(m_hooks.ShowErrorPopup, std::nullopt, m_parts.queue.ReturnState());
 }
 
-engine::Routine PackageManager::GetLauncherVer()
+engine::Routine ContentSync::GetLauncherVer()
 {
     engine::Log::Info("launcher update check.....");
     if (!m_outside.server) {
@@ -116,7 +108,7 @@ engine::Routine PackageManager::GetLauncherVer()
         co_return;
     }
     if (answer.contains("icon") && answer["icon"].is_string()) {
-        strIconBaseAddress = answer["icon"].get<std::string>();
+        m_parts.icons.SetBaseAddress(answer["icon"].get<std::string>());
     }
     const std::string ver = TextMember(answer, "ver");
     const std::optional<VersionText> own = VersionText::Parse(m_outside.launcherVersion);
@@ -130,7 +122,7 @@ engine::Routine PackageManager::GetLauncherVer()
     co_await GetBasePackageRequest();
 }
 
-engine::Routine PackageManager::GetBasePackageRequest()
+engine::Routine ContentSync::GetBasePackageRequest()
 {
     engine::Log::Info("content list base check");
     std::shared_ptr<host::HttpRequest> request = m_outside.server->BaseCheck();
@@ -141,125 +133,116 @@ engine::Routine PackageManager::GetBasePackageRequest()
         UpdateRequestFailed();
         co_return;
     }
-    GetUserPackageData = Json::parse(request->Text(), nullptr, false);
+    Json offered = Json::parse(request->Text(), nullptr, false);
     // An error page with status 200 or a cut-off body must never read as "nothing belongs here".
-    if (!GetUserPackageData.is_object() || !GetUserPackageData.contains("package") ||
-        !GetUserPackageData["package"].is_array()) {
+    if (!offered.is_object() || !offered.contains("package") || !offered["package"].is_array()) {
         engine::Log::Error("the content list answer is not a list of contents; nothing is changed");
-        GetUserPackageData = Json();
+        m_parts.queue.SetOffered(Json());
         UpdateRequestFailed();
         co_return;
     }
+    m_parts.queue.SetOffered(offered);
     engine::Log::Info("content list base checked");
-    co_await LoadThisPackageList(GetUserPackageData);
+    co_await LoadThisPackageList(std::move(offered));
 }
 
-bool PackageManager::PassesInstallTest(const Json& entry) const
-{
-    const std::string fullname = TextMember(entry, "fullname");
-    if (const auto records = m_jObjectUserData.find("item");
-        records != m_jObjectUserData.end() && records->is_array()) {
-        for (const Json& record : *records) {
-            if (record.is_object() && TextMember(record, "name") == fullname) {
-                return packagenames::IsTrue(record, "factoryReset") || packagenames::IsTrue(record, "install");
-            }
-        }
-    }
-    return packagenames::IsTrue(entry, "install");
-}
-
-void PackageManager::AddToUpdateList(const Json& entry)
+void ContentSync::AddToUpdateList(const Json& entry)
 {
     if (m_stringBuilder.empty()) {
         m_stringBuilder += std::string(strUpdateTitle) + "\n";
     }
     m_stringBuilder += fmt::format("{} VER {}\n", TextMember(entry, "fullname"), TextMember(entry, "ver"));
-    apkList.push_back(TextMember(entry, "uri"));
+    m_parts.queue.Enqueue(TextMember(entry, "uri"));
 }
 
-engine::Routine PackageManager::LoadThisPackageList(Json js)
+engine::Routine ContentSync::LoadThisPackageList(Json js)
 {
     const Json packages = js["package"];
     ZRFileManager::CreateDirectory("temp");
-    LoadListFile(true);
-    CheckPackage();
-    if (m_jArrayList.empty()) {
-        apkList.clear();
-        iconList.clear();
+    StoredPackageList& stored = m_parts.records.Stored();
+    stored.LoadListFile(true);
+    m_parts.records.CheckPackage();
+    if (stored.jArrayList().empty()) {
+        m_parts.queue.ClearQueue();
+        m_parts.installer.ClearOutdatedIcons();
         for (const Json& entry : packages) {
-            if (UsableEntry(entry) && PassesInstallTest(entry)) {
+            if (UsableEntry(entry) && m_parts.installRecords.PassesInstallTest(entry)) {
                 AddToUpdateList(entry);
             }
         }
         PopupStep();
         co_return;
     }
-    AllUndisableNew();
+    stored.AllUndisableNew();
     engine::Log::Info("package remove check");
-    removeApks.clear();
-    for (const Json& entry : m_jArrayList) {
+    const std::vector<::RemoveItem> removeApks = Unwanted(packages);
+    for (auto item = removeApks.rbegin(); item != removeApks.rend(); ++item) {
+        stored.Erase("package", item->package);
+    }
+    if (removeApks.empty()) {
+        stored.SaveJsonData();
+        m_parts.records.ListRefresh(0, false);
+        co_await engine::WaitSeconds{0.5};
+        co_await InstallCheck(packages);
+        co_return;
+    }
+    for (const ::RemoveItem& item : removeApks) {
+        m_parts.installer.RemovePackage(item, true);
+        co_await engine::WaitSeconds{2};
+        m_parts.installRecords.Drop(item.name);
+    }
+    m_parts.records.ListRefresh(0, true);
+    co_await engine::WaitSeconds{0.5};
+    co_await InstallCheck(packages);
+}
+
+// Every listed content that no offered entry (by display name or by its id's or folder's key) wants
+// any more, its command post icon deleted.
+std::vector<::RemoveItem> ContentSync::Unwanted(const Json& packages)
+{
+    std::vector<::RemoveItem> removeApks;
+    for (const Json& entry : m_parts.records.Stored().jArrayList()) {
         if (!entry.is_object()) {
             continue;
         }
         const std::string name = TextMember(entry, "name");
         const std::string package = TextMember(entry, "package");
         // A desktop entry's package is its program's path: its key is the content's folder.
-        const std::string tail =
-            IsAndroid() ? IdTail(package) : DesktopGames::KeyOf(m_outside.gamesDir, package).value_or(IdTail(package));
+        const std::string tail = m_outside.IsAndroid()
+                                     ? IdTail(package)
+                                     : DesktopGames::KeyOf(m_outside.gamesDir, package).value_or(IdTail(package));
         bool wanted = false;
         for (const Json& offered : packages) {
             if (offered.is_object() && (TextMember(offered, "name") == name || TextMember(offered, "name") == tail) &&
-                PassesInstallTest(offered)) {
+                m_parts.installRecords.PassesInstallTest(offered)) {
                 wanted = true;
                 break;
             }
         }
         if (!wanted) {
-            RemoveIcon(packagenames::CommandPostIconName(name));
+            m_parts.icons.RemoveIcon(packagenames::CommandPostIconName(name));
             removeApks.push_back({name, package});
         }
     }
-    for (auto item = removeApks.rbegin(); item != removeApks.rend(); ++item) {
-        for (auto i = m_jArrayList.size(); i-- > 0;) {
-            if (TextMember(m_jArrayList[i], "package") == item->package) {
-                m_jArrayList.erase(i);
-                break;
-            }
-        }
-    }
-    if (removeApks.empty()) {
-        SaveJsonData();
-        ListRefresh(0, false);
-        co_await engine::WaitSeconds{0.5};
-        co_await InstallCheck(packages);
-        co_return;
-    }
-    const std::vector<::RemoveItem> removals = removeApks;
-    for (const ::RemoveItem& item : removals) {
-        RemovePackage(item, true);
-        co_await engine::WaitSeconds{2};
-        RemoveItem(item.name, {}, true);
-    }
-    ListRefresh(0, true);
-    co_await engine::WaitSeconds{0.5};
-    co_await InstallCheck(packages);
+    return removeApks;
 }
 
-engine::Routine PackageManager::InstallCheck(Json packages)
+engine::Routine ContentSync::InstallCheck(Json packages)
 {
     engine::Log::Info("package install check");
-    apkList.clear();
-    iconList.clear();
+    m_parts.queue.ClearQueue();
+    m_parts.installer.ClearOutdatedIcons();
+    const Json& listed = m_parts.records.Stored().jArrayList();
     for (const Json& entry : packages) {
-        if (!UsableEntry(entry) || !PassesInstallTest(entry)) {
+        if (!UsableEntry(entry) || !m_parts.installRecords.PassesInstallTest(entry)) {
             continue;
         }
         const std::string fullname = TextMember(entry, "fullname");
         const Json* installed = nullptr;
-        for (const Json& listed : m_jArrayList) {
-            if (listed.is_object() &&
-                (TextMember(listed, "name") == fullname || IdTail(TextMember(listed, "package")) == fullname)) {
-                installed = &listed;
+        for (const Json& candidate : listed) {
+            if (candidate.is_object() &&
+                (TextMember(candidate, "name") == fullname || IdTail(TextMember(candidate, "package")) == fullname)) {
+                installed = &candidate;
                 break;
             }
         }
@@ -270,27 +253,23 @@ engine::Routine PackageManager::InstallCheck(Json packages)
         if (DeviceVersion(*installed) >= *VersionText::Parse(TextMember(entry, "ver"))) {
             continue;
         }
-        iconList.push_back(packagenames::CommandPostIconName(TextMember(*installed, "name")));
+        m_parts.installer.AddOutdatedIcon(packagenames::CommandPostIconName(TextMember(*installed, "name")));
         AddToUpdateList(entry);
     }
     PopupStep();
     co_return;
 }
 
-void PackageManager::PopupStep()
+void ContentSync::PopupStep()
 {
     bool isLong = true;
     if (m_stringBuilder.empty()) {
         if (bIsBoot || !bIsPopup) {
-            if (m_hooks.RunPackageCheck) {
-                m_hooks.RunPackageCheck(false);
-            }
+            PackageHooks::Call(m_hooks.RunPackageCheck, false);
             return;
         }
         m_stringBuilder += std::string(strNotUpdateTitle) + "\n";
         isLong = false;
     }
-    if (m_hooks.ShowUpdatePopup) {
-        m_hooks.ShowUpdatePopup(m_stringBuilder, isLong, nRunState);
-    }
+    PackageHooks::Call(m_hooks.ShowUpdatePopup, m_stringBuilder, isLong, m_parts.queue.ReturnState());
 }

@@ -1,21 +1,21 @@
-// Installing downloaded installers through the device plugin (on the desktop: into the games
-// folder), one at a time, and removing the contents that the synchronisation drops. Both answer
-// every install once, in order, through "GetInstallSuccess". An install that does not answer
-// within kInstallTimeoutSeconds counts as failed and the queue goes on; its result, when it comes
-// after all, is dropped so that it is never credited to the content installed next.
-
-#include "packages/PackageManager.h"
+#include "packages/Installer.h"
 
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "host/DevicePlugin.h"
 #include "packages/DesktopGames.h"
 #include "packages/DesktopInstaller.h"
+#include "packages/IconService.h"
+#include "packages/InstallRecords.h"
 #include "packages/PackageNames.h"
+#include "packages/PackageRecords.h"
 #include "storage/Config.h"
 #include "storage/ZRFileManager.h"
 
 namespace {
+
+// The package manager page's removal is checked this long after it started.
+constexpr double kRemoveCheckSeconds = 10.0;
 
 // The content number of an installer "{prefix}{N}.apk": its file name without the extension and
 // the first four characters ("game001.apk" gives "001").
@@ -27,12 +27,25 @@ std::string ContentNumber(const std::filesystem::path& installer)
 
 }  // namespace
 
-void PackageManager::InstallPackage(const std::string& package)
+Installer::Installer(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
+                     PackageRecords& records, InstallRecords& installRecords, IconService& icons,
+                     std::function<void()> next)
+    : m_owner(owner),
+      m_outside(outside),
+      m_hooks(hooks),
+      m_records(records),
+      m_installRecords(installRecords),
+      m_icons(icons),
+      m_next(std::move(next))
 {
-    if (m_hooks.ProgressText && !_bIsFactoryReset) {
-        m_hooks.ProgressText(std::nullopt, kTextInstalling);
+}
+
+void Installer::InstallPackage(const std::string& package)
+{
+    if (!_bIsFactoryReset) {
+        PackageHooks::Call(m_hooks.ProgressText, std::nullopt, progresslines::kTextInstalling);
     }
-    if (!IsAndroid() && !m_outside.desktopInstaller) {
+    if (!m_outside.IsAndroid() && !m_outside.desktopInstaller) {
         // Nothing here can install; the run must still end with a result.
         engine::Log::Error("{} cannot be installed: there is no device plugin and no games folder", package);
         bIsInstalling = true;
@@ -40,7 +53,7 @@ void PackageManager::InstallPackage(const std::string& package)
         return;
     }
     engine::Log::Info("install start");
-    if (IsAndroid()) {
+    if (m_outside.IsAndroid()) {
         m_outside.plugin->Packages().InstallAPK(package);
         const std::string number = ContentNumber(package);
         std::error_code ec;
@@ -52,31 +65,31 @@ void PackageManager::InstallPackage(const std::string& package)
         m_outside.desktopInstaller->Install(package);
     }
     bIsInstalling = true;
-    StopRoutine(coInstallCheck);
-    coInstallCheck = StartRoutine(ApkInstallCheckTimer());
+    m_owner.StopRoutine(coInstallCheck);
+    coInstallCheck = m_owner.StartRoutine(ApkInstallCheckTimer());
 }
 
-engine::Routine PackageManager::ApkInstallCheckTimer()
+engine::Routine Installer::ApkInstallCheckTimer()
 {
     double waited = 0;
     while (waited < kInstallTimeoutSeconds) {
         co_await engine::NextFrame{};
-        waited += GetWorld().DeltaTime();
+        waited += m_owner.GetWorld().DeltaTime();
     }
     engine::Log::Error("{}: no install result after {} s; it counts as failed", strInstallPackageName,
                        kInstallTimeoutSeconds);
     bIsInstalling = false;
     ++nLateResults;
     m_failedInstalls.push_back(strInstallPackageName);
-    if (m_hooks.ProgressText && !_bIsFactoryReset) {
-        m_hooks.ProgressText(std::nullopt, kTextInstallFailed);
+    if (!_bIsFactoryReset) {
+        PackageHooks::Call(m_hooks.ProgressText, std::nullopt, progresslines::kTextInstallFailed);
     }
-    ListRefresh(0.2, true);
+    m_records.ListRefresh(0.2, true);
     coInstallCheck = {};
-    NextQueuedOrFinish();
+    m_next();
 }
 
-void PackageManager::GetInstallSuccess(const std::string& result)
+void Installer::GetInstallSuccess(const std::string& result)
 {
     // Results come in the order of the installs, so the results still owed to timed-out installs
     // come before the result of the install under way.
@@ -90,49 +103,59 @@ void PackageManager::GetInstallSuccess(const std::string& result)
         return;
     }
     bIsInstalling = false;
-    StopRoutine(coInstallCheck);
+    m_owner.StopRoutine(coInstallCheck);
     coInstallCheck = {};
-    coInstallSuccess = StartRoutine(CoInstallSuccess(result));
+    coInstallSuccess = m_owner.StartRoutine(CoInstallSuccess(result));
 }
 
-engine::Routine PackageManager::CoInstallSuccess(std::string result)
+engine::Routine Installer::CoInstallSuccess(std::string result)
 {
-    AndroidDropCaches();
+    if (m_outside.IsAndroid()) {
+        m_outside.plugin->Packages().CleanRam();
+    }
     const bool success = result.find("Success") != std::string::npos;
     // A factory reset names no content while it installs; it sets its records at its end.
     if (success && !_bIsFactoryReset) {
-        if (strInstallPackageName == kJoystickPackage) {
+        if (strInstallPackageName == packagenames::kJoystickPackage) {
             Config::Instance()->CheckUsingJoystick(true);
         }
-        if (Json* record = FindRecord(strInstallPackageName)) {
+        if (InstallRecords::Json* record = m_installRecords.FindRecord(strInstallPackageName)) {
             (*record)["factoryReset"] = false;
-            SaveAndReportRecords();
+            m_installRecords.SaveAndReportRecords();
         }
     } else if (!success) {
         engine::Log::Error("{} was not installed: {}", strInstallPackageName, result);
         m_failedInstalls.push_back(strInstallPackageName);
     }
-    if (m_hooks.ProgressText && !_bIsFactoryReset) {
-        m_hooks.ProgressText(std::nullopt, success ? kTextInstallComplete : kTextInstallFailed);
+    if (!_bIsFactoryReset) {
+        PackageHooks::Call(m_hooks.ProgressText, std::nullopt,
+                           success ? progresslines::kTextInstallComplete : progresslines::kTextInstallFailed);
+        RemoveOutdatedIcon();
     }
-    if (!iconList.empty() && !_bIsFactoryReset) {
-        const std::string icon = iconList.front();
-        iconList.pop_front();
-        RemoveIcon(icon);
-        if (packagenames::IsNetwork(icon)) {
-            const std::string title = packagenames::Without(packagenames::WithoutVariant(icon), " NET");
-            RemoveIcon(title + " Title");
-            RemoveIcon(title + " Network");
-        }
-    }
-    ListRefresh(1, true);
+    m_records.ListRefresh(1, true);
     co_await engine::WaitSeconds{5};
-    NextQueuedOrFinish();
+    m_next();
 }
 
-void PackageManager::RemovePackage(const ::RemoveItem& item, bool refresh)
+// A network title's updated variant also takes its title's two pictures with it.
+void Installer::RemoveOutdatedIcon()
 {
-    if (IsAndroid()) {
+    if (iconList.empty()) {
+        return;
+    }
+    const std::string icon = iconList.front();
+    iconList.pop_front();
+    m_icons.RemoveIcon(icon);
+    if (packagenames::IsNetwork(icon)) {
+        const std::string title = packagenames::Without(packagenames::WithoutVariant(icon), " NET");
+        m_icons.RemoveIcon(title + " Title");
+        m_icons.RemoveIcon(title + " Network");
+    }
+}
+
+void Installer::RemovePackage(const ::RemoveItem& item, bool refresh)
+{
+    if (m_outside.IsAndroid()) {
         engine::Log::Info("remove start");
         m_outside.plugin->Packages().DeleteApk(item.package);
     } else if (m_outside.desktopInstaller) {
@@ -146,16 +169,31 @@ void PackageManager::RemovePackage(const ::RemoveItem& item, bool refresh)
         }
     }
     if (refresh) {
-        if (IsAndroid()) {
-            ListRefresh(10, true);
+        if (m_outside.IsAndroid()) {
+            m_records.ListRefresh(10, true);
         }
-        if (item.name == kJoystickPackage) {
+        if (item.name == packagenames::kJoystickPackage) {
             Config::Instance()->CheckUsingJoystick(false);
         }
         return;
     }
     // The factory reset removes everything and reports no single removal.
     if (!_bIsFactoryReset) {
-        StartRoutine(CoDelayRemoveCheck(item));
+        m_owner.StartRoutine(CoDelayRemoveCheck(item));
     }
+}
+
+// The plugin removes in the background; after a while the device's list is read again and the
+// progress page is told, which then says whether the content is gone.
+engine::Routine Installer::CoDelayRemoveCheck(::RemoveItem item)
+{
+    double waited = 0;
+    while (waited <= kRemoveCheckSeconds) {
+        co_await engine::NextFrame{};
+        waited += m_owner.GetWorld().DeltaTime();
+    }
+    PackageHooks::Call(m_hooks.RemoveFinished, item.name, item.package);
+    m_records.CheckPackage();
+    m_records.SetPackageStruct();
+    m_records.SortPackageList(m_records.sortIndex());
 }

@@ -1,0 +1,233 @@
+#include "packages/DownloadQueue.h"
+
+#include "engine/Log.h"
+#include "host/ContentServer.h"
+#include "host/HttpRequest.h"
+#include "packages/Installer.h"
+#include "packages/PackageNames.h"
+#include "packages/PackageRecords.h"
+#include "storage/ZRFileManager.h"
+
+using packagenames::TextMember;
+
+DownloadQueue::DownloadQueue(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
+                             PackageRecords& records, Installer& installer)
+    : m_owner(owner), m_outside(outside), m_hooks(hooks), m_records(records), m_installer(installer)
+{
+}
+
+void DownloadQueue::Start(const std::string& launcherVer, const std::string& launcherUri)
+{
+    bIsDownloading = true;
+    m_installer.ClearFailed();
+    // The update popup must not stay under the progress page: whatever closes the page later
+    // opens its own popup, and closing that one returns to the state the run started from.
+    PackageHooks::Call(m_hooks.ClosePopup);
+    PackageHooks::Call(m_hooks.ProgressStartShow);
+    if (!launcherVer.empty() && !launcherUri.empty()) {
+        coDownload = m_owner.StartRoutine(GetLauncherPath(launcherVer, launcherUri));
+        return;
+    }
+    NextQueuedOrFinish();
+}
+
+void DownloadQueue::StartItem(const std::string& name)
+{
+    RememberState();
+    bIsDownloading = true;
+    m_installer.ClearFailed();
+    coDownload = m_owner.StartRoutine(GetInstallItem(name));
+}
+
+void DownloadQueue::StartFactory(const std::vector<std::filesystem::path>& installers, std::function<void()> finished)
+{
+    m_factoryFinished = std::move(finished);
+    apkList.clear();
+    for (const std::filesystem::path& copy : installers) {
+        apkList.push_back(copy.string());
+    }
+    NextQueuedOrFinish();
+}
+
+void DownloadQueue::NextQueuedOrFinish()
+{
+    if (m_installer.FactoryReset()) {
+        // The factory reset's queue holds copied installers; empty, the reset ends.
+        if (apkList.empty()) {
+            if (m_factoryFinished) {
+                m_factoryFinished();
+            }
+            return;
+        }
+        const std::string installer = apkList.front();
+        apkList.pop_front();
+        // The reset shows no per-content lines; the name is the one a failure is reported under.
+        m_installer.SetContentName(std::filesystem::path(installer).filename().string());
+        m_installer.InstallPackage(installer);
+        return;
+    }
+    if (apkList.empty()) {
+        FinishRun();
+        return;
+    }
+    const std::string uri = apkList.front();
+    apkList.pop_front();
+    coDownload = m_owner.StartRoutine(GetApkRequest(uri, {}, false));
+}
+
+void DownloadQueue::FinishRun()
+{
+    bIsDownloading = false;
+    PackageHooks::Call(m_hooks.ProgressDelayClose, false);
+}
+
+// A failed job ends: nothing more is downloaded, installed or removed, and the progress page
+// never stays up. A job of the package manager page goes back to that page under the popup.
+void DownloadQueue::JobFailed(bool networkError, const std::optional<std::string>& text)
+{
+    const bool itemCheck = bIsItemCheck;
+    bIsDownloading = false;
+    bIsItemCheck = false;
+    apkList.clear();
+    if (networkError && !itemCheck) {
+        m_records.LoadThisPackageList(false);
+    }
+    PackageHooks::Call(m_hooks.ProgressClose);
+    if (itemCheck) {
+        PackageHooks::Call(m_hooks.ReturnToPackageManagerPage);
+    }
+    PackageHooks::Call(m_hooks.ShowErrorPopup, text, nRunState);
+}
+
+engine::Routine DownloadQueue::GetInstallItem(std::string name)
+{
+    engine::Log::Info("Install item check");
+    bIsItemCheck = true;
+    std::shared_ptr<host::HttpRequest> request = m_outside.server ? m_outside.server->GetInstallItem(name) : nullptr;
+    if (request) {
+        auto answered = engine::WaitUntil([request] { return request->IsDone(); });
+        co_await answered;
+    }
+    const Json answer = request && request->IsSuccess() ? Json::parse(request->Text(), nullptr, false) : Json();
+    if (!answer.is_object() || TextMember(answer, "uri").empty() || TextMember(answer, "fullname").empty()) {
+        engine::Log::Warning("NetworkError");
+        JobFailed(false, std::nullopt);
+        co_return;
+    }
+    engine::Log::Info("Install item checked");
+    co_await GetApkRequest(TextMember(answer, "uri"), TextMember(answer, "fullname"), true);
+}
+
+engine::Routine DownloadQueue::CoDownload(std::string uri, std::filesystem::path target, bool* ok)
+{
+    *ok = false;
+    std::error_code ec;
+    std::filesystem::create_directories(ZRFileManager::DownloadDir(), ec);
+    std::shared_ptr<host::HttpRequest> request =
+        m_outside.server ? m_outside.server->DownloadInstaller(uri, target) : nullptr;
+    // The announced size is checked once it is known, which for a small body on a fast line can be
+    // only when the whole body is already there: then the stored file goes again.
+    bool sizeChecked = false;
+    const auto fitsTheFreeSpace = [&] {
+        std::int64_t size = request ? request->TotalBytes() : -1;
+        if (request && request->IsSuccess()) {
+            std::error_code sizeError;
+            const std::uintmax_t stored = std::filesystem::file_size(target, sizeError);
+            size = sizeError ? -1 : static_cast<std::int64_t>(stored);
+        }
+        if (sizeChecked || size < 0) {
+            return true;
+        }
+        sizeChecked = true;
+        std::error_code spaceError;
+        const std::uintmax_t available = m_outside.freeSpace
+                                             ? m_outside.freeSpace()
+                                             : std::filesystem::space(ZRFileManager::SharedRoot(), spaceError).available;
+        if (spaceError || static_cast<std::uintmax_t>(size) <= available) {
+            return true;
+        }
+        engine::Log::Error("{} needs {} bytes; the shared storage has {} free", uri, size, available);
+        return false;
+    };
+    while (request && !request->IsDone()) {
+        if (!fitsTheFreeSpace()) {
+            request->Stop();
+            JobFailed(false, std::string(strNoSpace));
+            co_return;
+        }
+        PackageHooks::Call(m_hooks.ProgressDownload, DownloadProgress{request->DownloadedBytes(), request->TotalBytes()});
+        co_await engine::NextFrame{};
+    }
+    if (!request || !request->IsSuccess()) {
+        engine::Log::Error("download of {} failed: {}", uri, request ? request->ErrorText() : "no content server");
+        JobFailed(true, std::nullopt);
+        co_return;
+    }
+    if (!fitsTheFreeSpace()) {
+        std::filesystem::remove(target, ec);
+        JobFailed(false, std::string(strNoSpace));
+        co_return;
+    }
+    PackageHooks::Call(m_hooks.ProgressDownload, DownloadProgress{request->DownloadedBytes(), request->DownloadedBytes()});
+    *ok = true;
+}
+
+engine::Routine DownloadQueue::GetLauncherPath(std::string ver, std::string uri)
+{
+    engine::Log::Info("launcher {} download", ver);
+    PackageHooks::Call(m_hooks.ProgressTable, progresslines::kTableLauncherDownload);
+    bool ok = false;
+    co_await CoDownload(uri, *ZRFileManager::DownloadPath(packagenames::kLauncherSaveName), &ok);
+    if (!ok) {
+        co_return;
+    }
+    PackageHooks::Call(m_hooks.ProgressTable, progresslines::kTableLauncherDownloaded);
+    co_await engine::WaitSeconds{3};
+    NextQueuedOrFinish();
+}
+
+engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullname, bool itemCheck)
+{
+    const std::string saveName = host::ContentServer::InstallerSaveName(uri);
+    const std::optional<std::filesystem::path> target = ZRFileManager::DownloadPath(saveName);
+    // The launcher's bundle has its own name; a content must never overwrite it.
+    if (!target || saveName == packagenames::kLauncherSaveName) {
+        engine::Log::Error("the installer address {} gives no usable file name; the content is skipped", uri);
+        m_installer.AddFailed(fullname.empty() ? uri : fullname);
+        NextQueuedOrFinish();
+        co_return;
+    }
+    bIsItemCheck = itemCheck;
+    std::string name;
+    if (!fullname.empty()) {
+        apkList.clear();
+        name = fullname;
+    } else {
+        name = OfferedName(saveName);
+    }
+    m_installer.SetContentName(name);
+    PackageHooks::Call(m_hooks.ProgressText, name, progresslines::kTextDownload);
+    bool ok = false;
+    co_await CoDownload(uri, *target, &ok);
+    if (!ok) {
+        co_return;
+    }
+    PackageHooks::Call(m_hooks.ProgressText, std::nullopt, progresslines::kTextDownloadComplete);
+    co_await engine::NextFrame{};
+    co_await engine::NextFrame{};
+    m_installer.InstallPackage(target->string());
+}
+
+std::string DownloadQueue::OfferedName(const std::string& saveName) const
+{
+    if (!GetUserPackageData.is_object() || !GetUserPackageData.contains("package") ||
+        !GetUserPackageData["package"].is_array()) {
+        return {};
+    }
+    for (const Json& entry : GetUserPackageData["package"]) {
+        if (entry.is_object() && TextMember(entry, "name") == saveName) {
+            return TextMember(entry, "fullname");
+        }
+    }
+    return {};
+}
