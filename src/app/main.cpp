@@ -18,6 +18,7 @@
 #include "host/sdl/WindowFrontend.h"
 #include "packages/DesktopInstaller.h"
 #include "pages/LauncherUIAccuracyPage.h"
+#include "shell/IdleWatch.h"
 #include "shell/AppManager.h"
 #include "shell/GAME_STATE.h"
 #include "shell/LauncherComponents.h"
@@ -217,6 +218,7 @@ int Run(const Options& options)
     }
     ZRFileManager::SetStorageRoot(settings->sharedRoot);
     LauncherUIAccuracyPage::fToleranceMm = settings->accuracyToleranceMm;
+    IdleWatch::SetTimes(settings->venueIdleReturnSeconds, settings->venueAttractAfterSeconds);
     if (std::string error; !OperatorLock::SetSecrets(settings->operatorPinHash, settings->operatorCardHashes, error)) {
         std::cerr << "vlx-launcher: " << error << "\n";
         return 2;

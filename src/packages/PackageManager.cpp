@@ -356,7 +356,8 @@ engine::Routine PackageManager::BootCheckPackage()
     co_await engine::NextFrame{};
     SaveJsonData();
     SetPackageStruct();
-    SortPackageList(0);
+    // In the order of the tab the command post opens on (Favorites), so it is right at once.
+    SortPackageList(m_hooks.CommandPostTab ? m_hooks.CommandPostTab() : 0);
     m_bootCheckRunning = false;
     if (m_hooks.BootPackageCheck) {
         m_hooks.BootPackageCheck(false);

@@ -336,6 +336,11 @@ bool LauncherUICommandPost::BusyOverlayShown() const
     return m_goPackageCheck && m_goPackageCheck->ActiveInHierarchy();
 }
 
+bool LauncherUICommandPost::GetActive() const
+{
+    return m_goCommandPostPanel && m_goCommandPostPanel->ActiveInHierarchy();
+}
+
 bool LauncherUICommandPost::AcceptsInput() const
 {
     return m_goCommandPostPanel && m_goCommandPostPanel->ActiveInHierarchy() && !BusyOverlayShown();
@@ -431,6 +436,13 @@ int LauncherUICommandPost::UIOnClick(float x, float y)
             nSelectItemIndex = 0;
             StartTabChange(tab, true);
             return 1;
+        }
+        // The star lies on its row and is hit first: it toggles the bookmark, never runs.
+        if (PageInput::NameContains(hit, "Bookmark Image")) {
+            if (!blocked() && ToggleBookmarkOf(hit)) {
+                return 1;
+            }
+            continue;
         }
         if (PageInput::NameContains(hit, "UserPackageGame")) {
             if (blocked()) {
@@ -532,6 +544,24 @@ void LauncherUICommandPost::OnKeypadBegan(const std::string& keys)
         PageInput::PlayButton();
         OperatorLock::Instance()->Guard([this] { m_nRet = 2; });
     }
+}
+
+bool LauncherUICommandPost::ToggleBookmarkOf(engine::GameObject* star)
+{
+    auto* item = star->Parent() ? star->Parent()->GetComponent<PrefabPackageItem>() : nullptr;
+    if (!item || !ItemExists(item->index_)) {
+        return false;
+    }
+    SelectSetting(false);
+    ShowBannerSelect(false);
+    HighlightTab(nSelectTabIndex);
+    PageInput::PlayButton();
+    nSelectIndex = 1;
+    nSelectItemIndex = item->index_;
+    SelectItem();
+    item->BookMakrCheck(!item->bookmark, true);
+    UpdateArrows();
+    return true;
 }
 
 void LauncherUICommandPost::KeyDown()

@@ -4,6 +4,7 @@
 #include "pages/GameSettingPage.h"
 #include "pages/LauncherUIAccuracyPage.h"
 #include "pages/LauncherUIAnnouncementPage.h"
+#include "pages/LauncherUIAttractPage.h"
 #include "pages/LauncherUIBootPage.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUIMasterCommand.h"
@@ -40,6 +41,7 @@ void RegisterLauncherComponents()
     ComponentRegistry::Register<LauncherUIUpdatePage>("LauncherUIUpdatePage");
     ComponentRegistry::Register<LauncherUIOperatorLockPage>("LauncherUIOperatorLockPage");
     ComponentRegistry::Register<LauncherUIUsagePage>("LauncherUIUsagePage");
+    ComponentRegistry::Register<LauncherUIAttractPage>("LauncherUIAttractPage");
     ComponentRegistry::Register<ZRTime>("ZRTime");
     ComponentRegistry::Register<PrefabBulletAnim>("PrefabBulletAnim");
     ComponentRegistry::Register<FadeController>("FadeController");

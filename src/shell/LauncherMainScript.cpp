@@ -13,6 +13,7 @@
 #include "pages/GameSettingPage.h"
 #include "pages/LauncherUIAccuracyPage.h"
 #include "pages/LauncherUIAnnouncementPage.h"
+#include "pages/LauncherUIAttractPage.h"
 #include "pages/LauncherUIBootPage.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUIMasterCommand.h"
@@ -26,6 +27,7 @@
 #include "pages/LauncherUIWarningPage.h"
 #include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
+#include "shell/IdleWatch.h"
 #include "shell/InputDisplay.h"
 #include "shell/OperatorLock.h"
 #include "shell/UpdateRunHooks.h"
@@ -159,6 +161,7 @@ void LauncherMainScript::Start()
     WithInstance<LauncherUIBootPage>([](auto& p) { p.SetCallbackJsonData(); });
     StartRoutine(CoProc());
     StartRoutine(FullScreenCheck());
+    IdleWatch::Instance();
     world.GetResources().UnloadUnused();
     bIsRunLauncher = true;
     DropCaches();
@@ -227,6 +230,7 @@ void LauncherMainScript::InitPages()
     WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUIOperatorLockPage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUIUsagePage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIAttractPage>([](auto& p) { p.StartA(); });
 }
 
 void LauncherMainScript::ClosePages()
@@ -244,6 +248,7 @@ void LauncherMainScript::ClosePages()
     WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUIOperatorLockPage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUIUsagePage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIAttractPage>([](auto& p) { p.Close(); });
 }
 
 engine::Routine LauncherMainScript::CoProc()
@@ -579,7 +584,7 @@ bool LauncherMainScript::InputAccepted() const
 
 void LauncherMainScript::OnTouchesEnded(float x, float y)
 {
-    if (InputAccepted()) {
+    if (InputAccepted() && IdleWatch::Instance()->NoteInput()) {
         WithInstance<OperatorLock>([](auto& l) { l.NoteInput(); });
         RouteByState([x, y](auto& page) { page.UIOnClick(x, y); });
     }
@@ -587,7 +592,7 @@ void LauncherMainScript::OnTouchesEnded(float x, float y)
 
 void LauncherMainScript::OnKeypadBegan(const std::string& keys)
 {
-    if (InputAccepted()) {
+    if (InputAccepted() && IdleWatch::Instance()->NoteInput()) {
         WithInstance<OperatorLock>([](auto& l) { l.NoteInput(); });
         RouteByState([&keys](auto& page) { page.OnKeypadBegan(keys); });
     }
@@ -599,6 +604,7 @@ void LauncherMainScript::OnApplicationFocus(bool focused)
         return;
     }
     bHasFocus = focused;
+    WithInstance<IdleWatch>([focused](auto& w) { w.SetLauncherShown(focused); });
     PackageManager* manager = PackageManager::Instance();
     if (!focused) {
         // A content took the screen: it gets both serial lines, the internal one first, and the
