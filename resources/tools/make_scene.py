@@ -686,6 +686,17 @@ def attract_panel():
     ])
 
 
+def closed_panel():
+    """Outside the venue's opening hours: its own text and, dimmed, when it opens again."""
+    return obj("ClosedUIPanel", size=(W, H), components=[background()], active=False, children=[
+        obj("Dim", (0, 0), (W, H), [image(color="#03060CB0")]),
+        obj("Logo", (0, 420), (360, 144), [image("Common/Logo", color="#FFFFFF80")]),
+        obj("Closed Text", (0, 80), (960, 360), [text("CLOSED", 96, MUTED, bold=True, spacing=1.1)]),
+        obj("Opens Text", (0, -200), (900, 70), [text("", 44, "#5C6A84", bold=True)]),
+        label("●  OPERATOR", 24, "#46536B", (0, -TOP + 40), (600, 40), bold=False, name="Hint Text"),
+    ])
+
+
 def update_panel():
     return obj("UpdateUIPanel", size=(W, H), components=[background()], active=False, children=[
         obj("Circle1 Image", (0, 250), (460, 460), [image("Loading/Circle1")]),
@@ -805,6 +816,7 @@ def scene():
         package_manager_panel(),
         busy_overlay(),
         attract_panel(),
+        closed_panel(),
         notice_panel(),
         operator_lock_panel(),
         update_panel(),
@@ -816,7 +828,8 @@ def scene():
     pages = ["LauncherUIBootPage", "LauncherUIWarningPage", "LauncherUIMasterCommand", "LauncherUICommandPost",
              "LauncherUIAnnouncementPage", "LauncherUISettingPage", "GameSettingPage", "LauncherUISensorPage",
              "LauncherUIAccuracyPage", "LauncherUIUpdatePage", "LauncherUINoticePage", "LauncherUIPackageManagerPage",
-             "LauncherUIOperatorLockPage", "LauncherUIUsagePage", "LauncherUIAttractPage"]
+             "LauncherUIOperatorLockPage", "LauncherUIUsagePage", "LauncherUIAttractPage",
+             "LauncherUIClosedPage"]
     scripts = [obj("LauncherMainScript", components=[{"type": "LauncherMainScript", "cursorObj": "Canvas/Cursor"}])]
     for page in pages:
         component = {"type": page}

@@ -6,6 +6,7 @@
 #include "pages/LauncherUIAccuracyPage.h"
 #include "pages/LauncherUIAnnouncementPage.h"
 #include "pages/LauncherUIAttractPage.h"
+#include "pages/LauncherUIClosedPage.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUIMasterCommand.h"
 #include "pages/LauncherUINoticePage.h"
@@ -55,8 +56,9 @@ void IdleWatch::Update()
     }
     const LauncherUICommandPost* commandPost = LauncherUICommandPost::Instance();
     const bool atCommandPost = LauncherMainScript::eGAME_STATE == GAME_STATE::COMMANDPOST;
+    const LauncherUIClosedPage* closed = LauncherUIClosedPage::Instance();
     const bool commandPostFree = atCommandPost && commandPost && commandPost->GetActive() &&
-                                 !commandPost->BusyOverlayShown();
+                                 !commandPost->BusyOverlayShown() && !(closed && closed->GetActive());
     if (attract && attract->GetActive() && !commandPostFree) {
         attract->Close();
     }

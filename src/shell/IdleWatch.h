@@ -22,6 +22,7 @@ public:
     bool NoteInput();
     // The launcher has the screen again (a content ended) or lost it (a content started).
     void SetLauncherShown(bool shown);
+    bool LauncherShown() const { return bIsLauncherShown; }
 
     void Update() override;
 

@@ -14,6 +14,7 @@
 #include "pages/LauncherUIAccuracyPage.h"
 #include "pages/LauncherUIAnnouncementPage.h"
 #include "pages/LauncherUIAttractPage.h"
+#include "pages/LauncherUIClosedPage.h"
 #include "pages/LauncherUIBootPage.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUIMasterCommand.h"
@@ -31,6 +32,7 @@
 #include "shell/InputDisplay.h"
 #include "shell/OperatorLock.h"
 #include "shell/UpdateRunHooks.h"
+#include "shell/VenueHours.h"
 #include "shell/ZRTime.h"
 #include "storage/Config.h"
 #include "storage/ZRFileManager.h"
@@ -162,6 +164,7 @@ void LauncherMainScript::Start()
     StartRoutine(CoProc());
     StartRoutine(FullScreenCheck());
     IdleWatch::Instance();
+    VenueHours::Instance();
     world.GetResources().UnloadUnused();
     bIsRunLauncher = true;
     DropCaches();
@@ -231,6 +234,7 @@ void LauncherMainScript::InitPages()
     WithInstance<LauncherUIOperatorLockPage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUIUsagePage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUIAttractPage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIClosedPage>([](auto& p) { p.StartA(); });
 }
 
 void LauncherMainScript::ClosePages()
@@ -249,6 +253,7 @@ void LauncherMainScript::ClosePages()
     WithInstance<LauncherUIOperatorLockPage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUIUsagePage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUIAttractPage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIClosedPage>([](auto& p) { p.Close(); });
 }
 
 engine::Routine LauncherMainScript::CoProc()
@@ -584,7 +589,7 @@ bool LauncherMainScript::InputAccepted() const
 
 void LauncherMainScript::OnTouchesEnded(float x, float y)
 {
-    if (InputAccepted() && IdleWatch::Instance()->NoteInput()) {
+    if (InputAccepted() && IdleWatch::Instance()->NoteInput() && VenueHours::Instance()->PassTap()) {
         WithInstance<OperatorLock>([](auto& l) { l.NoteInput(); });
         RouteByState([x, y](auto& page) { page.UIOnClick(x, y); });
     }
@@ -592,7 +597,7 @@ void LauncherMainScript::OnTouchesEnded(float x, float y)
 
 void LauncherMainScript::OnKeypadBegan(const std::string& keys)
 {
-    if (InputAccepted() && IdleWatch::Instance()->NoteInput()) {
+    if (InputAccepted() && IdleWatch::Instance()->NoteInput() && VenueHours::Instance()->PassKeys(keys)) {
         WithInstance<OperatorLock>([](auto& l) { l.NoteInput(); });
         RouteByState([&keys](auto& page) { page.OnKeypadBegan(keys); });
     }

@@ -11,10 +11,17 @@
 #include "pages/GameSettingPage.h"
 #include "pages/LauncherUIAttractPage.h"
 #include "pages/LauncherUINoticePage.h"
+#include "pages/LauncherUISettingPage.h"
 #include "pages/PrefabPackageItem.h"
 #include "shell/IdleWatch.h"
 #include "shell/LauncherMainScript.h"
+#include "shell/OperatorLock.h"
+#include "shell/VenueHours.h"
 #include "storage/Config.h"
+#include "storage/SecretHash.h"
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -56,11 +63,45 @@ struct VenueTimes {
     ~VenueTimes() { IdleWatch::SetTimes(IdleWatch::kDefaultIdleReturnSeconds, IdleWatch::kDefaultAttractSeconds); }
 };
 
+// The venue's hours for one test, and the lock's PIN; both are process-wide settings.
+struct VenueHoursSet {
+    explicit VenueHoursSet(const char* open, const std::string& pin = "")
+    {
+        std::string error;
+        const auto hours = OpeningHours::Parse(open, error);
+        EXPECT_TRUE(hours) << error;
+        VenueHours::SetHours(hours.value_or(OpeningHours()), "SEE YOU TOMORROW");
+        const std::string pinHash = pin.empty() ? "" : SecretHash::Create(pin, SecretHash::kMinIterations)->ToString();
+        EXPECT_TRUE(OperatorLock::SetSecrets(pinHash, {}, error)) << error;
+    }
+    ~VenueHoursSet()
+    {
+        VenueHours::SetHours(OpeningHours(), "CLOSED");
+        std::string error;
+        OperatorLock::SetSecrets("", {}, error);
+    }
+};
+
+int At(int hours, int minutes, int seconds = 0)
+{
+    return hours * 3600 + minutes * 60 + seconds;
+}
+
+int Count(const engine::LogCapture& log, const std::string& part)
+{
+    int count = 0;
+    for (const engine::LogLine& line : log.Lines()) {
+        count += line.text.find(part) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
 // A device at its command post with three contents ("BALLOON" bookmarked in the stored list),
 // taking keys and taps through the main script as the keypad and the sensor board give them.
 class VenueTest : public ::testing::Test {
 protected:
-    void Start()
+    // beforeFirstFrame runs once the launcher exists, before its scene starts.
+    void Start(const std::function<void()>& beforeFirstFrame = {})
     {
         for (const char* name : {"ARCHERY", "BALLOON", "CLAY SHOOTING"}) {
             plugin.packages.Add(name, std::string("com.kestrion.") + name);
@@ -73,6 +114,9 @@ protected:
         stored["qvnd"] = Json::array({Json{{"name", "BALLOON"}, {"package", "com.kestrion.BALLOON"}, {"ver", "1.0.0"},
                                            {"book", true}, {"new", false}}});
         ZRFileManager::Write(ZRFileManager::PackageListPath(), stored.dump());
+        if (beforeFirstFrame) {
+            beforeFirstFrame();
+        }
         launcher->Step(1);
         LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
         ASSERT_TRUE(StepUntilListShown(*launcher, 0));
@@ -295,6 +339,91 @@ TEST_F(VenueTest, TheAttractLoopShowsTheContentsAndTheInputThatEndsItGoesNoFurth
 
     // The next input reaches the page again.
     Keys("S");
+    EXPECT_EQ(plugin.packages.runs.size(), 1U);
+}
+
+// On a fixed local clock: at 22:00 the closed page covers the command post; shots and taps start
+// nothing; "S" asks for the operator's PIN and the right one opens the settings; the update check
+// runs once, within 30 minutes of closing; at 09:00 the command post is back.
+TEST_F(VenueTest, OutsideTheOpeningHoursTheClosedPageKeepsTheCommandPost)
+{
+    VenueTimes times(120, 0);
+    VenueHoursSet venue("09:00-22:00", "4711");
+    int clockAtZero = At(21, 59, 30);
+    Start([&] {
+        VenueHours::Instance()->LocalSecondOfDay = [&] {
+            return clockAtZero + static_cast<int>(launcher->World().Time());
+        };
+    });
+    const auto closedPageShown = [this] { return launcher->World().FindPath("Canvas/ClosedUIPanel")->ActiveInHierarchy(); };
+    const auto text = [this](const char* child) {
+        return launcher->World().FindPath(std::string("Canvas/ClosedUIPanel/") + child)->GetComponent<engine::Text>()->text;
+    };
+    EXPECT_FALSE(closedPageShown());
+    const double closing = At(22, 0) - clockAtZero;
+    launcher->RunFor(closing - launcher->World().Time() - 1);
+    EXPECT_FALSE(closedPageShown()) << "open until 22:00";
+    launcher->RunFor(2);
+    ASSERT_TRUE(closedPageShown());
+    EXPECT_EQ(text("Closed Text"), "SEE YOU TOMORROW");
+    EXPECT_EQ(text("Opens Text"), "OPENS AT 09:00");
+    ASSERT_TRUE(VenueHours::Instance()->fUpdateDelay);
+    const double delay = *VenueHours::Instance()->fUpdateDelay;
+    EXPECT_GE(delay, 0.0);
+    EXPECT_LT(delay, 1800.0);
+
+    // Nothing on the command post reacts: a tap on a row, a shot, the select key of a row.
+    LauncherUICommandPost::Instance()->nSelectIndex = 1;
+    Tap(RowPath(1) + "/Bookmark Image");
+    Tap(RowPath(2) + "/Thumbnail Image");
+    launcher->MainScript()->OnTouchesEndedPort(540, -960);
+    Keys("D");
+    launcher->RunFor(3);
+    EXPECT_TRUE(plugin.packages.runs.empty());
+    EXPECT_FALSE(Row(1)->bookmark);
+    EXPECT_EQ(State(), GAME_STATE::COMMANDPOST);
+
+    // The operator's PIN on the PIN page over the closed page opens the settings.
+    Keys("S");
+    ASSERT_EQ(State(), GAME_STATE::OPERATORLOCK);
+    EXPECT_TRUE(closedPageShown());
+    for (const char* key : {"4", "7", "1", "1", "Ok"}) {
+        Tap(std::string("Canvas/OperatorLockUIPanel/Pin Pad/Pin Key ") + key);
+    }
+    for (int frame = 0; frame < 20000 && OperatorLock::Instance()->IsChecking(); ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        launcher->Step(1);
+    }
+    launcher->Step(3);
+    ASSERT_EQ(State(), GAME_STATE::SETTING);
+    EXPECT_FALSE(closedPageShown());
+    LauncherUISettingPage::Instance()->SetProc(1);
+    launcher->Step(3);
+    ASSERT_EQ(State(), GAME_STATE::COMMANDPOST);
+    EXPECT_TRUE(closedPageShown());
+
+    // The update check: once, at the delay (or as soon as the device is idle after it).
+    const std::string started = "Venue: the update check of the closed hours starts";
+    const double checkAt = closing + delay;
+    if (launcher->World().Time() < checkAt - 1) {
+        launcher->RunFor(checkAt - 1 - launcher->World().Time());
+        EXPECT_EQ(Count(launcher->Log(), started), 0);
+        launcher->RunFor(2);
+    }
+    EXPECT_EQ(Count(launcher->Log(), started), 1);
+    launcher->RunFor(closing + 1900 - launcher->World().Time());
+    EXPECT_EQ(Count(launcher->Log(), started), 1);
+    EXPECT_EQ(Count(launcher->Log(), "Update Check!"), 1);
+
+    // The next morning.
+    ASSERT_EQ(State(), GAME_STATE::COMMANDPOST);
+    clockAtZero = At(8, 59, 58) - static_cast<int>(launcher->World().Time());
+    launcher->Step(3);
+    EXPECT_TRUE(closedPageShown());
+    launcher->RunFor(3);
+    EXPECT_FALSE(closedPageShown());
+    EXPECT_TRUE(launcher->Log().Contains("Venue: open at 09:00"));
+    Tap(RowPath(2) + "/Thumbnail Image");
     EXPECT_EQ(plugin.packages.runs.size(), 1U);
 }
 
