@@ -261,6 +261,16 @@ s=$(settings_for "$work/fresh")
 expect "fresh start: no removal failure" 0 "state BOOT" -- run_launcher "$s"
 check "  no \"Remove Fail\"" not grep -q "Remove Fail" "$work/out.txt"
 
+# The venue's opening hours are checked by the launcher itself: a list it cannot read stops it.
+for line in '[venue] open = "9-22"' '[venue] open = "09:00-25:00"' '[venue] open = "10:00-10:00"' \
+            '[venue] open = "09:00-12:00;13:00-22:00"' '[venue] idle_return_s = -1'; do
+  key=$(echo "$line" | sed -e 's/ =.*//' -e 's/^\[venue\] //')
+  s=$(settings_for "$work/venue" "$line")
+  expect "settings $line: refused naming the key" 2 "$key" -- run_launcher "$s"
+done
+s=$(settings_for "$work/venue" '[venue] open = "09:00-12:00, 13:00-02:00"')
+expect "settings [venue] open with two ranges, one past midnight: runs" 0 "state BOOT" -- run_launcher "$s"
+
 echo "== bundles and the bundle tool"
 key="$source_dir/tools/content-server/catalogue/keys/development-private.pem"
 public="$source_dir/tools/content-server/catalogue/keys/development-public.pem"

@@ -488,7 +488,7 @@ def setting_panel():
         obj("GameSettingPanel", (0, 0), (W, H), children=rows + extras),
         frame_selects,
         # Left of the version text, which the settings show at the bottom right.
-        label("▲ ▼  ROW     ◀ ▶  CHANGE / MOVE     ●  SELECT", 24, MUTED, (-250, -TOP + 26), (580, 40),
+        label("▲ ▼  ROW     ◀ ▶  CHANGE / MOVE     ●  SELECT", 24, MUTED, (-215, -TOP + 26), (580, 40),
               bold=False, name="Hint Text", align="MiddleLeft"),
     ])
 

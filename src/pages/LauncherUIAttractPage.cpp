@@ -9,7 +9,6 @@
 #include "pages/LauncherUICommandPost.h"
 #include "pages/PageBinder.h"
 #include "pages/PageObjects.h"
-#include "pages/PictureFit.h"
 
 #include <algorithm>
 #include <vector>
@@ -51,6 +50,19 @@ std::vector<Shown> ContentsToShow()
         shown.push_back(std::move(content));
     }
     return shown;
+}
+
+// Icons are made for the command post's rows; here they fill the box, keeping their proportions,
+// so that they read from across the venue.
+void FillBox(engine::Image* image, const engine::Vector2& box)
+{
+    if (!image->sprite || image->sprite->Width() <= 0 || image->sprite->Height() <= 0) {
+        return;
+    }
+    const float width = static_cast<float>(image->sprite->Width());
+    const float height = static_cast<float>(image->sprite->Height());
+    const float fit = std::min(box.x / width, box.y / height);
+    image->Object().SetSize({width * fit, height * fit});
 }
 
 }  // namespace
@@ -118,7 +130,7 @@ bool LauncherUIAttractPage::ShowContent()
     if (m_imgIcon) {
         m_imgIcon->sprite = content.icon;
         m_imgIcon->Object().SetActive(content.icon != nullptr);
-        FitNativeSize(m_imgIcon, kIconBox);
+        FillBox(m_imgIcon, kIconBox);
     }
     return true;
 }
