@@ -20,6 +20,9 @@ public:
     // A tap, shot or key that reached the launcher. False when it only ended the attract loop:
     // then it must not reach the page under it.
     bool NoteInput();
+    // Something the launcher itself started that must not be answered as idle right away (an
+    // unattended update check): the idle time starts again.
+    void NoteActivity() { fLastInput = Now(); }
     // The launcher has the screen again (a content ended) or lost it (a content started).
     void SetLauncherShown(bool shown);
     bool LauncherShown() const { return bIsLauncherShown; }

@@ -124,6 +124,8 @@ bool VenueHours::DeviceIdle() const
 void VenueHours::StartUpdateCheck()
 {
     engine::Log::Info("Venue: the update check of the closed hours starts");
+    // Long idle by now: the idle return must not answer the update popup before this does.
+    IdleWatch::Instance()->NoteActivity();
     LauncherUICommandPost::Instance()->PackageCheck(true, std::string());
     PackageManager::Instance()->UpdateCheck(true, true);
     bIsUpdateAnswerPending = true;
