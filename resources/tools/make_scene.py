@@ -679,8 +679,7 @@ def attract_panel():
         obj("Icon Image", (0, 260), (900, 506), [image("ItemBackground/Thumbnail_Empty")]),
         obj("Name Text", (0, -110), (1000, 110), [text("", 72, TEXT, bold=True, wrap=False)]),
         obj("Version Text", (0, -200), (600, 56), [text("", 36, MUTED, bold=False)]),
-        obj("Press Text", (0, -560), (900, 90), [text("PRESS ANY BUTTON", 56, ACCENT, bold=True),
-                                                  {"type": "FadeController", "fadeInTime": 1, "fadeOutTime": 1}]),
+        obj("Press Text", (0, -560), (900, 90), [text("PRESS ANY BUTTON", 56, ACCENT, bold=True)]),
         label("아무 버튼이나 누르십시오", 30, MUTED, (0, -640), (900, 50), bold=False, name="Press Text Ko"),
         obj("Fade Cover", (0, 0), (W, H), [image(color="#000000")], active=False),
     ])
