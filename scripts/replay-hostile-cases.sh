@@ -315,6 +315,15 @@ echo '{"failures":9223372036854775807,"lockedUntil":9223372036854775807}' > "$wo
 printf '22 key S\n24 key SLR\n' > "$work/lock-script.txt"
 expect "operatorLock.bin lockedUntil = INT64_MAX: the PIN page opens on the lock-out, no overflow" 0 "state OPERATORLOCK" -- \
   run_launcher "$s" --seconds 26 --script "$work/lock-script.txt"
+# The venue's opening hours are checked by the launcher itself: a list it cannot read stops it.
+for line in '[venue] open = "9-22"' '[venue] open = "09:00-25:00"' '[venue] open = "10:00-10:00"' \
+            '[venue] open = "09:00-12:00;13:00-22:00"' '[venue] idle_return_s = -1'; do
+  key=$(echo "$line" | sed -e 's/ =.*//' -e 's/^\[venue\] //')
+  s=$(settings_for "$work/venue" "$line")
+  expect "settings $line: refused naming the key" 2 "$key" -- run_launcher "$s"
+done
+s=$(settings_for "$work/venue" '[venue] open = "09:00-12:00, 13:00-02:00"')
+expect "settings [venue] open with two ranges, one past midnight: runs" 0 "state BOOT" -- run_launcher "$s"
 
 echo "== bundles and the bundle tool"
 key="$source_dir/tools/content-server/catalogue/keys/development-private.pem"

@@ -277,8 +277,10 @@ def check_templates():
         for part in parts:
             if child(item, part) is None:
                 problem(f"Prefab/{name}: no {part}")
+        # Besides the row, only the command post row's star is hit (a tap there toggles the bookmark).
+        hit_parts = {"Bookmark Image"} if name == "UserPackageGame" else set()
         for path, node in walk(item):
-            if node is not item and has(node, "BoxCollider2D"):
+            if node is not item and has(node, "BoxCollider2D") and node.get("name") not in hit_parts:
                 problem(f"Prefab/{name}: only the row itself may be hit ({path})")
         for path, node in walk(item):
             for comp in node.get("components", []):

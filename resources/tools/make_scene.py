@@ -354,6 +354,7 @@ def announcement_panel():
         ]),
         button("Back Image", "Button/Button_M", (320, 110), (0, -872), caption="BACK",
                select=("Select Image", "Select/Select_M")),
+        label("◀ ▶  MOVE      ●  SELECT", 24, MUTED, (0, -TOP + 16), (800, 30), bold=False, name="Hint Text"),
     ])
 
 
@@ -506,6 +507,9 @@ def setting_panel():
         header("SETTINGS", "설정"),
         obj("GameSettingPanel", (0, 0), (W, H), children=rows + extras),
         frame_selects,
+        # Left of the version text, which the settings show at the bottom right.
+        label("▲ ▼  ROW     ◀ ▶  CHANGE / MOVE     ●  SELECT", 24, MUTED, (-215, -TOP + 26), (580, 40),
+              bold=False, name="Hint Text", align="MiddleLeft"),
     ])
 
 
@@ -560,8 +564,10 @@ def sensor_panel():
         obj("Arcade Box Image", (0, arcade_y - 312), (620, 92), [image("Sensor/Arcade_Box")], [
             label("PRESS ANY ARCADE BUTTON", 30, ACCENT, box=(600, 60)),
         ]),
-        button("Back Image", "Button/Button_M", (320, 110), (-190, -TOP + 72), caption="BACK"),
-        button("Accuracy Image", "Button/Button_M", (320, 110), (190, -TOP + 72), caption="ACCURACY CHECK",
+        label("ANY BUTTON  CHECK     ● + ■  BACK     ● + ◀ + ▶  ACCURACY CHECK", 24, MUTED, (0, -TOP + 131),
+              (1040, 30), bold=False, name="Hint Text"),
+        button("Back Image", "Button/Button_M", (320, 110), (-190, -TOP + 60), caption="BACK"),
+        button("Accuracy Image", "Button/Button_M", (320, 110), (190, -TOP + 60), caption="ACCURACY CHECK",
                caption_size=30),
     ])
 
@@ -684,6 +690,32 @@ def usage_panel():
     ])
 
 
+def attract_panel():
+    """The attract loop over an idle command post: one content at a time, large, and the line that
+    invites a player; the cover fades to black between two contents."""
+    return obj("AttractUIPanel", size=(W, H), components=[background()], active=False, children=[
+        obj("Logo", (0, TOP - 150), (360, 144), [image("Common/Logo")]),
+        obj("Icon Frame", (0, 260), (940, 546), [image("Announcement/Frame")]),
+        obj("Icon Image", (0, 260), (900, 506), [image("ItemBackground/Thumbnail_Empty")]),
+        obj("Name Text", (0, -110), (1000, 110), [text("", 72, TEXT, bold=True, wrap=False)]),
+        obj("Version Text", (0, -200), (600, 56), [text("", 36, MUTED, bold=False)]),
+        obj("Press Text", (0, -560), (900, 90), [text("PRESS ANY BUTTON", 56, ACCENT, bold=True)]),
+        label("아무 버튼이나 누르십시오", 30, MUTED, (0, -640), (900, 50), bold=False, name="Press Text Ko"),
+        obj("Fade Cover", (0, 0), (W, H), [image(color="#000000")], active=False),
+    ])
+
+
+def closed_panel():
+    """Outside the venue's opening hours: its own text and, dimmed, when it opens again."""
+    return obj("ClosedUIPanel", size=(W, H), components=[background()], active=False, children=[
+        obj("Dim", (0, 0), (W, H), [image(color="#03060CB0")]),
+        obj("Logo", (0, 420), (360, 144), [image("Common/Logo", color="#FFFFFF80")]),
+        obj("Closed Text", (0, 80), (960, 360), [text("CLOSED", 96, MUTED, bold=True, spacing=1.1)]),
+        obj("Opens Text", (0, -200), (900, 70), [text("", 44, "#5C6A84", bold=True)]),
+        label("●  OPERATOR", 24, "#46536B", (0, -TOP + 40), (600, 40), bold=False, name="Hint Text"),
+    ])
+
+
 def update_panel():
     return obj("UpdateUIPanel", size=(W, H), components=[background()], active=False, children=[
         obj("Circle1 Image", (0, 250), (460, 460), [image("Loading/Circle1")]),
@@ -802,6 +834,8 @@ def scene():
         usage_panel(),
         package_manager_panel(),
         busy_overlay(),
+        attract_panel(),
+        closed_panel(),
         notice_panel(),
         operator_lock_panel(),
         update_panel(),
@@ -813,7 +847,8 @@ def scene():
     pages = ["LauncherUIBootPage", "LauncherUIWarningPage", "LauncherUIMasterCommand", "LauncherUICommandPost",
              "LauncherUIAnnouncementPage", "LauncherUISettingPage", "GameSettingPage", "LauncherUISensorPage",
              "LauncherUIAccuracyPage", "LauncherUIUpdatePage", "LauncherUINoticePage", "LauncherUIPackageManagerPage",
-             "LauncherUIOperatorLockPage", "LauncherUIUsagePage"]
+             "LauncherUIOperatorLockPage", "LauncherUIUsagePage", "LauncherUIAttractPage",
+             "LauncherUIClosedPage"]
     scripts = [obj("LauncherMainScript", components=[{"type": "LauncherMainScript", "cursorObj": "Canvas/Cursor"}])]
     for page in pages:
         component = {"type": page}
@@ -843,7 +878,9 @@ def package_item_prefab():
         obj("Thumbnail Image", (-290, 0), (360, 140), [image("ItemBackground/Thumbnail_Empty")]),
         obj("Thumbnail Text", (115, 14), (320, 56), [text("", 36, TEXT, "MiddleLeft", bold=True, wrap=False)]),
         obj("Version Text", (115, -32), (320, 40), [text("", 26, MUTED, "MiddleLeft", wrap=False)]),
-        obj("Bookmark Image", (318, 0), (76, 76), [image("Bookmark/Bookmark_Off_Icon")]),
+        # Its own collider, larger than the star so that a shot near it still counts: a tap or a
+        # shot there toggles the bookmark instead of running the content.
+        obj("Bookmark Image", (318, 0), (76, 76), [image("Bookmark/Bookmark_Off_Icon"), collider((140, 140))]),
         obj("New Game Image", (409, 19.25), (100, 46), [image("ItemBackground/New_Badge")], active=False),
         obj("Action Image", (0, 0), (980, 170), [image("ItemBackground/Item_Select")], active=False),
     ])

@@ -19,6 +19,9 @@
 #include "host/sdl/WindowFrontend.h"
 #include "packages/DesktopInstaller.h"
 #include "pages/LauncherUIAccuracyPage.h"
+#include "shell/IdleWatch.h"
+#include "shell/OpeningHours.h"
+#include "shell/VenueHours.h"
 #include "shell/AppManager.h"
 #include "shell/GAME_STATE.h"
 #include "shell/LauncherComponents.h"
@@ -224,6 +227,13 @@ int Run(const Options& options)
     }
     ZRFileManager::SetStorageRoot(settings->sharedRoot);
     LauncherUIAccuracyPage::fToleranceMm = settings->accuracyToleranceMm;
+    IdleWatch::SetTimes(settings->venueIdleReturnSeconds, settings->venueAttractAfterSeconds);
+    if (std::string error; const auto hours = OpeningHours::Parse(settings->venueOpen, error)) {
+        VenueHours::SetHours(*hours, settings->venueClosedText);
+    } else {
+        std::cerr << "vlx-launcher: [venue] open: " << error << "\n";
+        return 2;
+    }
     if (std::string error; !OperatorLock::SetSecrets(settings->operatorPinHash, settings->operatorCardHashes, error)) {
         std::cerr << "vlx-launcher: " << error << "\n";
         return 2;

@@ -175,6 +175,10 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     // A PIN typed here by mistake must not be printed back.
     s.operatorPinHash = read.Secret("operator", "pin_hash", "a hash text as vlx-tool operator set-pin writes it");
     s.operatorCardHashes = read.Texts("operator", "card_hashes", {});
+    s.venueIdleReturnSeconds = static_cast<int>(read.Number("venue", "idle_return_s", 120, 0, 24 * 3600));
+    s.venueAttractAfterSeconds = static_cast<int>(read.Number("venue", "attract_after_s", 300, 0, 24 * 3600));
+    s.venueOpen = read.Text("venue", "open", "");
+    s.venueClosedText = read.Text("venue", "closed_text", "CLOSED");
     if (!read.Ok()) {
         error = read.Error();
         return std::nullopt;

@@ -66,6 +66,15 @@ struct DeploymentSettings {
     std::string operatorPinHash;
     std::vector<std::string> operatorCardHashes;
 
+    // [venue]: how the device behaves in a venue. Seconds without input before a page goes back
+    // to the command post, and before the command post's attract loop starts (0: never); the
+    // opening hours as local "HH:MM-HH:MM" ranges separated by commas (empty: always open),
+    // checked by the launcher's opening hours; the text of the closed page.
+    int venueIdleReturnSeconds = 120;
+    int venueAttractAfterSeconds = 300;
+    std::string venueOpen;
+    std::string venueClosedText = "CLOSED";
+
     // Unknown sections and keys, one line each: ignored, but a misspelt key would otherwise be a
     // silent default. Each program prints them.
     std::vector<std::string> warnings;

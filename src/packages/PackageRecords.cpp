@@ -147,7 +147,8 @@ engine::Routine PackageRecords::BootCheckPackage()
     co_await engine::NextFrame{};
     m_stored.SaveJsonData();
     SetPackageStruct();
-    SortPackageList(0);
+    // In the order of the tab the command post opens on (Favorites), so it is right at once.
+    SortPackageList(m_hooks.CommandPostTab ? m_hooks.CommandPostTab() : 0);
     m_bootCheckRunning = false;
     PackageHooks::Call(m_hooks.BootPackageCheck, false);
 }

@@ -12,22 +12,23 @@ struct Moves {
     Row down;
 };
 
-// By row, in row order.
+// By row, in row order. "D" from the last line and "U" from Language wrap through the screen size
+// and usage rows, so the keys reach every row; the rest of the cycle is as it always was.
 constexpr std::array<Moves, GameSettingRows::kRowCount> kMoves{{
-    {Row::Save, Row::SensorSwap},                  // Language
+    {Row::Usage, Row::SensorSwap},                 // Language
     {Row::Language, Row::LauncherUpdate},          // Sensor swap
     {Row::SensorSwap, Row::PackageManager},        // Launcher update
     {Row::LauncherUpdate, Row::ShotSize},          // Package manager
-    {Row::PackageManager, Row::ShotSize},          // Screen size
+    {Row::Save, Row::Usage},                       // Screen size
     {Row::PackageManager, Row::EffectVolume},      // Shot size
     {Row::ShotSize, Row::BgmVolume},               // Effect volume
     {Row::EffectVolume, Row::FactoryReset},        // Background music volume
     {Row::BgmVolume, Row::Save},                   // Factory reset
     {Row::BgmVolume, Row::Save},                   // Setting reset
     {Row::BgmVolume, Row::CommandPost},            // Sensor check
-    {Row::SettingReset, Row::Language},            // Save
-    {Row::SensorCheck, Row::Language},             // Command post
-    {Row::PackageManager, Row::ShotSize},          // Usage
+    {Row::SettingReset, Row::ScreenSize},          // Save
+    {Row::SensorCheck, Row::ScreenSize},           // Command post
+    {Row::ScreenSize, Row::Language},              // Usage
 }};
 
 constexpr std::array<Row, 3> kFirstLine{Row::FactoryReset, Row::SettingReset, Row::SensorCheck};

@@ -1,11 +1,11 @@
 #pragma once
 // The row table of the game setting page: the rows top to bottom (the order of the panel's
 // children), where "U" and "D" lead from each row, the two button lines that "L" and "R" walk
-// with wrap, and which row each touch target belongs to. The screen size row is never reached by
-// "U" or "D"; a touch on a size reaches it. The usage row comes last (the panel's last row child,
-// at the bottom of the page). Like the screen size row it is passed over by "U" and "D", so the
-// keys walk the rows exactly as they did before it came; a touch or a shot on its button opens
-// the usage page, and from it "U" and "D" lead to the package manager and shot size rows.
+// with wrap, and which row each touch target belongs to. The usage row comes last (the panel's
+// last row child, at the bottom of the page). Between rows the keys move as they always did; only
+// the wrap at the end of the cycle goes on through the screen size row and the usage row before
+// it comes back to Language, so that the keypad alone reaches both: "D" from save or command post
+// goes to the screen size row, then to the usage row, then to Language ("U" the other way).
 
 #include <array>
 #include <optional>

@@ -319,6 +319,11 @@ bool LauncherUICommandPost::BusyOverlayShown() const
     return m_goPackageCheck && m_goPackageCheck->ActiveInHierarchy();
 }
 
+bool LauncherUICommandPost::GetActive() const
+{
+    return m_goCommandPostPanel && m_goCommandPostPanel->ActiveInHierarchy();
+}
+
 bool LauncherUICommandPost::AcceptsInput() const
 {
     return m_goCommandPostPanel && m_goCommandPostPanel->ActiveInHierarchy() && !BusyOverlayShown();
@@ -413,6 +418,13 @@ int LauncherUICommandPost::UIOnClick(float x, float y)
             StartTabChange(*tab, true);
             return 1;
         }
+        // The star lies on its row and is hit first: it toggles the bookmark, never runs.
+        if (const PrefabPackageItem* row = hit->Parent() ? RowOf(hit->Parent()) : nullptr; row && row->IsStar(hit)) {
+            if (!RowBlocked(hits) && ToggleBookmarkOf(hit)) {
+                return 1;
+            }
+            continue;
+        }
         if (PrefabPackageItem* item = RowOf(hit)) {
             if (RowBlocked(hits)) {
                 continue;
@@ -504,6 +516,24 @@ void LauncherUICommandPost::OnKeypadBegan(const std::string& keys)
         PageInput::PlayButton();
         OperatorLock::Instance()->Guard([this] { m_nRet = kRetQuit; });
     }
+}
+
+bool LauncherUICommandPost::ToggleBookmarkOf(engine::GameObject* star)
+{
+    auto* item = star->Parent() ? star->Parent()->GetComponent<PrefabPackageItem>() : nullptr;
+    if (!item || !ItemExists(item->index_)) {
+        return false;
+    }
+    SelectSetting(false);
+    ShowBannerSelect(false);
+    HighlightTab(nSelectTabIndex);
+    PageInput::PlayButton();
+    nSelectIndex = 1;
+    nSelectItemIndex = item->index_;
+    SelectItem();
+    item->BookMakrCheck(!item->bookmark, true);
+    UpdateArrows();
+    return true;
 }
 
 void LauncherUICommandPost::KeyDown()

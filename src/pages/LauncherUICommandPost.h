@@ -61,6 +61,8 @@ public:
     void MasterSlaveShow(bool show) { m_nRet = show ? kRetMasterCommand : 0; }
     void FirstInCPSelectFocus();
     bool BusyOverlayShown() const;
+    // The page is on screen (its panel shown).
+    bool GetActive() const;
     int UIOnClick(float x, float y);
     void OnKeypadBegan(const std::string& keys);
     int Proc() const { return m_nRet; }
@@ -91,6 +93,8 @@ private:
     PrefabPackageItem* ItemAt(int index) const;
     bool ItemExists(int index) const;
     void RunFocusedItem();
+    // A tap or shot on a row's star: that row takes the focus and its bookmark flips.
+    bool ToggleBookmarkOf(engine::GameObject* star);
     void FocusBanner();
     void SelectItem();
     void UnselectAllItems();

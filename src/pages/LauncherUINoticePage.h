@@ -34,6 +34,8 @@ public:
     void ErrorMessage(int code, std::optional<std::string> text);
     void SetActive(bool isActive);
     void Close();
+    // The answer that changes nothing (no, close): the callback hears 10 and the popup closes.
+    void AnswerSafely() { AnswerAndClose(kAnswerNo); }
     int UIOnClick(float x, float y);
     void OnKeypadBegan(const std::string& keys);
     int Proc() const { return m_nRet; }

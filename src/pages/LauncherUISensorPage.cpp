@@ -232,6 +232,13 @@ void LauncherUISensorPage::OnKeypadBegan(const std::string& keys)
         PageInput::PlayButton();
         return;
     }
+    // The keypad's way to the accuracy check: three buttons at once, a chord that a check of
+    // the buttons has no need of (and the one the keyboard also gives).
+    if (keys == "SLR") {
+        m_nRet = 2;
+        PageInput::PlayButton();
+        return;
+    }
     PageInput::PlayButton();
     WhiteImages();
     if (!keys.empty() && keys.front() == '!') {

@@ -3,7 +3,7 @@
 // "E1" status, or all four for a shot on an empty spot), the arcade buttons and the card reader
 // show that they register, and the connection of the sensor board and the keypad is shown every
 // frame while the page is open. A result stays 5 s, then the prompts come back. Back (tap or
-// "SM") reports 1; the accuracy check button reports 2.
+// "SM") reports 1; the accuracy check button (or "SLR") reports 2.
 
 #include "engine/Routine.h"
 #include "engine/Singleton.h"

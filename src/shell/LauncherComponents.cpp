@@ -5,6 +5,8 @@
 #include "pages/GameSettingPage.h"
 #include "pages/LauncherUIAccuracyPage.h"
 #include "pages/LauncherUIAnnouncementPage.h"
+#include "pages/LauncherUIAttractPage.h"
+#include "pages/LauncherUIClosedPage.h"
 #include "pages/LauncherUIBootPage.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUIMasterCommand.h"
@@ -41,6 +43,8 @@ void RegisterLauncherComponents()
     ComponentRegistry::Register<LauncherUIUpdatePage>("LauncherUIUpdatePage");
     ComponentRegistry::Register<LauncherUIOperatorLockPage>("LauncherUIOperatorLockPage");
     ComponentRegistry::Register<LauncherUIUsagePage>("LauncherUIUsagePage");
+    ComponentRegistry::Register<LauncherUIAttractPage>("LauncherUIAttractPage");
+    ComponentRegistry::Register<LauncherUIClosedPage>("LauncherUIClosedPage");
     ComponentRegistry::Register<ZRTime>("ZRTime");
     ComponentRegistry::Register<PrefabBulletAnim>("PrefabBulletAnim");
     ComponentRegistry::Register<FadeController>("FadeController");

@@ -13,6 +13,8 @@
 #include "pages/GameSettingPage.h"
 #include "pages/LauncherUIAccuracyPage.h"
 #include "pages/LauncherUIAnnouncementPage.h"
+#include "pages/LauncherUIAttractPage.h"
+#include "pages/LauncherUIClosedPage.h"
 #include "pages/LauncherUIBootPage.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUIMasterCommand.h"
@@ -27,10 +29,12 @@
 #include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
 #include "shell/BoardWatch.h"
+#include "shell/IdleWatch.h"
 #include "shell/InputDisplay.h"
 #include "shell/MainLoopTransitions.h"
 #include "shell/OperatorLock.h"
 #include "shell/UpdateRunHooks.h"
+#include "shell/VenueHours.h"
 #include "shell/ZRTime.h"
 #include "storage/Config.h"
 #include "storage/StoredDocuments.h"
@@ -212,6 +216,8 @@ void LauncherMainScript::Start()
     WithInstance<LauncherUIBootPage>([](auto& p) { p.SetCallbackJsonData(); });
     StartRoutine(CoProc());
     StartRoutine(FullScreenCheck());
+    IdleWatch::Instance();
+    VenueHours::Instance();
     world.GetResources().UnloadUnused();
     bIsRunLauncher = true;
     DropCaches();
@@ -301,6 +307,8 @@ void LauncherMainScript::InitPages()
     WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUIOperatorLockPage>([](auto& p) { p.StartA(); });
     WithInstance<LauncherUIUsagePage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIAttractPage>([](auto& p) { p.StartA(); });
+    WithInstance<LauncherUIClosedPage>([](auto& p) { p.StartA(); });
 }
 
 void LauncherMainScript::ClosePages()
@@ -318,6 +326,8 @@ void LauncherMainScript::ClosePages()
     WithInstance<LauncherUIPackageManagerPage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUIOperatorLockPage>([](auto& p) { p.Close(); });
     WithInstance<LauncherUIUsagePage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIAttractPage>([](auto& p) { p.Close(); });
+    WithInstance<LauncherUIClosedPage>([](auto& p) { p.Close(); });
 }
 
 engine::Routine LauncherMainScript::CoProc()
@@ -564,7 +574,7 @@ bool LauncherMainScript::InputAccepted() const
 
 void LauncherMainScript::OnTouchesEnded(float x, float y)
 {
-    if (InputAccepted()) {
+    if (InputAccepted() && IdleWatch::Instance()->NoteInput() && VenueHours::Instance()->PassTap()) {
         WithInstance<OperatorLock>([](auto& l) { l.NoteInput(); });
         RouteByState([x, y](auto& page) { page.UIOnClick(x, y); });
     }
@@ -572,7 +582,7 @@ void LauncherMainScript::OnTouchesEnded(float x, float y)
 
 void LauncherMainScript::OnKeypadBegan(const std::string& keys)
 {
-    if (InputAccepted()) {
+    if (InputAccepted() && IdleWatch::Instance()->NoteInput() && VenueHours::Instance()->PassKeys(keys)) {
         WithInstance<OperatorLock>([](auto& l) { l.NoteInput(); });
         RouteByState([&keys](auto& page) { page.OnKeypadBegan(keys); });
     }
@@ -584,6 +594,7 @@ void LauncherMainScript::OnApplicationFocus(bool focused)
         return;
     }
     bHasFocus = focused;
+    WithInstance<IdleWatch>([focused](auto& w) { w.SetLauncherShown(focused); });
     if (!focused) {
         // A content took the screen: it gets both serial lines, the internal one first, and the
         // detection log as it stands now (saves wait for their interval otherwise).

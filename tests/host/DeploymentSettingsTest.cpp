@@ -60,6 +60,32 @@ TEST(DeploymentSettingsTest, TheAccuracyToleranceTakesWholeAndDecimalMillimetres
     }
 }
 
+// The venue's table: idle times in whole seconds (0 switches each off), the opening hours as
+// text (the launcher reads the ranges) and the closed page's text.
+TEST(DeploymentSettingsTest, TheVenueTableHasItsDefaultsAndItsRanges)
+{
+    std::string error;
+    const auto defaults = DeploymentSettings::Parse(Minimal(""), "/tmp", "test.toml", error);
+    ASSERT_TRUE(defaults) << error;
+    EXPECT_EQ(defaults->venueIdleReturnSeconds, 120);
+    EXPECT_EQ(defaults->venueAttractAfterSeconds, 300);
+    EXPECT_EQ(defaults->venueOpen, "");
+    EXPECT_EQ(defaults->venueClosedText, "CLOSED");
+    const auto set = DeploymentSettings::Parse(
+        Minimal("[venue]\nidle_return_s = 0\nattract_after_s = 45\nopen = \"09:00-22:00\"\nclosed_text = \"BACK AT 9\"\n"),
+        "/tmp", "test.toml", error);
+    ASSERT_TRUE(set) << error;
+    EXPECT_EQ(set->venueIdleReturnSeconds, 0);
+    EXPECT_EQ(set->venueAttractAfterSeconds, 45);
+    EXPECT_EQ(set->venueOpen, "09:00-22:00");
+    EXPECT_EQ(set->venueClosedText, "BACK AT 9");
+    for (const char* text : {"[venue]\nidle_return_s = -1\n", "[venue]\nattract_after_s = 86401\n",
+                             "[venue]\nopen = 9\n", "[venue]\nidle_return_s = \"120\"\n"}) {
+        EXPECT_FALSE(DeploymentSettings::Parse(Minimal(text), "/tmp", "test.toml", error)) << text;
+        EXPECT_NE(error.find("[venue]"), std::string::npos) << error;
+    }
+}
+
 TEST(DeploymentSettingsTest, BadInputIsRefusedWithAClearMessage)
 {
     struct Case {

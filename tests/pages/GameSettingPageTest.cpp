@@ -124,7 +124,7 @@ TEST_F(GameSettingTest, UpDownLeftAndRightFollowTheRowTable)
         const char* sound;
     };
     const std::vector<Move> moves{
-        {Row::Language, "U", Row::Save, "Move"},
+        {Row::Language, "U", Row::Usage, "Move"},  // the wrap goes through the usage row
         {Row::Language, "D", Row::SensorSwap, "Move"},
         {Row::SensorSwap, "U", Row::Language, "Move"},
         {Row::SensorSwap, "D", Row::LauncherUpdate, "Move"},
@@ -132,8 +132,8 @@ TEST_F(GameSettingTest, UpDownLeftAndRightFollowTheRowTable)
         {Row::LauncherUpdate, "D", Row::PackageManager, "Move"},
         {Row::PackageManager, "U", Row::LauncherUpdate, "Move"},
         {Row::PackageManager, "D", Row::ShotSize, "Move"},  // the screen size row is passed over
-        {Row::ScreenSize, "U", Row::PackageManager, "Move"},
-        {Row::ScreenSize, "D", Row::ShotSize, "Move"},
+        {Row::ScreenSize, "U", Row::Save, "Move"},
+        {Row::ScreenSize, "D", Row::Usage, "Move"},
         {Row::ShotSize, "U", Row::PackageManager, "Move"},
         {Row::ShotSize, "D", Row::EffectVolume, "Move"},
         {Row::EffectVolume, "U", Row::ShotSize, "Move"},
@@ -147,12 +147,12 @@ TEST_F(GameSettingTest, UpDownLeftAndRightFollowTheRowTable)
         {Row::SensorCheck, "U", Row::BgmVolume, "Move"},
         {Row::SensorCheck, "D", Row::CommandPost, "Move"},
         {Row::Save, "U", Row::SettingReset, "Move"},
-        {Row::Save, "D", Row::Language, "Move"},
+        {Row::Save, "D", Row::ScreenSize, "Move"},  // the wrap reaches the screen size row
         {Row::CommandPost, "U", Row::SensorCheck, "Move"},
-        {Row::CommandPost, "D", Row::Language, "Move"},
-        // The usage row, reached by a touch, leads on as its neighbours do; "L" and "R" keep it.
-        {Row::Usage, "U", Row::PackageManager, "Move"},
-        {Row::Usage, "D", Row::ShotSize, "Move"},
+        {Row::CommandPost, "D", Row::ScreenSize, "Move"},
+        // The usage row closes the cycle; "L" and "R" keep it.
+        {Row::Usage, "U", Row::ScreenSize, "Move"},
+        {Row::Usage, "D", Row::Language, "Move"},
         {Row::Usage, "R", Row::Usage, "Button"},
         // The button lines, wrapping at their ends.
         {Row::FactoryReset, "R", Row::SettingReset, "Move"},
@@ -179,8 +179,11 @@ TEST_F(GameSettingTest, UpDownLeftAndRightFollowTheRowTable)
     // The highlight of a button row is its select image; of a slider row, the slider's.
     page->nSelectIndex = Row::Language;
     Key("U");
-    EXPECT_TRUE(Shown(kRows + "Save/Select Image"));
+    EXPECT_TRUE(Shown(kRows + "Usage/Select Image"));
     EXPECT_FALSE(Shown(kRows + "Language/Select Image"));
+    Key("U");
+    Key("U");
+    EXPECT_TRUE(Shown(kRows + "Save/Select Image"));
     Key("U");
     Key("U");
     EXPECT_EQ(page->nSelectIndex, Row::BgmVolume);

@@ -19,6 +19,7 @@
 #include "pages/LauncherUINoticePage.h"
 #include "pages/LauncherUIOperatorLockPage.h"
 #include "pages/LauncherUISettingPage.h"
+#include "shell/IdleWatch.h"
 #include "shell/LauncherMainScript.h"
 #include "shell/OperatorLock.h"
 #include "shell/ZRTime.h"
@@ -67,6 +68,12 @@ public:
     }
     Secrets(const Secrets&) = delete;
     Secrets& operator=(const Secrets&) = delete;
+};
+
+// The venue's idle return and attract loop off for one test (they are process-wide settings).
+struct IdleOff {
+    IdleOff() { IdleWatch::SetTimes(0, 0); }
+    ~IdleOff() { IdleWatch::SetTimes(IdleWatch::kDefaultIdleReturnSeconds, IdleWatch::kDefaultAttractSeconds); }
 };
 
 // The lock's own log lines (other lines hold random folder names).
@@ -242,11 +249,12 @@ TEST(OperatorLockTest, TwoMinutesWithoutInputCloseTheLock)
     EXPECT_TRUE(device.PinPageShown());
 }
 
-// A page reached from the settings stays while the operator is on it; coming back to the
-// settings after the lock has closed leads to the command post.
+// With the venue's idle return off, a page reached from the settings stays while the operator is
+// on it; coming back to the settings after the lock has closed leads to the command post.
 TEST(OperatorLockTest, BackFromThePackageManagerAfterTheLockClosedLeadsToTheCommandPost)
 {
     Secrets secrets(true, false);
+    IdleOff idleOff;
     TempDir storage;
     LockedLauncher device(AtStorage(storage.Path()));
     device.TapSettingsButton();
@@ -264,6 +272,7 @@ TEST(OperatorLockTest, BackFromThePackageManagerAfterTheLockClosedLeadsToTheComm
 TEST(OperatorLockTest, FiveWrongPinsLockThePinOutForFiveMinutesAcrossRestarts)
 {
     Secrets secrets(true, false);
+    IdleOff idleOff;  // the PIN page waits out the lock-out
     TempDir storage;
     {
         LockedLauncher device(AtStorage(storage.Path()));

@@ -69,7 +69,8 @@ TEST(SettingsScreenshotTest, GameSettingPageAndSensorCheck)
     GameSettingPage* page = GameSettingPage::Instance();
     std::function<void()> ended;
     page->UpdateCheck = [&](std::function<void()> done) { ended = std::move(done); };
-    for (const char* keys : {"D", "D", "D", "S"}) {
+    // From save over the screen size and usage rows, Language and the sensor swap.
+    for (const char* keys : {"D", "D", "D", "D", "D", "S"}) {
         script->OnKeypadBegan(keys);
     }
     launcher.Step(3);
