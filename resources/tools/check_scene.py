@@ -95,7 +95,7 @@ COLLIDERS = (
     ["Canvas/CommandPostUIPanel/" + n for n in ["Setting Image", "NOTICE_Banner"] + LIST_CHROME] +
     ["Canvas/CommandPostUIPanel/Tab Background Image/" + n for n in ("Tab 0 Recent", "Tab 1 Favorites", "Tab 2 A-Z")] +
     ["Canvas/Network Packages/NetGame Object/Mater Image", "Canvas/Network Packages/NetGame Object/Slave Image",
-     "Canvas/Network Packages/Network Back Btn Image"] +
+     "Canvas/Network Packages/Network Back Btn Image", "Canvas/Network Packages/Title GameObject/Title Image"] +
     ["Canvas/AnnouncementUIPanel/" + n for n in ("Prev_Img", "Next_Img", "Back Image")] +
     ["Canvas/Setting Panel/GameSettingPanel/" + n for n in SETTING_TARGETS] +
     ["Canvas/SensorCheck Panel/Back Image", "Canvas/SensorCheck Panel/Accuracy Image"] +

@@ -316,7 +316,7 @@ def master_command_panel():
         obj("Dialog", (0, 40), (940, 1300), [image("Common/Dialog_Network")]),
         label("NETWORK GAME   네트워크 게임", 38, ACCENT, (0, 40 + 650 - 58), (880, 60), name="Title Text"),
         obj("Title GameObject", (0, 330), (800, 300), children=[
-            obj("Title Image", (0, 0), (800, 300), [image("Network/Title_Empty", preserveAspect=True)]),
+            obj("Title Image", (0, 0), (800, 300), [image("Network/Title_Empty", preserveAspect=True), collider()]),
         ]),
         obj("NetGame Object", (0, -120), (900, 420), children=[
             variant("Mater Image", "Network/Master", -210, "Mater Select Image", "MASTER", "마스터"),
