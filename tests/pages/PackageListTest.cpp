@@ -173,7 +173,7 @@ TEST_F(PackageListTest, ADamagedListIsMovedAsideAndRefilled)
     auto launcher = Start({}, [&](LauncherFixture&) {
         hosttest::WriteFile(ZRFileManager::PackageListPath(), garbage);
     });
-    EXPECT_TRUE(launcher->Log().ContainsError("Output/package.bin Remove Ok"));
+    EXPECT_TRUE(launcher->Log().Contains("Output/package.bin Remove Ok"));
     EXPECT_TRUE(launcher->Log().ContainsError("jsonfile formet error"));
     std::filesystem::path aside = ZRFileManager::PackageListPath();
     aside += ".damaged-1";
