@@ -185,3 +185,8 @@ void PrefabPackageItem::OnDestroy()
     type = 0;
     key.clear();
 }
+
+bool PrefabPackageItem::IsStar(const engine::GameObject* hit) const
+{
+    return BookMarkIcon && hit == &BookMarkIcon->Object();
+}

@@ -42,7 +42,7 @@ public:
     const std::string& Package() const { return package; }
     bool IsShown() const;
     // The hit object is this row's bookmark star.
-    bool IsStar(const engine::GameObject* hit) const { return BookMarkIcon && hit == &BookMarkIcon->Object(); }
+    bool IsStar(const engine::GameObject* hit) const;
     bool bookmark = false;
     int index_ = 0;
     int type = 0;  // 0 an ordinary content, 1 a network title

@@ -402,6 +402,12 @@ void LauncherMainScript::LeaveOverlay(GAME_STATE overlay, std::optional<GAME_STA
     }
 }
 
+std::optional<GAME_STATE> LauncherMainScript::StateUnder(GAME_STATE overlay)
+{
+    const auto covered = statesUnderOverlays.find(overlay);
+    return covered == statesUnderOverlays.end() ? std::nullopt : std::optional(covered->second);
+}
+
 engine::Routine LauncherMainScript::FullScreenCheck()
 {
     co_await engine::WaitSeconds{kGateSeconds};

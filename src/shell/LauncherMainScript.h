@@ -38,6 +38,8 @@ public:
     // eLastGAME_STATE). Each overlay remembers its own, as a popup may open over the PIN page.
     static void EnterOverlay(GAME_STATE overlay);
     static void LeaveOverlay(GAME_STATE overlay, std::optional<GAME_STATE> returnTo = std::nullopt);
+    // The state the overlay covers (or covered when it was last shown).
+    static std::optional<GAME_STATE> StateUnder(GAME_STATE overlay);
 
     float cleanTime = 0;
     bool bIsRunLauncher = false;

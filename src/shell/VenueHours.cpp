@@ -6,7 +6,6 @@
 #include "pages/LauncherUIClosedPage.h"
 #include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUINoticePage.h"
-#include "pages/LauncherUIOperatorLockPage.h"
 #include "pages/LauncherUIUpdatePage.h"
 #include "shell/IdleWatch.h"
 #include "shell/LauncherMainScript.h"
@@ -70,9 +69,9 @@ bool VenueHours::ClosedPageWanted() const
         return false;
     }
     const GAME_STATE state = LauncherMainScript::eGAME_STATE;
-    const LauncherUIOperatorLockPage* lock = LauncherUIOperatorLockPage::Instance();
     return state == GAME_STATE::COMMANDPOST ||
-           (state == GAME_STATE::OPERATORLOCK && lock && lock->eLastGAME_STATE == GAME_STATE::COMMANDPOST);
+           (state == GAME_STATE::OPERATORLOCK &&
+            LauncherMainScript::StateUnder(GAME_STATE::OPERATORLOCK) == GAME_STATE::COMMANDPOST);
 }
 
 void VenueHours::Update()
