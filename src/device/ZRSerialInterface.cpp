@@ -58,9 +58,6 @@ ZRSerialInterface::~ZRSerialInterface()
     if (m_serial) {
         m_serial->Release();
     }
-    if (m_health) {
-        m_health->Flush();
-    }
 }
 
 void ZRSerialInterface::StartA()
@@ -100,6 +97,10 @@ void ZRSerialInterface::OnDestroy()
 {
     if (m_serial) {
         m_serial->Release();
+    }
+    // Stored now, while the storage root is still the one the shots belong to.
+    if (m_health) {
+        m_health->Flush();
     }
 }
 

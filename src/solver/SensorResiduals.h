@@ -6,6 +6,10 @@
 // arrives late by a constant delay shows that delay as its residual; with all four agreeing every
 // residual stays within the board's rounding.
 //
+// Four counts hold one check beyond the point and the offset, so a single shot cannot say which
+// sensor is off: a late sensor also spoils the point that each of the others is checked against,
+// and their residuals grow with it. A missing sensor, by contrast, is always its own.
+//
 // A sensor that did not hear the shot reports a count that no point of the frame can give
 // (negative, or beyond the longest difference the frame allows); it counts as missing, and the
 // sensors whose three companions are not all present get no residual for that shot.
