@@ -25,7 +25,6 @@
 #include "shell/LauncherMainScript.h"
 #include "shell/OperatorLock.h"
 #include "storage/LibAES256.h"
-#include "storage/SensorHealthRule.h"
 #include "storage/ZRFileManager.h"
 
 #include <CLI/CLI.hpp>
@@ -225,9 +224,6 @@ int Run(const Options& options)
     }
     ZRFileManager::SetStorageRoot(settings->sharedRoot);
     LauncherUIAccuracyPage::fToleranceMm = settings->accuracyToleranceMm;
-    SensorHealthRule::thresholds = {settings->healthResidualFactor, settings->healthResidualMarginCounts,
-                                    settings->healthMissingMargin, settings->healthFaultyMissingRate,
-                                    settings->healthMinShots};
     if (std::string error; !OperatorLock::SetSecrets(settings->operatorPinHash, settings->operatorCardHashes, error)) {
         std::cerr << "vlx-launcher: " << error << "\n";
         return 2;

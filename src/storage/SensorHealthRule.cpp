@@ -8,8 +8,6 @@ constexpr std::int64_t kLongestWalk = 366;
 
 }  // namespace
 
-SensorHealthRule::Thresholds SensorHealthRule::thresholds;
-
 const char* SensorHealthRule::StateText(State state)
 {
     switch (state) {

@@ -46,6 +46,4 @@ public:
     // The figures of one sensor over the days first..last, both included.
     static SensorHealthFigures Pooled(const std::vector<SensorHealthDay>& days, std::size_t sensor,
                                       std::int64_t first, std::int64_t last);
-
-    static Thresholds thresholds;  // set at start from the deployment settings
 };
