@@ -1,6 +1,7 @@
 #include "device/ZRSerialInterface.h"
 
 #include "device/DeviceLinkSetup.h"
+#include "device/SensorHealthRecorder.h"
 #include "device/SerialQueue.h"
 #include "device/ZRSerial.h"
 #include "device/ZRSerialMsgKeypad.h"
@@ -73,6 +74,7 @@ void ZRSerialInterface::StartA()
     m_listRecvError = std::make_unique<SerialQueue<SRecvError>>(kMaxQueuedRecords);
     m_listRecvJson = std::make_unique<SerialQueue<SRecvJson>>(kMaxQueuedRecords);
     m_listLogUpdate = std::make_unique<SerialQueue<DetectionLogUpdate>>(kMaxQueuedLogUpdates);
+    m_health = std::make_unique<SensorHealthRecorder>();
     m_bActive = true;
     StartRoutine(CoDispatchSensor());
     StartRoutine(CoDispatchKeypad());
@@ -95,6 +97,10 @@ void ZRSerialInterface::OnDestroy()
 {
     if (m_serial) {
         m_serial->Release();
+    }
+    // Stored now, while the storage root is still the one the shots belong to.
+    if (m_health) {
+        m_health->Flush();
     }
 }
 
@@ -189,6 +195,7 @@ void ZRSerialInterface::ReceiveSensor(const std::string& msg)
     if (ZRSerialMsgSensor::FirstKeyIs(json, "E1")) {
         if (ZRSerialMsgSensor::IsE1(json)) {
             m_listRecvError->Enqueue(SRecvError {ZRSerialMsgSensor::nSensorErrorCode});
+            m_health->Status(ZRSerialMsgSensor::nSensorErrorCode);
             if (counting) {
                 m_listLogUpdate->Enqueue({DetectionLogUpdate::Kind::Error, {}});
             }
@@ -203,14 +210,18 @@ void ZRSerialInterface::ReceiveSensor(const std::string& msg)
     if (ZRSerialMsgSensor::FirstKeyIs(json, "ERR") || ZRSerialMsgSensor::FirstKeyIs(json, "RESET")) {
         return;  // a code that does not convert ends the message
     }
-    if (!ZRSerialMsgSensor::GetTemp(json)) {
+    const std::optional<double> temperature = ZRSerialMsgSensor::GetTemp(json);
+    if (!temperature) {
         return;
     }
-    const std::optional<std::array<double, 2>> point = ZRSerialMsgSensor::ToPosition(json);
+    ZRSerialMsgSensor::SolverInput input;
+    const std::optional<std::array<double, 2>> point = ZRSerialMsgSensor::ToPosition(json, &input);
     if (!point) {
         return;
     }
     m_listRecvSensor->Enqueue(SRecvSensor {static_cast<float>((*point)[0]), static_cast<float>((*point)[1])});
+    // 0 is what the board's temperature reads as when it is missing or unusable.
+    m_health->Shot(input, *temperature != 0);
     if (counting) {
         m_listLogUpdate->Enqueue({DetectionLogUpdate::Kind::Detection, {}});
     }

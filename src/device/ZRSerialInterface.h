@@ -30,6 +30,7 @@ struct SRecvJson;
 struct DetectionLogUpdate;
 struct SSerial;
 class ZRSerial;
+class SensorHealthRecorder;
 template <typename T>
 class SerialQueue;
 
@@ -111,6 +112,7 @@ private:
     std::unique_ptr<SerialQueue<SRecvError>> m_listRecvError;
     std::unique_ptr<SerialQueue<SRecvJson>> m_listRecvJson;
     std::unique_ptr<SerialQueue<DetectionLogUpdate>> m_listLogUpdate;
+    std::unique_ptr<SensorHealthRecorder> m_health;
 
     mutable std::mutex m_nameLock;  // the port names are written on the reading thread
     std::string strSensorName;

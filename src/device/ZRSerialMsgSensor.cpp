@@ -198,7 +198,7 @@ std::optional<double> ZRSerialMsgSensor::GetTemp(const Json* json)
     return *value;
 }
 
-std::optional<std::array<double, 2>> ZRSerialMsgSensor::ToPosition(const Json* json)
+std::optional<std::array<double, 2>> ZRSerialMsgSensor::ToPosition(const Json* json, SolverInput* input)
 {
     if (!json || !json->is_object()) {
         return std::nullopt;
@@ -245,6 +245,9 @@ std::optional<std::array<double, 2>> ZRSerialMsgSensor::ToPosition(const Json* j
     NewMath* solver = NewMath::Instance();
     if (!solver) {
         return std::nullopt;
+    }
+    if (input) {
+        *input = {counts, settings.SB, temp, inch, subType};
     }
     const std::array<double, 2> point = solver->PositionXY(counts[0], counts[1], counts[2], counts[3], temp, inch, subType);
     for (double v : point) {

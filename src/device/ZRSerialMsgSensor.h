@@ -63,7 +63,15 @@ public:
     // The screen point of a shot: (x, -y) in whole pixels, origin top left, y negated so that the
     // receiver adds the screen height. None without the four channels "C1".."C4" as the first
     // four members, or when a value or the solved point does not fit.
-    static std::optional<std::array<double, 2>> ToPosition(const Json* json);
+    // input, when given, receives what the solver was given (for the sensors' health).
+    struct SolverInput {
+        std::array<int, 4> counts {};  // the solver's a, b, c, d
+        bool swapped = false;          // SB: a, b, c, d are C3, C4, C1, C2
+        double temp = 0;
+        int inch = 0;
+        int subType = 0;
+    };
+    static std::optional<std::array<double, 2>> ToPosition(const Json* json, SolverInput* input = nullptr);
 
     // The nearest whole pixel, ties to even (540.5 -> 540, 541.5 -> 542, -2.5 -> -2).
     static double RoundPixel(double value);

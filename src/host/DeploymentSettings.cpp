@@ -172,6 +172,11 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     }
     s.packagedLauncherDir = Resolve(baseDir, read.Text("launcher_update", "packaged_dir", ""));
     s.accuracyToleranceMm = read.Decimal("accuracy", "tolerance_mm", 10.0, 0.1, 1000.0);
+    s.healthResidualFactor = read.Decimal("health", "residual_factor", 2.0, 1.0, 100.0);
+    s.healthResidualMarginCounts = read.Decimal("health", "residual_margin_counts", 15.0, 0.0, 10000.0);
+    s.healthMissingMargin = read.Decimal("health", "missing_margin", 0.05, 0.0, 1.0);
+    s.healthFaultyMissingRate = read.Decimal("health", "faulty_missing_rate", 0.5, 0.0, 1.0);
+    s.healthMinShots = static_cast<int>(read.Number("health", "min_shots", 20, 1, 1000000));
     // A PIN typed here by mistake must not be printed back.
     s.operatorPinHash = read.Secret("operator", "pin_hash", "a hash text as vlx-tool operator set-pin writes it");
     s.operatorCardHashes = read.Texts("operator", "card_hashes", {});

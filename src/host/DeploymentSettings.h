@@ -61,6 +61,13 @@ struct DeploymentSettings {
     // [accuracy]: how far off, in mm, a point of the accuracy check may land.
     double accuracyToleranceMm = 10.0;
 
+    // [health]: when a sensor counts as DEGRADING or FAULTY (see docs/sensor-health.md).
+    double healthResidualFactor = 2.0;
+    double healthResidualMarginCounts = 15.0;
+    double healthMissingMargin = 0.05;
+    double healthFaultyMissingRate = 0.5;
+    int healthMinShots = 20;
+
     // [operator]: the operator lock's PIN and staff cards, each only as a salted slow hash text
     // (vlx-tool operator writes them). Nothing set leaves the settings and "SLR" open to everyone.
     std::string operatorPinHash;

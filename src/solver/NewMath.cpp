@@ -8,7 +8,9 @@ void NewMath::SetMathConfig(const nlohmann::ordered_json& jObject)
         return;
     }
     std::lock_guard lock(m_lock);
-    m_solver.SetSetting(jObject);
+    if (m_solver.SetSetting(jObject)) {
+        m_profile = KestrionMath::SensorProfile::Parse(jObject);
+    }
 }
 
 std::array<double, 2> NewMath::PositionXY(int a, int b, int c, int d, double temp, int inch, int subType)
@@ -23,4 +25,10 @@ KestrionMath::NewMath NewMath::Snapshot() const
 {
     std::lock_guard lock(m_lock);
     return m_solver;
+}
+
+std::optional<KestrionMath::SensorProfile> NewMath::Profile() const
+{
+    std::lock_guard lock(m_lock);
+    return m_profile;
 }

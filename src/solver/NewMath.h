@@ -13,6 +13,7 @@
 
 #include <array>
 #include <mutex>
+#include <optional>
 
 class NewMath : public engine::Singleton<NewMath> {
 public:
@@ -24,8 +25,11 @@ public:
 
     // A copy of the solver's state, for diagnostics.
     KestrionMath::NewMath Snapshot() const;
+    // The profile applied last, for the forward model that checks the sensors; none before one.
+    std::optional<KestrionMath::SensorProfile> Profile() const;
 
 private:
     mutable std::mutex m_lock;
     KestrionMath::NewMath m_solver;
+    std::optional<KestrionMath::SensorProfile> m_profile;
 };

@@ -5,6 +5,8 @@
 // table, and run shots through the solver. Each
 // returns the program's exit code (0 on success) and writes its errors to err.
 
+#include "storage/SensorHealthRule.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -32,6 +34,11 @@ public:
     // 30 days, and the runs per day) as of nowSeconds, as text or as CSV. A missing usage
     // document is an empty table; a damaged or unreadable one is an error.
     static int Usage(bool csv, std::int64_t nowSeconds, std::ostream& out, std::ostream& err);
+    // Each sensor's state and the date it began, today's figures and the last 30 days' (shots,
+    // missing rate, mean and 95th percentile residual, faulty flags, temperature range) from the
+    // health document as of nowSeconds, as text or as CSV. A missing document is no days.
+    static int Health(bool csv, std::int64_t nowSeconds, const SensorHealthRule::Thresholds& thresholds,
+                      std::ostream& out, std::ostream& err);
 
     struct SolveOptions {
         std::optional<std::string> profile;  // a plain JSON file or a profile name

@@ -124,6 +124,14 @@ if(NOT text MATCHES "\nE2E GAME  +1  +0:01:02  +0:01:02\n")
   message(FATAL_ERROR "usage: ${text}")
 endif()
 
+# Health: no document is no days, every sensor OK with no date.
+run_tool(text ARGS health --csv)
+expect_equal("${text}" "day,sensor,state,shots,missing,missing_percent,mean_residual,p95_residual,errors,temp_min,temp_max\n" "health without a document")
+run_tool(text ARGS health)
+if(NOT text MATCHES "^SENSOR HEALTH ON [0-9-]+ .*\n4 +OK +- +0 ")
+  message(FATAL_ERROR "health: ${text}")
+endif()
+
 # Command lines the tool cannot take: exit 2 and a line naming the bad word and its command.
 function(expect_refused code text)
   execute_process(COMMAND "${TOOL}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -57,6 +57,8 @@ int main(int argc, char** argv)
     bool csv = false;
     CLI::App* usage = app.add_subcommand("usage", "runs and playing times of the contents (today, 7 and 30 days)");
     usage->add_flag("--csv", csv, "print the table as CSV");
+    CLI::App* health = app.add_subcommand("health", "each sensor's state, today's figures and its last 30 days");
+    health->add_flag("--csv", csv, "print the days as CSV");
 
     MaintenanceCommands::SolveOptions solve;
     CLI::App* solveCommand = app.add_subcommand(
@@ -192,6 +194,13 @@ int main(int argc, char** argv)
     }
     if (usage->parsed()) {
         return MaintenanceCommands::Usage(csv, static_cast<std::int64_t>(std::time(nullptr)), std::cout, std::cerr);
+    }
+    if (health->parsed()) {
+        const SensorHealthRule::Thresholds thresholds {
+            deployment->healthResidualFactor, deployment->healthResidualMarginCounts, deployment->healthMissingMargin,
+            deployment->healthFaultyMissingRate, deployment->healthMinShots};
+        return MaintenanceCommands::Health(csv, static_cast<std::int64_t>(std::time(nullptr)), thresholds, std::cout,
+                                           std::cerr);
     }
     return MaintenanceCommands::Solve(solve, std::cin, std::cout, std::cerr);
 }
