@@ -6,6 +6,7 @@
 #include "packages/Installer.h"
 #include "packages/PackageNames.h"
 #include "packages/PackageRecords.h"
+#include "packages/ServerAnswer.h"
 #include "storage/ZRFileManager.h"
 
 using packagenames::TextMember;
@@ -63,7 +64,8 @@ void DownloadQueue::NextQueuedOrFinish()
         apkList.pop_front();
         // The reset shows no per-content lines; the name is the one a failure is reported under.
         m_installer.SetContentName(std::filesystem::path(installer).filename().string());
-        m_installer.InstallPackage(installer);
+        // The factory set may hold any content, never the launcher.
+        m_installer.InstallPackage(installer, {});
         return;
     }
     if (apkList.empty()) {
@@ -108,9 +110,16 @@ engine::Routine DownloadQueue::GetInstallItem(std::string name)
         auto answered = engine::WaitUntil([request] { return request->IsDone(); });
         co_await answered;
     }
-    const Json answer = request && request->IsSuccess() ? Json::parse(request->Text(), nullptr, false) : Json();
+    const Json answer = request && request->IsSuccess() ? ServerAnswer::Parse(request->Text(), "VLX.GetInstallItem.php") : Json();
     if (!answer.is_object() || TextMember(answer, "uri").empty() || TextMember(answer, "fullname").empty()) {
         engine::Log::Info("NetworkError");
+        JobFailed(false, std::nullopt);
+        co_return;
+    }
+    // The installer must be the content the operator chose; its records are kept by that name.
+    if (TextMember(answer, "fullname") != name) {
+        engine::Log::Error("the server answers {} for the content {}; nothing is installed",
+                           TextMember(answer, "fullname"), name);
         JobFailed(false, std::nullopt);
         co_return;
     }
@@ -199,11 +208,16 @@ engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullna
     }
     bIsItemCheck = itemCheck;
     std::string name;
+    host::ContentExpectation expected;
     if (!fullname.empty()) {
         apkList.clear();
         name = fullname;
+        expected.name = fullname;
     } else {
-        name = OfferedName(saveName);
+        // The entry that queued the address names the content; it is the save name's entry
+        // unless the address belongs to another content.
+        expected = ExpectedFor(uri, saveName);
+        name = expected.name;
     }
     m_installer.SetContentName(name);
     PackageHooks::Call(m_hooks.ProgressText, name, progresslines::kTextDownload);
@@ -215,19 +229,26 @@ engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullna
     PackageHooks::Call(m_hooks.ProgressText, std::nullopt, progresslines::kTextDownloadComplete);
     co_await engine::NextFrame{};
     co_await engine::NextFrame{};
-    m_installer.InstallPackage(target->string());
+    m_installer.InstallPackage(target->string(), expected);
 }
 
-std::string DownloadQueue::OfferedName(const std::string& saveName) const
+host::ContentExpectation DownloadQueue::ExpectedFor(const std::string& uri, const std::string& saveName) const
 {
-    if (!GetUserPackageData.is_object() || !GetUserPackageData.contains("package") ||
-        !GetUserPackageData["package"].is_array()) {
-        return {};
-    }
-    for (const Json& entry : GetUserPackageData["package"]) {
-        if (entry.is_object() && TextMember(entry, "name") == saveName) {
-            return TextMember(entry, "fullname");
+    const Json* byName = nullptr;
+    if (GetUserPackageData.is_object() && GetUserPackageData.contains("package") &&
+        GetUserPackageData["package"].is_array()) {
+        for (const Json& entry : GetUserPackageData["package"]) {
+            if (!entry.is_object()) {
+                continue;
+            }
+            if (TextMember(entry, "uri") == uri) {
+                return {TextMember(entry, "fullname"), TextMember(entry, "name")};
+            }
+            if (!byName && TextMember(entry, "name") == saveName) {
+                byName = &entry;
+            }
         }
     }
-    return {};
+    // Queued addresses come from the list's entries; without one, the save name's entry speaks.
+    return byName ? host::ContentExpectation{TextMember(*byName, "fullname"), saveName} : host::ContentExpectation{};
 }

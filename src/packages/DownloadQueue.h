@@ -9,6 +9,7 @@
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
+#include "host/ContentExpectation.h"
 #include "packages/PackageHooks.h"
 #include "packages/PackageOutside.h"
 
@@ -64,8 +65,9 @@ private:
     engine::Routine CoDownload(std::string uri, std::filesystem::path target, bool* ok);
     engine::Routine GetLauncherPath(std::string ver, std::string uri);
     engine::Routine GetApkRequest(std::string uri, std::string fullname, bool itemCheck);
-    // The display name the server's list gives an installer's save name.
-    std::string OfferedName(const std::string& saveName) const;
+    // The content the server's list fetches at uri: its entry with that address, or failing
+    // that the entry whose "name" is the save name; its "fullname" is the name the run shows.
+    host::ContentExpectation ExpectedFor(const std::string& uri, const std::string& saveName) const;
 
     engine::Component& m_owner;
     const PackageOutside& m_outside;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 using packagenames::TextMember;
 
@@ -98,6 +99,24 @@ void StoredPackageList::GetInstallPackageInformation(const Json& names)
         info["book"] = false;
         info["new"] = true;
         m_jArrayList.push_back(std::move(info));
+    }
+}
+
+void StoredPackageList::DropUninstalled()
+{
+    std::set<std::string> installed;
+    for (const auto& [handle, described] : GetInstallPackageIndex()) {
+        if (described.is_object()) {
+            installed.insert(TextMember(described, "package"));
+        }
+    }
+    for (auto i = m_jArrayList.size(); i-- > 0;) {
+        const std::string package = TextMember(m_jArrayList[i], "package");
+        if (!installed.contains(package)) {
+            engine::Log::Error("{} ({}) is listed but not installed; it leaves the list", TextMember(m_jArrayList[i], "name"),
+                               package);
+            m_jArrayList.erase(i);
+        }
     }
 }
 
