@@ -153,7 +153,7 @@ void ContentSync::AddToUpdateList(const Json& entry)
         m_stringBuilder += std::string(strUpdateTitle) + "\n";
     }
     m_stringBuilder += fmt::format("{} VER {}\n", TextMember(entry, "fullname"), TextMember(entry, "ver"));
-    m_parts.queue.Enqueue(TextMember(entry, "uri"));
+    m_parts.queue.Enqueue(TextMember(entry, "uri"), {TextMember(entry, "fullname"), TextMember(entry, "name")});
 }
 
 engine::Routine ContentSync::LoadThisPackageList(Json js)

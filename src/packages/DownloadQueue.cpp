@@ -43,7 +43,7 @@ void DownloadQueue::StartItem(const std::string& name)
 void DownloadQueue::StartFactory(const std::vector<std::filesystem::path>& installers, std::function<void()> finished)
 {
     m_factoryFinished = std::move(finished);
-    apkList.clear();
+    ClearQueue();
     for (const std::filesystem::path& copy : installers) {
         apkList.push_back(copy.string());
     }
@@ -74,7 +74,12 @@ void DownloadQueue::NextQueuedOrFinish()
     }
     const std::string uri = apkList.front();
     apkList.pop_front();
-    coDownload = m_owner.StartRoutine(GetApkRequest(uri, {}, false));
+    host::ContentExpectation offeredFor;
+    if (!m_offeredFor.empty()) {
+        offeredFor = std::move(m_offeredFor.front());
+        m_offeredFor.pop_front();
+    }
+    coDownload = m_owner.StartRoutine(GetApkRequest(uri, {}, false, std::move(offeredFor)));
 }
 
 void DownloadQueue::FinishRun()
@@ -90,7 +95,7 @@ void DownloadQueue::JobFailed(bool networkError, const std::optional<std::string
     const bool itemCheck = bIsItemCheck;
     bIsDownloading = false;
     bIsItemCheck = false;
-    apkList.clear();
+    ClearQueue();
     if (networkError && !itemCheck) {
         m_records.LoadThisPackageList(false);
     }
@@ -124,7 +129,8 @@ engine::Routine DownloadQueue::GetInstallItem(std::string name)
         co_return;
     }
     engine::Log::Error("Install item checked");
-    co_await GetApkRequest(TextMember(answer, "uri"), TextMember(answer, "fullname"), true);
+    const host::ContentExpectation anyContent;
+    co_await GetApkRequest(TextMember(answer, "uri"), TextMember(answer, "fullname"), true, anyContent);
 }
 
 engine::Routine DownloadQueue::CoDownload(std::string uri, std::filesystem::path target, bool* ok)
@@ -195,7 +201,8 @@ engine::Routine DownloadQueue::GetLauncherPath(std::string ver, std::string uri)
     NextQueuedOrFinish();
 }
 
-engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullname, bool itemCheck)
+engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullname, bool itemCheck,
+                                             host::ContentExpectation offeredFor)
 {
     const std::string saveName = host::ContentServer::InstallerSaveName(uri);
     const std::optional<std::filesystem::path> target = ZRFileManager::DownloadPath(saveName);
@@ -210,13 +217,19 @@ engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullna
     std::string name;
     host::ContentExpectation expected;
     if (!fullname.empty()) {
-        apkList.clear();
+        ClearQueue();
         name = fullname;
         expected.name = fullname;
     } else {
         // The entry that queued the address names the content; it is the save name's entry
         // unless the address belongs to another content.
-        expected = ExpectedFor(uri, saveName);
+        // Plain statements: in this coroutine g++ 12 freed a conditional expression's temporary
+        // twice (seen under the address sanitizer).
+        if (offeredFor.name.empty()) {
+            expected = ExpectedFor(uri, saveName);
+        } else {
+            expected = offeredFor;
+        }
         name = expected.name;
     }
     m_installer.SetContentName(name);

@@ -107,14 +107,14 @@ void StoredPackageList::DropUninstalled()
     std::set<std::string> installed;
     for (const auto& [handle, described] : GetInstallPackageIndex()) {
         if (described.is_object()) {
-            installed.insert(TextMember(described, "package"));
+            installed.insert(TextMember(described, "name"));
         }
     }
+    // By name, as the merge matches the device's report with the list.
     for (auto i = m_jArrayList.size(); i-- > 0;) {
-        const std::string package = TextMember(m_jArrayList[i], "package");
-        if (!installed.contains(package)) {
-            engine::Log::Error("{} ({}) is listed but not installed; it leaves the list", TextMember(m_jArrayList[i], "name"),
-                               package);
+        const std::string name = TextMember(m_jArrayList[i], "name");
+        if (!installed.contains(name)) {
+            engine::Log::Error("{} is listed but not installed; it leaves the list", name);
             m_jArrayList.erase(i);
         }
     }

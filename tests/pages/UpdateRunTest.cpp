@@ -249,7 +249,7 @@ TEST_F(UpdateRunTest, ATruncatedDownloadEndsTheRunWithNoPartialFile)
     EXPECT_FALSE(LauncherUIUpdatePage::Instance()->GetActive());
     EXPECT_FALSE(PackageManager::Instance()->UpdateRunning());
     EXPECT_EQ(InstalledIds(), (Names{"com.kestrion.game001"}));
-    EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()), (Names{"game001.apk"}));
+    EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()), Names{}) << "the installed one went after its result";
     Key("S");
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
 }
