@@ -1,5 +1,7 @@
 #include "engine/PictureDecoder.h"
 
+#include "engine/Texture.h"
+
 #include <stb_image.h>
 
 namespace engine {
@@ -35,6 +37,11 @@ PictureDecoder::Result PictureDecoder::DecodeFile(const std::filesystem::path& f
 {
     Result result;
     int channels = 0;
+    // The size from the header first: the decode is bounded as every picture decode is.
+    if (!stbi_info(file.c_str(), &result.width, &result.height, &channels) ||
+        !Texture::SizeAllowed(result.width, result.height)) {
+        return result;
+    }
     stbi_uc* pixels = stbi_load(file.c_str(), &result.width, &result.height, &channels, 4);
     if (!pixels) {
         return result;

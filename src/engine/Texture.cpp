@@ -34,7 +34,13 @@ Texture::~Texture()
     }
 }
 
-std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, std::string name)
+bool Texture::SizeAllowed(int width, int height, int maxSide)
+{
+    return width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
+           std::int64_t{width} * height <= kMaxPixels;
+}
+
+std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, std::string name, int maxSide)
 {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         return nullptr;
@@ -42,6 +48,14 @@ std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, st
     int width = 0;
     int height = 0;
     int channels = 0;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels)) {
+        return nullptr;
+    }
+    if (!SizeAllowed(width, height, maxSide)) {
+        Log::Error("the picture {} is {} x {}: too large to be decoded (at most {} a side, {} pixels)", name, width,
+                   height, maxSide, kMaxPixels);
+        return nullptr;
+    }
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
                                             &channels, 4);
     if (!pixels) {
@@ -52,14 +66,14 @@ std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, st
     return std::make_shared<Texture>(width, height, std::move(rgba), std::move(name));
 }
 
-std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& file)
+std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& file, int maxSide)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return nullptr;
     }
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Decode(bytes, file.stem().string());
+    return Decode(bytes, file.stem().string(), maxSide);
 }
 
 std::shared_ptr<Texture> Texture::Open(const std::filesystem::path& file, const std::shared_ptr<PictureCache>& cache)
@@ -67,7 +81,11 @@ std::shared_ptr<Texture> Texture::Open(const std::filesystem::path& file, const 
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (!stbi_info(file.c_str(), &width, &height, &channels) || width <= 0 || height <= 0) {
+    if (!stbi_info(file.c_str(), &width, &height, &channels)) {
+        return nullptr;
+    }
+    if (!SizeAllowed(width, height)) {
+        Log::Error("the picture {} is {} x {}: too large to be decoded", file.string(), width, height);
         return nullptr;
     }
     auto texture = std::make_shared<Texture>(width, height, std::vector<std::uint8_t>{}, file.stem().string());

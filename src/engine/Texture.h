@@ -28,8 +28,16 @@ public:
     Texture& operator=(const Texture&) = delete;
     ~Texture();
 
-    static std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, std::string name = {});
-    static std::shared_ptr<Texture> LoadFile(const std::filesystem::path& file);
+    // Every decode is bounded: a file of 1 MB can claim a picture of gigabytes, so its size is
+    // read from the header first and a picture wider or taller than maxSide, or of more than
+    // kMaxPixels, is refused (logged) before any pixel is decoded.
+    static constexpr int kMaxSide = 8192;
+    static constexpr std::int64_t kMaxPixels = std::int64_t{4096} * 4096;
+    static bool SizeAllowed(int width, int height, int maxSide = kMaxSide);
+
+    static std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, std::string name = {},
+                                           int maxSide = kMaxSide);
+    static std::shared_ptr<Texture> LoadFile(const std::filesystem::path& file, int maxSide = kMaxSide);
     // A picture whose size comes from the file's header now and whose pixels are decoded from
     // the file when first needed; nullptr when the file is not a picture. The cache, when given,
     // keeps it within its budget.

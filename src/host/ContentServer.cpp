@@ -74,12 +74,16 @@ std::shared_ptr<HttpRequest> ContentServer::DownloadInstaller(const std::string&
 
 std::shared_ptr<HttpRequest> ContentServer::Icon(const std::string& iconBase, const std::string& game)
 {
-    return m_http.Get(IconUrl(iconBase, game, false), HttpBody::Picture);
+    std::shared_ptr<HttpRequest> request = m_http.Get(IconUrl(iconBase, game, false), HttpBody::Picture);
+    request->LimitPictureSide(kMaxIconSide);
+    return request;
 }
 
 std::shared_ptr<HttpRequest> ContentServer::Thumbnail(const std::string& iconBase, const std::string& game)
 {
-    return m_http.Get(IconUrl(iconBase, game, true), HttpBody::Picture);
+    std::shared_ptr<HttpRequest> request = m_http.Get(IconUrl(iconBase, game, true), HttpBody::Picture);
+    request->LimitPictureSide(kMaxIconSide);
+    return request;
 }
 
 std::shared_ptr<HttpRequest> ContentServer::NoticeText()
@@ -103,7 +107,9 @@ std::string ContentServer::IconUrl(const std::string& iconBase, const std::strin
 
 std::string ContentServer::InstallerSaveName(const std::string& uri)
 {
-    std::string name = uri.substr(uri.rfind('/') == std::string::npos ? 0 : uri.rfind('/') + 1);
+    // Only the address's path names the file: a query or fragment may hold any "/" and "..".
+    const std::string path = uri.substr(0, uri.find_first_of("?#"));
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     name = name.substr(0, name.find('.'));
     return name.substr(0, name.find('_'));
 }

@@ -41,6 +41,8 @@ public:
     std::shared_ptr<HttpRequest> DownloadInstaller(const std::string& uri, const std::filesystem::path& target);
     // GET picture {I}/img/apkicons/{0}.png (icon) or {I}/img/apkicons/thumbnail/{0}.png
     // (thumbnail): {0} is game with blanks as "_", iconBase is I (B until a launcher check gives one).
+    // Icons and thumbnails are shown a few hundred pixels wide; a larger one is refused unseen.
+    static constexpr int kMaxIconSide = 1024;
     std::shared_ptr<HttpRequest> Icon(const std::string& iconBase, const std::string& game);
     std::shared_ptr<HttpRequest> Thumbnail(const std::string& iconBase, const std::string& game);
     // GET {B}/vlx/notice/Notice.txt, the ticker text.
@@ -51,8 +53,9 @@ public:
     // The addresses, for logs and tests.
     std::string Url(const std::string& path) const { return m_baseAddress + path; }
     static std::string IconUrl(const std::string& iconBase, const std::string& game, bool thumbnail);
-    // The save name of a downloaded installer: the address's last "/"-separated part cut before its
-    // first "." and then before its first "_" ("http://h/apk/Sniper_1.2.apk" gives "Sniper").
+    // The save name of a downloaded installer: the last "/"-separated part of the address's path
+    // (never of its query or fragment) cut before its first "." and then before its first "_"
+    // ("http://h/apk/Sniper_1.2.apk" gives "Sniper").
     static std::string InstallerSaveName(const std::string& uri);
 
 private:

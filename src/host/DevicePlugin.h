@@ -6,6 +6,8 @@
 //
 // On the desktop there is no plugin: the launcher passes nullptr and takes its desktop branches.
 
+#include "host/ContentExpectation.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,8 +51,9 @@ public:
     virtual std::vector<int> GetList(const std::string& idPrefix) = 0;
     // A JSON object text with at least "name", "ver" and "package" (the application id).
     virtual std::string GetAPPInfo(int index) = 0;
-    // Starts installing an installer file; the result arrives through GetInstallSuccess.
-    virtual std::string InstallAPK(const std::string& installerPath) = 0;
+    // Starts installing an installer file, which must hold the expected content; the result
+    // arrives through GetInstallSuccess.
+    virtual std::string InstallAPK(const std::string& installerPath, const ContentExpectation& expected) = 0;
     virtual std::string MoveData(const std::string& contentNumber) = 0;
     // Starts removing a content; the outcome shows in the next GetList.
     virtual void DeleteApk(const std::string& applicationId) = 0;

@@ -68,6 +68,10 @@ public:
     std::span<const std::uint8_t> Bytes() const;
     // The decoded picture of a successful Picture request, else nullptr.
     const std::shared_ptr<engine::Texture>& Picture() const { return m_picture; }
+    // A Picture request's largest accepted width and height (0: the engine's bound for any
+    // picture); a larger picture is refused from its header as "not a picture", never decoded.
+    void LimitPictureSide(int maxSide) { m_maxPictureSide = maxSide; }
+    int MaxPictureSide() const { return m_maxPictureSide; }
     // The target of a File request; it exists only after a successful download.
     const std::filesystem::path& File() const { return m_target; }
 
@@ -86,6 +90,7 @@ public:
 private:
     std::string m_url;
     HttpBody m_body;
+    int m_maxPictureSide = 0;
     std::filesystem::path m_target;
     Outcome m_outcome = Outcome::Pending;
     long m_responseCode = 0;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <thread>
 
 namespace host {
 namespace {
@@ -87,7 +88,37 @@ bool LinuxPackageList::Initialize()
         engine::Log::Error("cannot make the contents folder {}: {}", m_options.contentsDir.string(), ec.message());
         return false;
     }
+    Recover();
     return true;
+}
+
+void LinuxPackageList::Recover()
+{
+    std::error_code ec;
+    std::vector<std::filesystem::path> leftovers;
+    for (const auto& entry : std::filesystem::directory_iterator(m_options.contentsDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".install-") || name.starts_with(".remove-")) {
+            leftovers.push_back(entry.path());
+        }
+    }
+    for (const std::filesystem::path& work : leftovers) {
+        // An install's "old" is the previous version, moved out just before the new one came in.
+        const std::filesystem::path old = work / "old";
+        std::string error;
+        const auto manifest = std::filesystem::is_directory(old, ec)
+                                  ? BundleManifest::FromJson(engine::ReadText(old / ContentBundle::kManifestName), error)
+                                  : std::nullopt;
+        if (manifest && PlainName(manifest->package) && !std::filesystem::exists(ContentFolder(manifest->package), ec)) {
+            std::filesystem::rename(old, ContentFolder(manifest->package), ec);
+            engine::Log::Error("an interrupted install of {}: its previous version {} is put back", manifest->package,
+                               manifest->ver);
+        }
+        m_jobs.Queue([work] {
+            std::error_code removeError;
+            std::filesystem::remove_all(work, removeError);
+        });
+    }
 }
 
 std::vector<LinuxPackageList::Installed> LinuxPackageList::ReadInstalled() const
@@ -139,16 +170,16 @@ std::string LinuxPackageList::GetAPPInfo(int index)
     return info.dump();
 }
 
-std::string LinuxPackageList::InstallAPK(const std::string& installerPath)
+std::string LinuxPackageList::InstallAPK(const std::string& installerPath, const ContentExpectation& expected)
 {
     engine::Log::Info("InstallAPK {}", installerPath);
-    m_jobs.Queue([this, installer = std::filesystem::path(installerPath)] {
-        Report(Handler::InstallSuccess, Install(installer));
+    m_jobs.Queue([this, installer = std::filesystem::path(installerPath), expected] {
+        Report(Handler::InstallSuccess, Install(installer, expected));
     });
     return "Installing";
 }
 
-std::string LinuxPackageList::Install(const std::filesystem::path& installer)
+std::string LinuxPackageList::Install(const std::filesystem::path& installer, const ContentExpectation& expected)
 {
     const MakerKey::Result key = MakerKey::Read(m_options.publicKeyFile);
     if (!key.Ok()) {
@@ -161,7 +192,10 @@ std::string LinuxPackageList::Install(const std::filesystem::path& installer)
     }
     std::error_code ec;
     const std::filesystem::path unpacked = work / "content";
-    const auto manifest = ContentBundle::Unpack(installer, key.pem, unpacked, error);
+    auto manifest = ContentBundle::Unpack(installer, key.pem, unpacked, error);
+    if (manifest && !expected.Admits(*manifest, error)) {
+        manifest.reset();
+    }
     if (!manifest) {
         std::filesystem::remove_all(work, ec);
         engine::Log::Error("install of {} refused: {}", installer.string(), error);
@@ -173,6 +207,9 @@ std::string LinuxPackageList::Install(const std::filesystem::path& installer)
     const std::filesystem::path old = work / "old";
     if (std::filesystem::exists(target, ec)) {
         std::filesystem::rename(target, old, ec);
+    }
+    if (m_options.pauseBetweenRenames.count() > 0) {
+        std::this_thread::sleep_for(m_options.pauseBetweenRenames);
     }
     if (!ec) {
         std::filesystem::rename(unpacked, target, ec);

@@ -10,6 +10,7 @@
 #include "host/DevicePlugin.h"
 #include "host/ProcessRunner.h"
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -26,6 +27,8 @@ public:
         std::filesystem::path publicKeyFile;
         // The device's shared storage root, where "QDV/Temp/com.kestrion.game{N}" data waits.
         std::filesystem::path sharedRoot;
+        // A pause between an install's two renames: tests widen the moment a kill can fall into.
+        std::chrono::milliseconds pauseBetweenRenames{0};
 
         static Options FromSettings(const DeploymentSettings& settings);
     };
@@ -35,7 +38,9 @@ public:
     LinuxPackageList(const LinuxPackageList&) = delete;
     LinuxPackageList& operator=(const LinuxPackageList&) = delete;
 
-    // Creates the contents folder; false (logged) when it cannot.
+    // Creates the contents folder and finishes what a kill interrupted: a content whose install
+    // stopped between its two renames gets its previous version back, and the hidden work
+    // folders of installs and removals go. False (logged) when the folder cannot be made.
     bool Initialize() override;
     // Indices of the installed contents whose application id contains the text: the launcher
     // asks for "kestrion.game" and the ids read "com.kestrion.game001".
@@ -43,7 +48,7 @@ public:
     // {"name", "ver", "package"} of a content of the last GetList; "{}" for an unknown index.
     std::string GetAPPInfo(int index) override;
     // Queues the installation; "GetInstallSuccess" follows with "Success" or "Failure: why".
-    std::string InstallAPK(const std::string& installerPath) override;
+    std::string InstallAPK(const std::string& installerPath, const ContentExpectation& expected) override;
     // Queues moving "QDV/Temp/com.kestrion.game{N}" into the content's data folder after the
     // queued installation; the outcome goes to "GetCmdResult".
     std::string MoveData(const std::string& contentNumber) override;
@@ -70,9 +75,10 @@ private:
     enum class Handler { InstallSuccess, CmdResult };
 
     void Report(Handler handler, std::string text);
-    std::string Install(const std::filesystem::path& installer);
+    std::string Install(const std::filesystem::path& installer, const ContentExpectation& expected);
     std::string MoveDataNow(const std::string& contentNumber);
     std::string Remove(const std::string& applicationId);
+    void Recover();
     std::vector<Installed> ReadInstalled() const;
     std::filesystem::path ContentFolder(const std::string& applicationId) const;
 

@@ -11,6 +11,7 @@
 #include "packages/PackageNames.h"
 #include "packages/PackageRecords.h"
 #include "packages/RemoveItem.h"
+#include "packages/ServerAnswer.h"
 #include "packages/VersionText.h"
 #include "storage/ZRFileManager.h"
 
@@ -100,7 +101,7 @@ engine::Routine ContentSync::GetLauncherVer()
     std::shared_ptr<host::HttpRequest> request = m_outside.server->LauncherCheck();
     auto answered = engine::WaitUntil([request] { return request->IsDone(); });
     co_await answered;
-    const Json answer = request->IsSuccess() ? Json::parse(request->Text(), nullptr, false) : Json();
+    const Json answer = request->IsSuccess() ? ServerAnswer::Parse(request->Text(), "VLX.LauncherCheck.php") : Json();
     if (!answer.is_object() || !VersionText::Parse(TextMember(answer, "ver"))) {
         engine::Log::Error("launcher check failed: {}",
                            request->IsSuccess() ? "the answer has no launcher version" : request->ErrorText());
@@ -133,7 +134,7 @@ engine::Routine ContentSync::GetBasePackageRequest()
         UpdateRequestFailed();
         co_return;
     }
-    Json offered = Json::parse(request->Text(), nullptr, false);
+    Json offered = ServerAnswer::Parse(request->Text(), "VLX.BaseCheck.php");
     // An error page with status 200 or a cut-off body must never read as "nothing belongs here".
     if (!offered.is_object() || !offered.contains("package") || !offered["package"].is_array()) {
         engine::Log::Error("the content list answer is not a list of contents; nothing is changed");
@@ -152,7 +153,7 @@ void ContentSync::AddToUpdateList(const Json& entry)
         m_stringBuilder += std::string(strUpdateTitle) + "\n";
     }
     m_stringBuilder += fmt::format("{} VER {}\n", TextMember(entry, "fullname"), TextMember(entry, "ver"));
-    m_parts.queue.Enqueue(TextMember(entry, "uri"));
+    m_parts.queue.Enqueue(TextMember(entry, "uri"), {TextMember(entry, "fullname"), TextMember(entry, "name")});
 }
 
 engine::Routine ContentSync::LoadThisPackageList(Json js)
@@ -201,7 +202,14 @@ engine::Routine ContentSync::LoadThisPackageList(Json js)
 std::vector<::RemoveItem> ContentSync::Unwanted(const Json& packages)
 {
     std::vector<::RemoveItem> removeApks;
-    for (const Json& entry : m_parts.records.Stored().jArrayList()) {
+    // A server that answers an empty list has lost its records far more likely than the device
+    // lost every content: removals are only ever made against a list that names something.
+    const bool removalsAllowed = !packages.empty();
+    if (!removalsAllowed) {
+        engine::Log::Error("the content list is empty; no content is removed");
+    }
+    static const Json kNothing = Json::array();
+    for (const Json& entry : removalsAllowed ? m_parts.records.Stored().jArrayList() : kNothing) {
         if (!entry.is_object()) {
             continue;
         }

@@ -37,16 +37,16 @@ DesktopInstaller::DesktopInstaller(std::filesystem::path gamesDir, std::filesyst
     Recover();
 }
 
-void DesktopInstaller::Install(const std::filesystem::path& bundle)
+void DesktopInstaller::Install(const std::filesystem::path& bundle, const host::ContentExpectation& expected)
 {
-    m_jobs.Queue([this, bundle] {
-        std::string result = InstallNow(bundle);
+    m_jobs.Queue([this, bundle, expected] {
+        std::string result = InstallNow(bundle, expected);
         std::lock_guard lock(m_mutex);
         m_results.push_back(std::move(result));
     });
 }
 
-std::string DesktopInstaller::InstallNow(const std::filesystem::path& bundle)
+std::string DesktopInstaller::InstallNow(const std::filesystem::path& bundle, const host::ContentExpectation& expected)
 {
     const std::string key = bundle.stem().string();
     if (!UsableKey(key)) {
@@ -63,7 +63,10 @@ std::string DesktopInstaller::InstallNow(const std::filesystem::path& bundle)
     }
     std::error_code ec;
     const std::filesystem::path unpacked = work / "content";
-    const auto manifest = host::ContentBundle::Unpack(bundle, publicKey.pem, unpacked, error);
+    auto manifest = host::ContentBundle::Unpack(bundle, publicKey.pem, unpacked, error);
+    if (manifest && !expected.Admits(*manifest, error)) {
+        manifest.reset();
+    }
     if (!manifest) {
         std::filesystem::remove_all(work, ec);
         engine::Log::Error("install of {} refused: {}", bundle.string(), error);

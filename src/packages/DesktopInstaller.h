@@ -12,6 +12,7 @@
 // bundle never holds up a frame; install results are collected on the main thread by Poll.
 
 #include "engine/JobQueue.h"
+#include "host/ContentExpectation.h"
 
 #include <filesystem>
 #include <mutex>
@@ -24,8 +25,9 @@ public:
     DesktopInstaller(const DesktopInstaller&) = delete;
     DesktopInstaller& operator=(const DesktopInstaller&) = delete;
 
-    // Queues the install of a bundle; its result, "Success" or "Failure: why", comes from Poll.
-    void Install(const std::filesystem::path& bundle);
+    // Queues the install of a bundle, which must hold the expected content; its result,
+    // "Success" or "Failure: why", comes from Poll.
+    void Install(const std::filesystem::path& bundle, const host::ContentExpectation& expected);
     // Takes the content's folder out of the games folder at once (so no list shows it again) and
     // deletes it on the worker; false (logged) when there is no such content.
     bool Remove(const std::string& key);
@@ -37,7 +39,7 @@ public:
     const std::filesystem::path& GamesDir() const { return m_gamesDir; }
 
 private:
-    std::string InstallNow(const std::filesystem::path& bundle);
+    std::string InstallNow(const std::filesystem::path& bundle, const host::ContentExpectation& expected);
     // Puts back a previous version that a killed install left between its two renames, and
     // queues the deletion of every work folder.
     void Recover();

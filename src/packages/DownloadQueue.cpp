@@ -6,6 +6,7 @@
 #include "packages/Installer.h"
 #include "packages/PackageNames.h"
 #include "packages/PackageRecords.h"
+#include "packages/ServerAnswer.h"
 #include "storage/ZRFileManager.h"
 
 using packagenames::TextMember;
@@ -42,7 +43,7 @@ void DownloadQueue::StartItem(const std::string& name)
 void DownloadQueue::StartFactory(const std::vector<std::filesystem::path>& installers, std::function<void()> finished)
 {
     m_factoryFinished = std::move(finished);
-    apkList.clear();
+    ClearQueue();
     for (const std::filesystem::path& copy : installers) {
         apkList.push_back(copy.string());
     }
@@ -63,7 +64,8 @@ void DownloadQueue::NextQueuedOrFinish()
         apkList.pop_front();
         // The reset shows no per-content lines; the name is the one a failure is reported under.
         m_installer.SetContentName(std::filesystem::path(installer).filename().string());
-        m_installer.InstallPackage(installer);
+        // The factory set may hold any content, never the launcher.
+        m_installer.InstallPackage(installer, {});
         return;
     }
     if (apkList.empty()) {
@@ -72,7 +74,12 @@ void DownloadQueue::NextQueuedOrFinish()
     }
     const std::string uri = apkList.front();
     apkList.pop_front();
-    coDownload = m_owner.StartRoutine(GetApkRequest(uri, {}, false));
+    host::ContentExpectation offeredFor;
+    if (!m_offeredFor.empty()) {
+        offeredFor = std::move(m_offeredFor.front());
+        m_offeredFor.pop_front();
+    }
+    coDownload = m_owner.StartRoutine(GetApkRequest(uri, {}, false, std::move(offeredFor)));
 }
 
 void DownloadQueue::FinishRun()
@@ -88,7 +95,7 @@ void DownloadQueue::JobFailed(bool networkError, const std::optional<std::string
     const bool itemCheck = bIsItemCheck;
     bIsDownloading = false;
     bIsItemCheck = false;
-    apkList.clear();
+    ClearQueue();
     if (networkError && !itemCheck) {
         m_records.LoadThisPackageList(false);
     }
@@ -108,14 +115,22 @@ engine::Routine DownloadQueue::GetInstallItem(std::string name)
         auto answered = engine::WaitUntil([request] { return request->IsDone(); });
         co_await answered;
     }
-    const Json answer = request && request->IsSuccess() ? Json::parse(request->Text(), nullptr, false) : Json();
+    const Json answer = request && request->IsSuccess() ? ServerAnswer::Parse(request->Text(), "VLX.GetInstallItem.php") : Json();
     if (!answer.is_object() || TextMember(answer, "uri").empty() || TextMember(answer, "fullname").empty()) {
         engine::Log::Warning("NetworkError");
         JobFailed(false, std::nullopt);
         co_return;
     }
+    // The installer must be the content the operator chose; its records are kept by that name.
+    if (TextMember(answer, "fullname") != name) {
+        engine::Log::Error("the server answers {} for the content {}; nothing is installed",
+                           TextMember(answer, "fullname"), name);
+        JobFailed(false, std::nullopt);
+        co_return;
+    }
     engine::Log::Info("Install item checked");
-    co_await GetApkRequest(TextMember(answer, "uri"), TextMember(answer, "fullname"), true);
+    const host::ContentExpectation anyContent;
+    co_await GetApkRequest(TextMember(answer, "uri"), TextMember(answer, "fullname"), true, anyContent);
 }
 
 engine::Routine DownloadQueue::CoDownload(std::string uri, std::filesystem::path target, bool* ok)
@@ -186,7 +201,8 @@ engine::Routine DownloadQueue::GetLauncherPath(std::string ver, std::string uri)
     NextQueuedOrFinish();
 }
 
-engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullname, bool itemCheck)
+engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullname, bool itemCheck,
+                                             host::ContentExpectation offeredFor)
 {
     const std::string saveName = host::ContentServer::InstallerSaveName(uri);
     const std::optional<std::filesystem::path> target = ZRFileManager::DownloadPath(saveName);
@@ -199,11 +215,22 @@ engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullna
     }
     bIsItemCheck = itemCheck;
     std::string name;
+    host::ContentExpectation expected;
     if (!fullname.empty()) {
-        apkList.clear();
+        ClearQueue();
         name = fullname;
+        expected.name = fullname;
     } else {
-        name = OfferedName(saveName);
+        // The entry that queued the address names the content; it is the save name's entry
+        // unless the address belongs to another content.
+        // Plain statements: in this coroutine g++ 12 freed a conditional expression's temporary
+        // twice (seen under the address sanitizer).
+        if (offeredFor.name.empty()) {
+            expected = ExpectedFor(uri, saveName);
+        } else {
+            expected = offeredFor;
+        }
+        name = expected.name;
     }
     m_installer.SetContentName(name);
     PackageHooks::Call(m_hooks.ProgressText, name, progresslines::kTextDownload);
@@ -215,19 +242,26 @@ engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullna
     PackageHooks::Call(m_hooks.ProgressText, std::nullopt, progresslines::kTextDownloadComplete);
     co_await engine::NextFrame{};
     co_await engine::NextFrame{};
-    m_installer.InstallPackage(target->string());
+    m_installer.InstallPackage(target->string(), expected);
 }
 
-std::string DownloadQueue::OfferedName(const std::string& saveName) const
+host::ContentExpectation DownloadQueue::ExpectedFor(const std::string& uri, const std::string& saveName) const
 {
-    if (!GetUserPackageData.is_object() || !GetUserPackageData.contains("package") ||
-        !GetUserPackageData["package"].is_array()) {
-        return {};
-    }
-    for (const Json& entry : GetUserPackageData["package"]) {
-        if (entry.is_object() && TextMember(entry, "name") == saveName) {
-            return TextMember(entry, "fullname");
+    const Json* byName = nullptr;
+    if (GetUserPackageData.is_object() && GetUserPackageData.contains("package") &&
+        GetUserPackageData["package"].is_array()) {
+        for (const Json& entry : GetUserPackageData["package"]) {
+            if (!entry.is_object()) {
+                continue;
+            }
+            if (TextMember(entry, "uri") == uri) {
+                return {TextMember(entry, "fullname"), TextMember(entry, "name")};
+            }
+            if (!byName && TextMember(entry, "name") == saveName) {
+                byName = &entry;
+            }
         }
     }
-    return {};
+    // Queued addresses come from the list's entries; without one, the save name's entry speaks.
+    return byName ? host::ContentExpectation{TextMember(*byName, "fullname"), saveName} : host::ContentExpectation{};
 }

@@ -9,6 +9,7 @@
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
+#include "host/ContentExpectation.h"
 #include "packages/PackageHooks.h"
 #include "packages/PackageOutside.h"
 
@@ -33,8 +34,17 @@ public:
                   PackageRecords& records, Installer& installer);
 
     // The contents to fetch: installer addresses, and the server's list that names them.
-    void ClearQueue() { apkList.clear(); }
-    void Enqueue(std::string uri) { apkList.push_back(std::move(uri)); }
+    void ClearQueue()
+    {
+        apkList.clear();
+        m_offeredFor.clear();
+    }
+    // An installer address and the content of the list entry that offers it.
+    void Enqueue(std::string uri, host::ContentExpectation offeredFor)
+    {
+        apkList.push_back(std::move(uri));
+        m_offeredFor.push_back(std::move(offeredFor));
+    }
     bool HasQueued() const { return !apkList.empty(); }
     void SetOffered(Json offered) { GetUserPackageData = std::move(offered); }
     // The launcher state the run started from; its popups close back to it.
@@ -63,9 +73,12 @@ private:
     // when it failed or does not fit on the shared storage.
     engine::Routine CoDownload(std::string uri, std::filesystem::path target, bool* ok);
     engine::Routine GetLauncherPath(std::string ver, std::string uri);
-    engine::Routine GetApkRequest(std::string uri, std::string fullname, bool itemCheck);
-    // The display name the server's list gives an installer's save name.
-    std::string OfferedName(const std::string& saveName) const;
+    // offeredFor: the content of the entry that queued uri, when known.
+    engine::Routine GetApkRequest(std::string uri, std::string fullname, bool itemCheck,
+                                  host::ContentExpectation offeredFor);
+    // The content the server's list fetches at uri: its entry with that address, or failing
+    // that the entry whose "name" is the save name; its "fullname" is the name the run shows.
+    host::ContentExpectation ExpectedFor(const std::string& uri, const std::string& saveName) const;
 
     engine::Component& m_owner;
     const PackageOutside& m_outside;
@@ -73,6 +86,9 @@ private:
     PackageRecords& m_records;
     Installer& m_installer;
     std::deque<std::string> apkList;
+    // Beside apkList, in its order: two entries may offer the same address, so the address alone
+    // does not say which content it was queued for.
+    std::deque<host::ContentExpectation> m_offeredFor;
     Json GetUserPackageData;
     std::function<void()> m_factoryFinished;
     engine::RoutineHandle coDownload;

@@ -1,5 +1,7 @@
 #include "packages/IconLoader.h"
 
+#include "host/ContentServer.h"
+
 IconLoader::~IconLoader()
 {
     {
@@ -80,7 +82,9 @@ std::shared_ptr<engine::Texture> IconLoader::Decode(const std::filesystem::path&
             }
         }
     }
-    std::shared_ptr<engine::Texture> texture = engine::Texture::LoadFile(file);
+    // A stored icon beyond the icons' bound (kept by an older launcher) is refused like a
+    // damaged one: deleted and fetched again.
+    std::shared_ptr<engine::Texture> texture = engine::Texture::LoadFile(file, host::ContentServer::kMaxIconSide);
     if (texture && !ec) {
         std::lock_guard lock(m_mutex);
         m_cache[key] = Cached{modified, size, texture};

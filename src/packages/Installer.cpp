@@ -40,7 +40,7 @@ Installer::Installer(engine::Component& owner, const PackageOutside& outside, co
 {
 }
 
-void Installer::InstallPackage(const std::string& package)
+void Installer::InstallPackage(const std::string& package, const host::ContentExpectation& expected)
 {
     if (!_bIsFactoryReset) {
         PackageHooks::Call(m_hooks.ProgressText, std::nullopt, progresslines::kTextInstalling);
@@ -49,12 +49,13 @@ void Installer::InstallPackage(const std::string& package)
         // Nothing here can install; the run must still end with a result.
         engine::Log::Error("{} cannot be installed: there is no device plugin and no games folder", package);
         bIsInstalling = true;
+        m_awaitingResult.push_back(package);
         GetInstallSuccess("Failure: nothing installs contents here");
         return;
     }
     engine::Log::Info("install start");
     if (m_outside.IsAndroid()) {
-        m_outside.plugin->Packages().InstallAPK(package);
+        m_outside.plugin->Packages().InstallAPK(package, expected);
         const std::string number = ContentNumber(package);
         std::error_code ec;
         if (!number.empty() && ZRFileManager::IsPlainFileName(number) &&
@@ -62,9 +63,10 @@ void Installer::InstallPackage(const std::string& package)
             m_outside.plugin->Packages().MoveData(number);
         }
     } else {
-        m_outside.desktopInstaller->Install(package);
+        m_outside.desktopInstaller->Install(package, expected);
     }
     bIsInstalling = true;
+    m_awaitingResult.push_back(package);
     m_owner.StopRoutine(coInstallCheck);
     coInstallCheck = m_owner.StartRoutine(ApkInstallCheckTimer());
 }
@@ -96,6 +98,7 @@ void Installer::GetInstallSuccess(const std::string& result)
     if (nLateResults > 0) {
         --nLateResults;
         engine::Log::Error("an install result after its time-out is ignored: {}", result);
+        DeleteAnsweredInstaller();
         return;
     }
     if (!bIsInstalling) {
@@ -103,6 +106,7 @@ void Installer::GetInstallSuccess(const std::string& result)
         return;
     }
     bIsInstalling = false;
+    DeleteAnsweredInstaller();
     m_owner.StopRoutine(coInstallCheck);
     coInstallCheck = {};
     coInstallSuccess = m_owner.StartRoutine(CoInstallSuccess(result));
@@ -135,6 +139,19 @@ engine::Routine Installer::CoInstallSuccess(std::string result)
     m_records.ListRefresh(1, true);
     co_await engine::WaitSeconds{5};
     m_next();
+}
+
+void Installer::DeleteAnsweredInstaller()
+{
+    if (m_awaitingResult.empty()) {
+        return;
+    }
+    const std::filesystem::path installer = m_awaitingResult.front();
+    m_awaitingResult.pop_front();
+    std::error_code ec;
+    if (!std::filesystem::remove(installer, ec) && ec) {
+        engine::Log::Error("the installer {} stays: {}", installer.string(), ec.message());
+    }
 }
 
 // A network title's updated variant also takes its title's two pictures with it.

@@ -8,6 +8,7 @@
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
+#include "host/ContentExpectation.h"
 #include "packages/PackageHooks.h"
 #include "packages/PackageOutside.h"
 #include "packages/RemoveItem.h"
@@ -33,7 +34,8 @@ public:
 
     // The display name of the content being downloaded and installed.
     void SetContentName(std::string name) { strInstallPackageName = std::move(name); }
-    void InstallPackage(const std::string& package);
+    // package: the installer's path; expected: the content it was fetched for, which it must hold.
+    void InstallPackage(const std::string& package, const host::ContentExpectation& expected);
     // The plugin's install result; "Success" anywhere in it is a success.
     void GetInstallSuccess(const std::string& result);
     // refresh true: a removal of the synchronisation; false: of the package manager page, whose
@@ -56,6 +58,9 @@ private:
     engine::Routine CoInstallSuccess(std::string result);
     engine::Routine CoDelayRemoveCheck(::RemoveItem item);
     void RemoveOutdatedIcon();
+    // The installer of the oldest install still owed a result is done with: deleted, so that a
+    // kept installer never takes the space the next download needs.
+    void DeleteAnsweredInstaller();
 
     engine::Component& m_owner;
     const PackageOutside& m_outside;
@@ -73,5 +78,8 @@ private:
     // Installs that timed out whose results are still to come: the plugin answers every install
     // once and in order, so these results are dropped and never credited to a later content.
     int nLateResults = 0;
+    // The installers handed to the plugin whose results are still to come, oldest first; each
+    // stays while its install may still read it.
+    std::deque<std::string> m_awaitingResult;
     bool _bIsFactoryReset = false;
 };

@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "host/ContentServer.h"
 #include "host/HttpRequest.h"
+#include "packages/ServerAnswer.h"
 #include "storage/StoredDocuments.h"
 #include "storage/ZRFileManager.h"
 
@@ -16,7 +17,7 @@ engine::Routine NameMap::GetPackagesName(host::ContentServer* server)
         auto answered = engine::WaitUntil([request] { return request->IsDone(); });
         co_await answered;
         if (request->IsSuccess()) {
-            const Json answer = Json::parse(request->Text(), nullptr, false);
+            const Json answer = ServerAnswer::Parse(request->Text(), "VLX.GetPackages.php");
             const auto names = answer.is_object() ? answer.find("appName") : answer.end();
             if (answer.is_object() && names != answer.end() && names->is_object() && !names->empty()) {
                 m_jObjectGameName = *names;

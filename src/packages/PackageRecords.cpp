@@ -140,6 +140,7 @@ engine::Routine PackageRecords::BootCheckPackage()
     m_handOver.MarkBootListPending();
     PackageHooks::Call(m_hooks.BootPackageCheck, true);
     if (m_outside.IsAndroid()) {
+        m_stored.DropUninstalled();
         m_stored.GetInstallPackageInformation(m_names);
     } else {
         co_await GetGames();

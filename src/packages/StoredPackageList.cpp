@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 using packagenames::TextMember;
 
@@ -97,6 +98,24 @@ void StoredPackageList::GetInstallPackageInformation(const NameMap& names)
         info["book"] = false;
         info["new"] = true;
         m_jArrayList.push_back(std::move(info));
+    }
+}
+
+void StoredPackageList::DropUninstalled()
+{
+    std::set<std::string> installed;
+    for (const auto& [handle, described] : GetInstallPackageIndex()) {
+        if (described.is_object()) {
+            installed.insert(TextMember(described, "name"));
+        }
+    }
+    // By name, as the merge matches the device's report with the list.
+    for (auto i = m_jArrayList.size(); i-- > 0;) {
+        const std::string name = TextMember(m_jArrayList[i], "name");
+        if (!installed.contains(name)) {
+            engine::Log::Error("{} is listed but not installed; it leaves the list", name);
+            m_jArrayList.erase(i);
+        }
     }
 }
 

@@ -33,6 +33,9 @@ public:
     // The device's descriptions of its installed contents by handle, parsed as it gives them.
     std::vector<std::pair<int, Json>> GetInstallPackageIndex();
     void MergeDesktopGames(const NameMap& names);
+    // The device's list is what is really installed: an entry whose content it does not report
+    // (lost to a kill during its install) goes, so that the next update check offers it again.
+    void DropUninstalled();
     void SetBookmark(const std::string& game, bool bookmark);
     void AllUndisableNew();
     // Drops the last entry whose member (a "name" or a "package") is value.

@@ -180,6 +180,31 @@ TEST_F(ContentServerTest, IconsThumbnailsAndNetworkPicturesDecode)
     EXPECT_EQ(missing->Picture(), nullptr);
 }
 
+// A served icon or thumbnail beyond 1024 on a side is refused from its header and never decoded,
+// so the launcher neither shows nor stores it.
+TEST_F(ContentServerTest, AnIconOrThumbnailBeyond1024OnASideIsRefused)
+{
+    const std::string base = catalogue.Address();
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        bool accepted;
+    } cases[] = {{"EDGE", 1024, 1024, true}, {"WIDE", 1025, 4, false}, {"TALL", 4, 1025, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::Texture picture(c.width, c.height,
+                                      std::vector<std::uint8_t>(static_cast<std::size_t>(c.width) * c.height * 4, 90));
+        ASSERT_TRUE(picture.SavePng(catalogue.Folder() / "img/apkicons" / (std::string(c.name) + ".png")));
+        ASSERT_TRUE(picture.SavePng(catalogue.Folder() / "img/apkicons/thumbnail" / (std::string(c.name) + ".png")));
+        for (const auto& request : {server.Icon(base, c.name), server.Thumbnail(base, c.name)}) {
+            ASSERT_TRUE(PollUntilDone(http, *request));
+            EXPECT_EQ(request->IsSuccess(), c.accepted) << request->Url() << ": " << request->ErrorText();
+            EXPECT_EQ(request->Picture() != nullptr, c.accepted) << request->Url();
+        }
+    }
+}
+
 TEST_F(ContentServerTest, NoticeTextAndPicturesUntilTheFirstMissingOne)
 {
     auto text = server.NoticeText();
@@ -221,6 +246,9 @@ TEST(ContentServerAddressTest, NamesBecomeOnePathSegmentAndSaveNamesFollowTheRul
         {"http://h/apk/launcher_1.0.0.apk", "launcher"},
         {"http://h/apk/game005.apk", "game005"},
         {"https://h/a.b/x_y.z_w", "x"},
+        {"http://h/apk/game008_1.0.1.apk?x=/../../name", "game008"},
+        {"http://h/apk/game008.apk#/../name_2.apk", "game008"},
+        {"http://h/apk/game008?a.b_c", "game008"},
     };
     for (const auto& [uri, name] : saveNames) {
         EXPECT_EQ(host::ContentServer::InstallerSaveName(uri), name) << uri;

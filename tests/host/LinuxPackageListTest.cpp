@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -56,7 +58,7 @@ protected:
     std::string Install(const std::filesystem::path& bundle)
     {
         installResults.clear();
-        packages.InstallAPK(bundle.string());
+        packages.InstallAPK(bundle.string(), {});
         Settle();
         EXPECT_EQ(installResults.size(), 1u);
         return installResults.empty() ? std::string() : installResults.front();
@@ -163,6 +165,50 @@ TEST_F(LinuxPackageListTest, AManifestThatIsNotASmallFileLeavesOnlyItsContentUnl
     }
 }
 
+// A kill between an install's two renames leaves the content out of its folder and the new
+// version in a hidden work folder. The next start puts the previous version back, whole, and
+// no work folder stays.
+TEST_F(LinuxPackageListTest, AKillBetweenTheTwoRenamesOfAnInstallIsUndoneAtTheNextStart)
+{
+    ASSERT_EQ(Install(CatalogueBundle("game001_1.0.2.apk")), "Success");
+    const std::vector<std::string> before = FilesBelow(contents);
+    const auto upgrade = MakeBundle("game001_1.1.0.apk", Manifest("com.kestrion.game001", "SNIPER RANGE", "1.1.0"),
+                                    {{"bin/start.sh", "#!/bin/sh\nexit 0\n", {}, true}});
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another launcher process on the same folder, whose install waits between its renames.
+        host::ProcessRunner childRunner;
+        host::LinuxPackageList slow{
+            {contents, keys / "development-public.pem", shared, std::chrono::milliseconds(60000)}, childRunner};
+        slow.InstallAPK(upgrade.string(), {});
+        std::this_thread::sleep_for(std::chrono::seconds(120));
+        ::_exit(0);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::filesystem::exists(contents / "com.kestrion.game001") && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(std::filesystem::exists(contents / "com.kestrion.game001")) << "the kill came between the renames";
+    ASSERT_NE(FilesBelow(contents), before);
+
+    host::ProcessRunner restartRunner;
+    host::LinuxPackageList restarted{{contents, keys / "development-public.pem", shared}, restartRunner};
+    ASSERT_TRUE(restarted.Initialize());
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (restarted.IsBusy() && std::chrono::steady_clock::now() < settled) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(FilesBelow(contents), before);
+    ASSERT_EQ(restarted.GetList("kestrion.game"), std::vector<int>{0});
+    EXPECT_EQ(nlohmann::json::parse(restarted.GetAPPInfo(0))["ver"], "1.0.2");
+}
+
 TEST_F(LinuxPackageListTest, RunStartsTheProgramAndFocusReturnsWhenItEnds)
 {
     ASSERT_EQ(Install(CatalogueBundle("game003_1.0.5.apk")), "Success");
@@ -187,7 +233,7 @@ TEST_F(LinuxPackageListTest, RunStartsTheProgramAndFocusReturnsWhenItEnds)
 TEST_F(LinuxPackageListTest, WaitingDataMovesIntoTheContentAfterItsInstall)
 {
     hosttest::WriteFile(shared / "QDV/Temp/com.kestrion.game001/save/slot1.dat", "progress");
-    packages.InstallAPK(CatalogueBundle("game001_1.0.2.apk").string());
+    packages.InstallAPK(CatalogueBundle("game001_1.0.2.apk").string(), {});
     packages.MoveData("001");
     packages.MoveData("../../../etc");
     packages.MoveData("002");
@@ -199,6 +245,42 @@ TEST_F(LinuxPackageListTest, WaitingDataMovesIntoTheContentAfterItsInstall)
     EXPECT_EQ(cmdResults[2].rfind("MoveData Fail", 0), 0u);
     EXPECT_EQ(ReadFile(contents / "com.kestrion.game001/data/save/slot1.dat"), "progress");
     EXPECT_FALSE(std::filesystem::exists(shared / "QDV/Temp/com.kestrion.game001"));
+}
+
+// A signed bundle fetched for one entry that holds another content would replace that content:
+// the manifest must name the entry's content, and no content may carry the launcher's id.
+TEST_F(LinuxPackageListTest, ABundleOfAnotherContentThanTheEntryIsRefusedAndReplacesNothing)
+{
+    ASSERT_EQ(Install(CatalogueBundle("game001_1.0.2.apk")), "Success");
+    const std::vector<std::string> before = FilesBelow(contents);
+    const auto sniper = CatalogueBundle("game001_1.0.2.apk");
+    const auto launcherId = MakeBundle("launcher.apk", Manifest("com.kestrion.vlx", "SNIPER RANGE", "9.0.0"),
+                                       {{"bin/start.sh", "#!/bin/sh\n", {}, true}});
+    const struct {
+        std::filesystem::path bundle;
+        host::ContentExpectation expected;
+        const char* why;
+    } cases[] = {
+        {sniper, {"BALLOON POP", "game008"}, "holds SNIPER RANGE, not BALLOON POP"},
+        {sniper, {"SNIPER RANGE", "game008"}, "holds com.kestrion.game001, not the content game008"},
+        {sniper, {"BALLOON POP", ""}, "not BALLOON POP"},
+        {launcherId, {}, "the launcher's own id"},
+        {launcherId, {"SNIPER RANGE", "vlx"}, "the launcher's own id"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        installResults.clear();
+        packages.InstallAPK(c.bundle.string(), c.expected);
+        Settle();
+        ASSERT_EQ(installResults.size(), 1u);
+        EXPECT_EQ(installResults[0].rfind("Failure: ", 0), 0u) << installResults[0];
+        EXPECT_NE(installResults[0].find(c.why), std::string::npos) << installResults[0];
+        EXPECT_EQ(FilesBelow(contents), before);
+    }
+    installResults.clear();
+    packages.InstallAPK(sniper.string(), {"SNIPER RANGE", "game001"});
+    Settle();
+    EXPECT_EQ(installResults, std::vector<std::string>{"Success"});
 }
 
 TEST_F(LinuxPackageListTest, BundlesThatCannotBeTrustedAreRefusedAndWriteNothing)
@@ -352,7 +434,7 @@ TEST_F(LinuxPackageListTest, WithoutTheMakersKeyNothingInstalls)
     host::LinuxPackageList keyless({contents, root.Path() / "no-key.pem", shared}, otherRunner);
     std::string result;
     keyless.SetHandlers({[&result](const std::string& text) { result = text; }, {}});
-    keyless.InstallAPK(CatalogueBundle("game001_1.0.2.apk").string());
+    keyless.InstallAPK(CatalogueBundle("game001_1.0.2.apk").string(), {});
     while (keyless.IsBusy()) {
         keyless.Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

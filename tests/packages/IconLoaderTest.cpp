@@ -123,6 +123,23 @@ TEST_F(IconLoaderTest, UnchangedFileGivesThePictureHeldAndAChangedFileANewOne)
     EXPECT_EQ(LoadOne(loader, file), nullptr);
 }
 
+// Icons are shown a few hundred pixels wide; a stored one beyond 1024 on a side is never decoded.
+TEST_F(IconLoaderTest, AStoredIconBeyond1024OnASideIsRefused)
+{
+    const struct {
+        int width;
+        int height;
+        bool decoded;
+    } cases[] = {{1024, 1024, true}, {1025, 2, false}, {2, 1025, false}};
+    IconLoader loader;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const auto texture =
+            LoadOne(loader, Png("icon" + std::to_string(c.width) + "x" + std::to_string(c.height), c.width, c.height, 1));
+        EXPECT_EQ(texture != nullptr, c.decoded);
+    }
+}
+
 TEST_F(IconLoaderTest, CancelPendingDropsQueuedRequestsOnly)
 {
     // Enough distinct, large files that the worker is still busy when the cancel comes.

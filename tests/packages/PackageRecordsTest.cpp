@@ -43,6 +43,23 @@ TEST_F(PackageRecordsTest, TheBootCheckMergesTheDevicesReportIntoTheStoredList)
     EXPECT_TRUE(handedOver.back()[1].book);
 }
 
+// A content lost to a kill during its install stays in the stored list otherwise, and the update
+// check then takes it for installed and never offers it again.
+TEST_F(PackageRecordsTest, TheBootCheckDropsAListedContentTheDeviceNoLongerHolds)
+{
+    StoreList(Json::array({Json{{"name", "ALPHA"}, {"package", "com.kestrion.game001"}, {"ver", "1.0.0"},
+                                {"book", true}, {"new", false}},
+                           Json{{"name", "BRAVO"}, {"package", "com.kestrion.game002"}, {"ver", "1.0.0"},
+                                {"book", false}, {"new", false}}}));
+    plugin.packages.Add("BRAVO", "com.kestrion.game002", "1.0.0");
+    Boot();
+
+    const Json stored = StoredList();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["name"], "BRAVO");
+    EXPECT_EQ(Names(handedOver.back()), (Order{"BRAVO"}));
+}
+
 TEST_F(PackageRecordsTest, EachTabHasItsOrder)
 {
     // Two new and three old records, one old one bookmarked; names in mixed case, so that a

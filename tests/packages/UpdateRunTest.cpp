@@ -53,11 +53,18 @@ protected:
     // An update check from the settings (a popup either way) against these answers.
     void Check(const Json& offered, const std::string& launcher = R"({"ver":"1.0.0"})")
     {
+        CheckAnswered(Json{{"package", offered}}.dump(), launcher);
+    }
+
+    // The same with the content list's body as the server sends it.
+    void CheckAnswered(const std::string& body, const std::string& launcher = R"({"ver":"1.0.0"})")
+    {
         popups.clear();
+        errors.clear();
         Update().UpdateCheck(true, false);
         ASSERT_TRUE(Answer("VLX.LauncherCheck.php", launcher));
         ASSERT_TRUE(StepUntil([this] { return Pending("VLX.BaseCheck.php") != nullptr; }));
-        ASSERT_TRUE(Answer("VLX.BaseCheck.php", Json{{"package", offered}}.dump()));
+        ASSERT_TRUE(Answer("VLX.BaseCheck.php", body));
         ASSERT_TRUE(StepUntil([this] { return !Update().UpdateCheckRunning(); }));
     }
 
@@ -80,6 +87,7 @@ TEST_F(UpdateRunTest, TheSynchronisationDecidesOnTheContentList)
         Json offered;
         std::string popup;  // the lines under the update title, or the no-update text
         std::vector<std::string> removed;
+        std::string body{};  // the content list's body as sent, when not `offered` as JSON
     } cases[] = {
         {"a missing content is offered", {}, Json::array(), Json::array({Offered("game001", "ALPHA", "1.0.0", true)}),
          "ALPHA VER 1.0.0\n", {}},
@@ -95,6 +103,10 @@ TEST_F(UpdateRunTest, TheSynchronisationDecidesOnTheContentList)
         {"a content dropped by a factory reset is offered again", {},
          Json::array({Record("ALPHA", false, true)}), Json::array({Offered("game001", "ALPHA", "1.0.0", false)}),
          "ALPHA VER 1.0.0\n", {}},
+        {"an empty content list removes nothing", {{"ALPHA", "1.0.0"}, {"BRAVO", "1.0.0"}}, Json::array(),
+         Json::array(), "", {}},
+        {"an empty content list after a byte-order mark removes nothing", {{"ALPHA", "1.0.0"}, {"BRAVO", "1.0.0"}},
+         Json::array(), Json::array(), "", {}, "\xEF\xBB\xBF{\"package\": []}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,7 +118,7 @@ TEST_F(UpdateRunTest, TheSynchronisationDecidesOnTheContentList)
             plugin.packages.Add(name, name == "ALPHA" ? "com.kestrion.game001" : "com.kestrion.game002", ver);
         }
         Start(c.records);
-        Check(c.offered);
+        CheckAnswered(c.body.empty() ? Json{{"package", c.offered}}.dump() : c.body);
         ASSERT_EQ(popups.size(), 1u);
         if (c.popup.empty()) {
             EXPECT_EQ(popups[0].text, std::string(kNothingToUpdate) + "\n");
@@ -117,6 +129,59 @@ TEST_F(UpdateRunTest, TheSynchronisationDecidesOnTheContentList)
         }
         EXPECT_EQ(plugin.packages.deletes, c.removed);
     }
+}
+
+// 200,000 brackets inside each other: 400 KB, under the answers' size cap.
+std::string DeeplyNested()
+{
+    return std::string(200000, '[') + std::string(200000, ']');
+}
+
+TEST_F(UpdateRunTest, AnAnswerNestedTooDeepIsAFailedAnswerAndChangesNothing)
+{
+    const struct {
+        const char* what;
+        std::string launcher;
+        std::string contentList;
+    } cases[] = {
+        {"the content list", R"({"ver":"1.0.0"})", R"({"package": )" + DeeplyNested() + "}"},
+        {"the launcher check", R"({"ver":"1.0.0","icon":)" + DeeplyNested() + "}", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDownParts();
+        plugin.packages.installed.clear();
+        plugin.packages.deletes.clear();
+        plugin.packages.Add("ALPHA", "com.kestrion.game001", "1.0.0");
+        Start();
+        errors.clear();
+        Update().UpdateCheck(true, false);
+        ASSERT_TRUE(Answer("VLX.LauncherCheck.php", c.launcher));
+        if (!c.contentList.empty()) {
+            ASSERT_TRUE(StepUntil([this] { return Pending("VLX.BaseCheck.php") != nullptr; }));
+            ASSERT_TRUE(Answer("VLX.BaseCheck.php", c.contentList));
+        }
+        ASSERT_TRUE(StepUntil([this] { return !Update().UpdateCheckRunning(); }));
+        EXPECT_EQ(errors, (std::vector<std::string>{"network error"}));
+        EXPECT_TRUE(popups.empty());
+        EXPECT_TRUE(plugin.packages.deletes.empty());
+        ASSERT_EQ(StoredList().size(), 1u);
+        EXPECT_EQ(StoredList()[0]["name"], "ALPHA");
+    }
+}
+
+TEST_F(UpdateRunTest, AnInstallItemAnswerNestedTooDeepDownloadsNothing)
+{
+    Start(Json::array({Record("ALPHA", false, false)}));
+    errors.clear();
+    Update().InstallItem("ALPHA");
+    ASSERT_TRUE(StepUntil([this] { return Pending("VLX.GetInstallItem.php") != nullptr; }));
+    ASSERT_TRUE(Answer("VLX.GetInstallItem.php",
+                       R"({"uri":"http://content.test/apk/game001.apk","fullname":)" + DeeplyNested() + "}"));
+    ASSERT_TRUE(StepUntil([this] { return !errors.empty(); }));
+    EXPECT_EQ(errors, (std::vector<std::string>{"network error"}));
+    EXPECT_EQ(RequestsTo("/apk/"), 0);
+    EXPECT_TRUE(plugin.packages.installs.empty());
 }
 
 TEST_F(UpdateRunTest, AnIconAddressInTheLauncherAnswerIsWhereIconsComeFromNext)
@@ -211,6 +276,90 @@ TEST_F(UpdateRunTest, TheQueueWaitsBetweenItsJobsAndGoesOnAfterAnInstallTimeOut)
     EXPECT_EQ(Update().Installs().FailedInstalls(), (std::vector<std::string>{"BRAVO"}));
     EXPECT_EQ(delayCloses, (std::vector<bool>{false}));
     EXPECT_FALSE(Update().UpdateRunning());
+}
+
+// A kept installer once took the space the next update needed: each goes once its result is in,
+// a failure's as well, and one that timed out only when its late result comes.
+TEST_F(UpdateRunTest, AnInstallerIsDeletedOnceItsResultIsIn)
+{
+    Start();
+    Check(Json::array({Offered("game001", "ALPHA", "1.0.0", true), Offered("game002", "BRAVO", "1.0.0", true)}));
+    const std::filesystem::path first = ZRFileManager::DownloadDir() / "game001.apk";
+    const std::filesystem::path second = ZRFileManager::DownloadDir() / "game002.apk";
+    const auto arrive = [](const std::filesystem::path& installer) {
+        std::filesystem::create_directories(installer.parent_path());
+        std::ofstream(installer) << "installer";
+    };
+
+    Update().UpdateStart();
+    arrive(first);
+    ASSERT_TRUE(FinishDownload("game001"));
+    ASSERT_TRUE(StepUntil([this] { return plugin.packages.installs.size() == 1; }));
+    EXPECT_TRUE(std::filesystem::exists(first)) << "kept while it installs";
+    Update().Installs().GetInstallSuccess("Failure: no space left");
+    Step();
+    EXPECT_FALSE(std::filesystem::exists(first));
+
+    ASSERT_TRUE(StepUntil([this] { return Pending("/apk/game002") != nullptr; }, 400));
+    arrive(second);
+    ASSERT_TRUE(FinishDownload("game002"));
+    ASSERT_TRUE(StepUntil([this] { return plugin.packages.installs.size() == 2; }));
+    RunFor(201.0);
+    ASSERT_FALSE(Update().UpdateRunning()) << "the install timed out";
+    EXPECT_TRUE(std::filesystem::exists(second)) << "the device may still be reading it";
+    Update().Installs().GetInstallSuccess("Success");
+    EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+// The entry an installer was fetched for is what its bundle must hold, whatever its address names:
+// BALLOON POP's entry with SNIPER RANGE's address expects BALLOON POP (game008).
+TEST_F(UpdateRunTest, EachInstallExpectsTheContentOfItsEntry)
+{
+    Start();
+    Json wrongAddress = Offered("game008", "BALLOON POP", "1.0.0", true);
+    wrongAddress["uri"] = "http://content.test/apk/game001_1.0.2.apk";
+    Check(Json::array({wrongAddress, Offered("game002", "BRAVO", "1.0.0", true)}));
+    Update().UpdateStart();
+    ASSERT_TRUE(FinishDownload("game001"));
+    ASSERT_TRUE(StepUntil([this] { return plugin.packages.installs.size() == 1; }));
+    Update().Installs().GetInstallSuccess("Failure: the bundle holds SNIPER RANGE, not BALLOON POP");
+    ASSERT_TRUE(StepUntil([this] { return Pending("/apk/game002") != nullptr; }, 400));
+    ASSERT_TRUE(FinishDownload("game002"));
+    ASSERT_TRUE(StepUntil([this] { return plugin.packages.installs.size() == 2; }));
+    using Expected = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(plugin.packages.expectedContents, (Expected{{"BALLOON POP", "game008"}, {"BRAVO", "game002"}}));
+    Update().Installs().GetInstallSuccess("Success");
+    ASSERT_TRUE(StepUntil([this] { return !Update().UpdateRunning(); }, 600));
+    EXPECT_EQ(Update().Installs().FailedInstalls(), (std::vector<std::string>{"BALLOON POP"}));
+}
+
+// The package manager page's install: the server's answer must be for the content asked for.
+TEST_F(UpdateRunTest, APageInstallAnsweredForAnotherContentInstallsNothing)
+{
+    for (const bool sameName : {false, true}) {
+        SCOPED_TRACE(sameName ? "answered for CHARLIE" : "answered for ALPHA");
+        TearDownParts();
+        plugin.packages.installs.clear();
+        plugin.packages.expectedContents.clear();
+        Start(Json::array({Record("CHARLIE", false, false)}));
+        errors.clear();
+        Update().InstallItem("CHARLIE");
+        ASSERT_TRUE(StepUntil([this] { return Pending("VLX.GetInstallItem.php") != nullptr; }));
+        ASSERT_TRUE(Answer("VLX.GetInstallItem.php",
+                           Json{{"uri", "http://content.test/apk/game003.apk"},
+                                {"fullname", sameName ? "CHARLIE" : "ALPHA"}}.dump()));
+        if (!sameName) {
+            ASSERT_TRUE(StepUntil([this] { return !errors.empty(); }));
+            EXPECT_EQ(RequestsTo("/apk/"), 0);
+            EXPECT_TRUE(plugin.packages.installs.empty());
+            continue;
+        }
+        ASSERT_TRUE(StepUntil([this] { return Pending("/apk/game003") != nullptr; }));
+        ASSERT_TRUE(FinishDownload("game003"));
+        ASSERT_TRUE(StepUntil([this] { return plugin.packages.installs.size() == 1; }));
+        EXPECT_EQ(plugin.packages.expectedContents,
+                  (std::vector<std::pair<std::string, std::string>>{{"CHARLIE", ""}}));
+    }
 }
 
 TEST_F(UpdateRunTest, AnUpdatedContentsOldIconsAreDeletedAfterItsInstall)

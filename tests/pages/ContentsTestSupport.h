@@ -84,7 +84,7 @@ public:
         std::vector<std::string> results;
         plugin->Packages().SetHandlers({[&](const std::string& r) { results.push_back(r); }, {}});
         for (const std::string& bundle : bundles) {
-            plugin->Packages().InstallAPK((hosttest::SourceCatalogue() / "apk" / bundle).string());
+            plugin->Packages().InstallAPK((hosttest::SourceCatalogue() / "apk" / bundle).string(), {});
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (results.size() < bundles.size() && std::chrono::steady_clock::now() < until) {

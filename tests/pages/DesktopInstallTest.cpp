@@ -163,6 +163,10 @@ TEST_F(DesktopInstallTest, ABundleThatFailsItsCheckLeavesTheInstalledVersionAsIt
              MakeBundle(folder, "game001_1.1.0.apk", "1.1.0",
                         [](auto& files) { files.push_back({"../escaped.txt", "outside", {}, false}); });
          }},
+        {"another content's signed bundle at the entry's address",
+         [](const std::filesystem::path& folder) {
+             std::filesystem::copy_file(folder / "apk/game005_1.2.10.apk", folder / "apk/game001_1.1.0.apk");
+         }},
     };
     for (const auto& [name, makeBundle] : cases) {
         SCOPED_TRACE(name);

@@ -194,6 +194,26 @@ TEST_F(UpdateRunTest, ABrokenInstallerFailsThatContentAndTheRunGoesOn)
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
 }
 
+// A signed installer of another content than its entry is refused before it replaces anything:
+// BALLOON POP's entry with SNIPER RANGE's installer (an older one) leaves SNIPER RANGE as it is.
+TEST_F(UpdateRunTest, AnInstallerOfAnotherContentThanItsEntryIsRefused)
+{
+    device.Install({"game001_1.0.2.apk"});
+    Serve(EditCatalogue([](Json& catalogue) {
+              CatalogueContent(catalogue, "game008")["file"] = "apk/game001_1.0.2.apk";
+              catalogue["devices"]["DEV-0002"] = Json{"game001", "game008"};
+          }),
+          "DEV-0002");
+    const Names before = ContentFiles();
+    ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
+    EXPECT_EQ(PopupText(), std::string(kTitle) + "BALLOON POP VER 1.0.1\n");
+    UpdateAndWait();
+    EXPECT_EQ(PopupText(), "SOME CONTENTS\nCOULD NOT BE INSTALLED.\nBALLOON POP");
+    EXPECT_EQ(ContentFiles(), before);
+    EXPECT_EQ(StoredListNames(), Names{"SNIPER RANGE"});
+    EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()), Names{}) << "the refused installer went";
+}
+
 // An installer announced larger than the free shared storage is not downloaded: the run stops with
 // its popup and nothing installed or stored is touched. An installer whose file name is reserved
 // for the launcher's bundle is skipped and the queue goes on.
@@ -233,7 +253,7 @@ TEST_F(UpdateRunTest, ATruncatedDownloadEndsTheRunWithNoPartialFile)
     EXPECT_FALSE(LauncherUIUpdatePage::Instance()->GetActive());
     EXPECT_FALSE(PackageManager::Instance()->UpdateRunning());
     EXPECT_EQ(InstalledIds(), (Names{"com.kestrion.game001"}));
-    EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()), (Names{"game001.apk"}));
+    EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()), Names{}) << "the installed one went after its result";
     Key("S");
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
 }

@@ -41,7 +41,7 @@ public:
         bool Initialize() override { return true; }
         std::vector<int> GetList(const std::string&) override { return {}; }
         std::string GetAPPInfo(int) override { return "{}"; }
-        std::string InstallAPK(const std::string&) override { return {}; }
+        std::string InstallAPK(const std::string&, const host::ContentExpectation&) override { return {}; }
         std::string MoveData(const std::string&) override { return {}; }
         void DeleteApk(const std::string&) override {}
         bool WriteExternalStorage(const std::string&) override { return true; }

@@ -29,9 +29,10 @@ public:
             return index >= 0 && index < static_cast<int>(installed.size()) ? installed[index].dump() : "{}";
         }
         // Installs are recorded and never answered; a test answers through the package manager.
-        std::string InstallAPK(const std::string& installer) override
+        std::string InstallAPK(const std::string& installer, const host::ContentExpectation& expected) override
         {
             installs.push_back(installer);
+            expectedContents.emplace_back(expected.name, expected.idTail);
             return {};
         }
         std::string MoveData(const std::string& number) override
@@ -65,6 +66,8 @@ public:
         std::vector<std::string> runs;
         std::vector<std::string> permissions;
         std::vector<std::string> installs;
+        // The display name and id tail each install was told to expect.
+        std::vector<std::pair<std::string, std::string>> expectedContents;
         std::vector<std::string> moves;
         // The permission and run calls in the order they came.
         std::vector<std::string> calls;

@@ -379,7 +379,8 @@ void CurlHttpClient::Impl::Complete(Transfer& transfer, CURLcode result)
         std::shared_ptr<HttpRequest> shared = transfer.request;
         transfer.decoding = std::async(std::launch::async, [shared] {
             std::string name = shared->Url().substr(shared->Url().rfind('/') + 1);
-            return engine::Texture::Decode(shared->Bytes(), name.substr(0, name.rfind('.')));
+            const int maxSide = shared->MaxPictureSide() > 0 ? shared->MaxPictureSide() : engine::Texture::kMaxSide;
+            return engine::Texture::Decode(shared->Bytes(), name.substr(0, name.rfind('.')), maxSide);
         });
         return;
     }
