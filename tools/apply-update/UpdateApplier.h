@@ -32,6 +32,7 @@ public:
         std::filesystem::path bundle;         // the downloaded launcher bundle, when there is one
         std::filesystem::path publicKeyFile;  // the maker's key the bundle must be signed with
         std::filesystem::path packagedDir;    // the packaged launcher's prefix; may be empty
+        std::string packagedVersion;          // its version; a bundle must be newer than it
         // Called with the step's name before each change on the disk (the tests cut the power there).
         std::function<void(std::string_view step)> beforeStep;
     };
@@ -45,9 +46,11 @@ private:
     bool Prepare();
     void ChooseStartable();
     void SettleTrial();
-    void RollBack(const TrialRecord& trial);
+    void RollBack(const TrialRecord& trial, const std::string& why);
     void ApplyWaitingBundle();
     bool CheckLauncher(const host::BundleManifest& manifest, std::string& error) const;
+    bool CheckNewer(const std::string& ver, std::string& error) const;
+    bool Fits(const host::BundleManifest& manifest) const;
     void Refuse(const std::string& why);
     void CountStart();
     // Unlinks the mark (never a folder in its place); nothing there is no failure.
