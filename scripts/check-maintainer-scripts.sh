@@ -51,6 +51,16 @@ first=$(snapshot)
 sh -e "$work/control/postinst" configure >/dev/null
 [ "$(snapshot)" = "$first" ] || { diff <(echo "$first") <(snapshot) || true; fail "a second configure changed things"; }
 [ -s /var/lib/vlx-launcher/resources/Config/setting.bytes ] || fail "no encrypted default documents"
+# The operator PIN's hash is in the settings: readable by the launcher's group only.
+[ "$(stat -c "%U %G %a" /etc/vlx-launcher/device.toml)" = "root vlx-launcher 640" ] ||
+    fail "the settings file is $(stat -c "%U %G %a" /etc/vlx-launcher/device.toml), not root vlx-launcher 640"
+
+# An upgrade over a damaged key configures all the same and says what is wrong.
+cp -a /etc/vlx-launcher/storage.key "$work/storage.key"
+echo "not a key" >/etc/vlx-launcher/storage.key
+said=$(sh -e "$work/control/postinst" configure 2>&1 >/dev/null) || fail "configure failed over a damaged key: $said"
+grep -q "storage.key" <<<"$said" || fail "configure over a damaged key did not say what is wrong: $said"
+cp -a "$work/storage.key" /etc/vlx-launcher/storage.key
 
 sh -e "$work/control/prerm" remove
 sh -e "$work/control/postrm" remove

@@ -309,7 +309,7 @@ expect "stored bgmvolume 1000: logged with its key, the default used" 0 "Setting
 expect "  stored back as the default 60, nothing else changed" 0 '"bgmvolume": 60' -- "$tool" --settings "$s" settings show
 dir="$work/lockedout"
 s=$(settings_for "$dir")
-printf '2580\n2580\n' | "$tool" --settings "$s" operator set-pin > /dev/null
+printf '258000\n258000\n' | "$tool" --settings "$s" operator set-pin > /dev/null
 echo '{"failures":9223372036854775807,"lockedUntil":9223372036854775807}' > "$work/lock.json"
 "$tool" --settings "$s" encrypt "$dir/storage/Android/data/com.kestrion.vlx/Output/operatorLock.bin" --input "$work/lock.json" --json
 printf '22 key S\n24 key SLR\n' > "$work/lock-script.txt"
@@ -380,7 +380,7 @@ mkdir -p "$work/named/etc"
 mv "$s" "$work/named/etc/device.toml"
 ln -s etc/device.toml "$s"
 expect "operator set-pin through a linked settings file" 0 "operator PIN set" -- \
-  bash -c "echo 4711 | \"$tool\" --settings \"$s\" operator set-pin"
+  bash -c "echo 471100 | \"$tool\" --settings \"$s\" operator set-pin"
 check "  the link is kept" test -L "$s"
 check "  the PIN is in the file the link names" grep -q '^pin_hash = "pbkdf2-sha256' "$work/named/etc/device.toml"
 if [ "$(id -u)" -eq 0 ]; then

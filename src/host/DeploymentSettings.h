@@ -89,6 +89,10 @@ struct DeploymentSettings {
     static std::optional<DeploymentSettings> Parse(const std::string& text, const std::filesystem::path& baseDir,
                                                    const std::string& sourceName, std::string& error);
     // The development default embedded in the programs, resolved against the working directory.
+    // Its key is not in the programs: a development build names a key file in its build folder,
+    // the device package has none, so its programs need --settings.
+    static std::optional<DeploymentSettings> LoadEmbedded(std::string& error);
+    // LoadEmbedded for the tests and benchmarks of a development build; a failure is a build fault.
     static DeploymentSettings EmbeddedDefault();
     static const char* EmbeddedDefaultText();
 };

@@ -121,7 +121,7 @@ int main(int argc, char** argv)
         return DeviceProvisioning::Run(provisioning, std::cout, std::cerr);
     }
     std::string error;
-    const auto deployment = settingsFile.empty() ? std::optional(host::DeploymentSettings::EmbeddedDefault())
+    const auto deployment = settingsFile.empty() ? host::DeploymentSettings::LoadEmbedded(error)
                                                  : host::DeploymentSettings::LoadFile(settingsFile, error);
     if (!deployment) {
         std::cerr << "vlx-tool: " << error << "\n";
