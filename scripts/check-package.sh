@@ -45,7 +45,7 @@ settings="$root/etc/vlx-launcher/device.toml"
 sed -e "s|/etc/vlx-launcher|$root/etc/vlx-launcher|g" -e "s|/var/lib/vlx-launcher|$root/var/lib/vlx-launcher|g" \
     -e "s|^packaged_dir = \"/usr\"|packaged_dir = \"$root/usr\"|" \
     -e 's|^allow_power_off = true|allow_power_off = false|' -i "$settings"
-mkdir -p "$root/var/lib/vlx-launcher/launcher"
+mkdir -p "$root/var/lib/vlx-launcher/launcher/handover"
 "$root/usr/bin/vlx-tool" provision --key-file "$root/etc/vlx-launcher/storage.key" \
     --documents "$root/var/lib/vlx-launcher/resources" --maker-key-file "$root/etc/vlx-launcher/maker-public.pem" \
     --maker-key "$sources/tools/content-server/catalogue/keys/development-public.pem"
@@ -58,6 +58,9 @@ launcher="$root/var/lib/vlx-launcher/launcher/current/bin/vlx-launcher"
 [ -x "$launcher" ] || { echo "the update step left no current launcher" >&2; exit 1; }
 
 echo "== systemd-analyze verify"
+# The apply step runs as root: the versions and the current link are out of the launcher user's reach.
+grep -q '^ExecStartPre=+/usr/bin/vlx-apply-update ' "$root/lib/systemd/system/vlx-launcher.service" ||
+    { echo "the unit does not run the apply step as root (ExecStartPre=+...)" >&2; exit 1; }
 # The unit as installed, with the package's paths moved under the temporary root (the compositor
 # and the system's units are the host's).
 verify="$root/verify"
@@ -79,7 +82,7 @@ if grep -q "$sources" <<<"$log"; then
     echo "the launcher used a path into the source or build tree" >&2
     exit 1
 fi
-[ -e "$root/var/lib/vlx-launcher/launcher/alive" ] || { echo "the launcher wrote no alive mark" >&2; exit 1; }
+[ -e "$root/var/lib/vlx-launcher/launcher/handover/alive" ] || { echo "the launcher wrote no alive mark" >&2; exit 1; }
 grep -e "Resources from" -e "^state " <<<"$log"
 
 echo "== the unpacked package runs in the kiosk compositor"

@@ -172,8 +172,10 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     s.logFile = Resolve(baseDir, read.Text("log", "file", ""));
     s.launcherRoot = Resolve(baseDir, read.Text("launcher_update", "root", ""));
     s.aliveFile = Resolve(baseDir, read.Text("launcher_update", "alive_file", ""));
+    // The apply step runs as root on a root's folder; the launcher's mark goes in the one
+    // folder of it that the launcher may write.
     if (s.aliveFile.empty() && !s.launcherRoot.empty()) {
-        s.aliveFile = s.launcherRoot / "alive";
+        s.aliveFile = s.launcherRoot / "handover/alive";
     }
     s.packagedLauncherDir = Resolve(baseDir, read.Text("launcher_update", "packaged_dir", ""));
     s.accuracyToleranceMm = read.Decimal("accuracy", "tolerance_mm", 10.0, 0.1, 1000.0);

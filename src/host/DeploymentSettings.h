@@ -52,7 +52,7 @@ struct DeploymentSettings {
 
     // [launcher_update]: where the apply step keeps the launcher's versions (empty: downloaded
     // launcher bundles are not applied), the file the launcher writes once it has shown its
-    // warnings (by default "alive" in that folder), and the packaged launcher's prefix, the version
+    // warnings (by default "handover/alive" in that folder), and the packaged launcher's prefix, the version
     // a device starts from before any update.
     std::filesystem::path launcherRoot;
     std::filesystem::path aliveFile;

@@ -66,6 +66,7 @@ public:
         options.root = root;
         options.aliveFile = alive;
         options.bundle = bundle;
+        options.storageRoot = temp.Path() / "shared";
         options.publicKeyFile = kKeys / "development-public.pem";
         options.packagedDir = packaged;
         options.packagedVersion = packagedVersion;
@@ -394,6 +395,29 @@ TEST_F(ApplyUpdateTest, AStartThatCannotBeCountedStillBringsTheRollBack)
     ASSERT_TRUE(Start());
     EXPECT_EQ(RunCurrent(), "1.1.0");
     EXPECT_EQ(VersionFolders(), std::set<std::string>{"1.1.0"});
+}
+
+// The apply step runs as root, and the bundle's folders are the launcher user's to arrange: a
+// link planted on the way never makes it delete a file elsewhere.
+TEST_F(ApplyUpdateTest, ALinkOnTheBundlesWayNeverMakesTheStepDeleteAFileElsewhere)
+{
+    Confirmed("1.1.0");
+    const fs::path elsewhere = temp.Path() / "elsewhere";
+    for (const bool tampered : {true, false}) {
+        SCOPED_TRACE(tampered ? "a bundle that is refused" : "a bundle that is applied");
+        log.Clear();
+        fs::remove_all(bundle.parent_path());
+        fs::remove_all(elsewhere);
+        tampered ? MakeTamperedBundle("1.2.0") : MakeBundle("1.2.0");
+        fs::create_directories(elsewhere);
+        fs::rename(bundle, elsewhere / "launcher.apk");
+        fs::remove(bundle.parent_path());
+        fs::create_directory_symlink(elsewhere, bundle.parent_path());
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(fs::exists(elsewhere / "launcher.apk"));
+        EXPECT_TRUE(log.ContainsError("without following a link"));
+        EXPECT_EQ(RunCurrent(), tampered ? "1.1.0" : "1.2.0");
+    }
 }
 
 // The device loses power before the apply step's change number `cut` (counted from 1), then

@@ -8,6 +8,9 @@
 
 #include <sys/statvfs.h>
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +22,19 @@ using engine::Log;
 namespace {
 
 constexpr std::size_t kMaxKeyBytes = 64 * 1024;
+
+struct FileDescriptor {
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    ~FileDescriptor()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int fd;
+};
 
 bool Exists(const std::filesystem::path& path)
 {
@@ -190,7 +206,7 @@ void UpdateApplier::ApplyWaitingBundle()
     if (target == current) {
         Log::Info("launcher update: {} is already current; {} is removed", manifest->ver, bundle.string());
         Step("remove-bundle");
-        Done(DurableFile::Remove(bundle, error), error);
+        Done(RemoveBundle(error), error);
         return;
     }
     if (!CheckNewer(manifest->ver, error)) {
@@ -261,7 +277,7 @@ void UpdateApplier::ApplyWaitingBundle()
     Log::Info("launcher update: {} is current; {} is kept to go back to", manifest->ver,
               m_versions.NameOf(m_versions.Previous()));
     Step("remove-bundle");
-    Done(DurableFile::Remove(bundle, error), error);
+    Done(RemoveBundle(error), error);
 }
 
 // A full disk is no fault of the bundle: it stays for a start with more room.
@@ -311,6 +327,44 @@ bool UpdateApplier::CheckNewer(const std::string& ver, std::string& error) const
     return true;
 }
 
+// The bundle waits in the launcher's storage, whose folders its user may replace by links at any
+// moment. Root unlinks it only in the folder really there below the storage root, reached without
+// following a link, so that no link makes it delete a file elsewhere.
+bool UpdateApplier::RemoveBundle(std::string& error) const
+{
+    const std::filesystem::path& bundle = m_options.bundle;
+    const std::filesystem::path top = m_options.storageRoot.empty() ? bundle.parent_path() : m_options.storageRoot;
+    const std::filesystem::path below = bundle.parent_path().lexically_relative(top);
+    if (below.empty() || *below.begin() == "..") {
+        error = "cannot remove " + bundle.string() + ": it is not below " + top.string();
+        return false;
+    }
+    const FileDescriptor topFolder(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    const FileDescriptor folder(topFolder.fd < 0 ? -1
+                                                 : static_cast<int>(::syscall(SYS_openat2, topFolder.fd, below.c_str(),
+                                                                              &how, sizeof how)));
+    if (folder.fd < 0) {
+        error = "cannot remove " + bundle.string() + ": its folder cannot be reached from " + top.string() +
+                " without following a link (" + std::strerror(errno) + "); it is left as it is";
+        return false;
+    }
+    if (::unlinkat(folder.fd, bundle.filename().c_str(), 0) != 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        error = "cannot remove " + bundle.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::fsync(folder.fd) != 0) {
+        error = "cannot flush the folder of " + bundle.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool UpdateApplier::RemoveAliveMark(std::string& error) const
 {
     if (::unlink(m_options.aliveFile.c_str()) != 0) {
@@ -347,7 +401,7 @@ void UpdateApplier::Refuse(const std::string& why)
                m_versions.NameOf(m_versions.Current()));
     std::string error;
     Step("refuse");
-    Done(DurableFile::Remove(m_versions.IncomingDir(), error) && DurableFile::Remove(m_options.bundle, error), error);
+    Done(DurableFile::Remove(m_versions.IncomingDir(), error) && RemoveBundle(error), error);
 }
 
 void UpdateApplier::CountStart()

@@ -30,6 +30,10 @@ public:
         std::filesystem::path root;           // LauncherVersions' folder
         std::filesystem::path aliveFile;      // written by the launcher once its warnings are shown
         std::filesystem::path bundle;         // the downloaded launcher bundle, when there is one
+        // The launcher's storage the bundle waits in: its user arranges the folders below it, so
+        // the bundle is only ever removed from below it without following a link. Empty: the
+        // bundle's own folder.
+        std::filesystem::path storageRoot;
         std::filesystem::path publicKeyFile;  // the maker's key the bundle must be signed with
         std::filesystem::path packagedDir;    // the packaged launcher's prefix; may be empty
         std::string packagedVersion;          // its version; a bundle must be newer than it
@@ -53,6 +57,7 @@ private:
     bool Fits(const host::BundleManifest& manifest) const;
     void Refuse(const std::string& why);
     void CountStart();
+    bool RemoveBundle(std::string& error) const;
     // Unlinks the mark (never a folder in its place); nothing there is no failure.
     bool RemoveAliveMark(std::string& error) const;
     // False (and logged) when the change failed; the state on the disk is then still whole.

@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     options.root = settings->launcherRoot;
     options.aliveFile = settings->aliveFile;
     options.bundle = *ZRFileManager::DownloadPath(PackageManager::kLauncherSaveName);
+    options.storageRoot = settings->sharedRoot;
     options.publicKeyFile = settings->publicKeyFile;
     options.packagedDir = settings->packagedLauncherDir;
     // The packaged launcher comes in the same package as this program, so it is of this version.
