@@ -397,11 +397,11 @@ if [ ! -e /etc/vlx-launcher ] && [ ! -e /var/lib/vlx-launcher ]; then
   check "  no system folder made" test ! -e /etc/vlx-launcher -a ! -e /var/lib/vlx-launcher
 fi
 
-mkdir -p "$work/named/usr/bin" "$work/named/launcher/alive" "$work/named/bundle/bin"
+mkdir -p "$work/named/usr/bin" "$work/named/launcher/handover/alive" "$work/named/bundle/bin"
 printf '#!/bin/sh\necho packaged\n' > "$work/named/usr/bin/vlx-launcher"
 printf '#!/bin/sh\necho 1.2.0\n' > "$work/named/bundle/bin/vlx-launcher"
 chmod 755 "$work/named/usr/bin/vlx-launcher" "$work/named/bundle/bin/vlx-launcher"
-echo "kept" > "$work/named/launcher/alive/notes.txt"
+echo "kept" > "$work/named/launcher/handover/alive/notes.txt"
 u=$(settings_for "$work/update" "[launcher_update] root = \"$work/named/launcher\"" \
   "[launcher_update] packaged_dir = \"$work/named/usr\"")
 mkdir -p "$work/update/storage/QDV/Temp"
@@ -409,7 +409,7 @@ mkdir -p "$work/update/storage/QDV/Temp"
   --program bin/vlx-launcher --key "$source_dir/tools/content-server/catalogue/keys/development-private.pem" --output "$work/update/storage/QDV/Temp/launcher.apk" > /dev/null
 expect "apply step, alive_file is a folder: refused, the launcher starts" 0 "is a folder, not a mark the launcher writes" -- \
   "$apply_update" --settings "$u"
-check "  the folder and its file are kept" test -f "$work/named/launcher/alive/notes.txt"
+check "  the folder and its file are kept" test -f "$work/named/launcher/handover/alive/notes.txt"
 check "  the bundle waits" test -f "$work/update/storage/QDV/Temp/launcher.apk"
 
 s=$(settings_for "$work/shots")

@@ -6,10 +6,9 @@
 #include "host/ContentBundle.h"
 #include "packages/VersionText.h"
 
-#include <sys/statvfs.h>
-
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
