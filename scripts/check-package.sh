@@ -46,6 +46,11 @@ sed -e "s|/etc/vlx-launcher|$root/etc/vlx-launcher|g" -e "s|/var/lib/vlx-launche
     -e "s|^packaged_dir = \"/usr\"|packaged_dir = \"$root/usr\"|" \
     -e 's|^allow_power_off = true|allow_power_off = false|' -i "$settings"
 mkdir -p "$root/var/lib/vlx-launcher/launcher/handover"
+# Before the provisioning there is no key: the launcher refuses to start and says why.
+status=0
+said=$("$root/usr/bin/vlx-launcher" --headless --seconds 1 --settings "$settings" 2>&1) || status=$?
+[ "$status" -eq 2 ] && grep -q "is not there: the device is not provisioned yet" <<<"$said" ||
+    { echo "$said"; echo "the launcher without its storage key did not refuse with exit 2" >&2; exit 1; }
 "$root/usr/bin/vlx-tool" provision --key-file "$root/etc/vlx-launcher/storage.key" \
     --documents "$root/var/lib/vlx-launcher/resources" --maker-key-file "$root/etc/vlx-launcher/maker-public.pem" \
     --maker-key "$sources/tools/content-server/catalogue/keys/development-public.pem"
