@@ -14,6 +14,7 @@
 #include "shell/OperatorLock.h"
 #include "storage/SecretCheckWorker.h"
 #include "storage/SecretHash.h"
+#include "storage/ZRFileManager.h"
 #include "support/LauncherFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -80,6 +81,8 @@ public:
         LauncherFixture::Options options;
         options.existingSettings = true;
         m_launcher = std::make_unique<LauncherFixture>(options);
+        // A device whose lock has been used: without its document the PIN is refused once.
+        ZRFileManager::Write(ZRFileManager::OutputDir() / "operatorLock.bin", "{\"failures\":0}");
         m_launcher->Step(1);
         LauncherMainScript::eGAME_STATE = GAME_STATE::COMMANDPOST;
         LauncherUICommandPost::Instance()->StartShow();

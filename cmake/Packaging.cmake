@@ -10,7 +10,9 @@ install(TARGETS vlx-launcher vlx-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR
 set(share "${CMAKE_INSTALL_DATADIR}/vlx-launcher")
 install(DIRECTORY resources/Audio resources/Image resources/Prefab resources/Scene DESTINATION "${share}")
 install(DIRECTORY resources/Config/ DESTINATION "${share}/Config" FILES_MATCHING PATTERN "*.json")
-install(FILES packaging/device.toml DESTINATION /etc/vlx-launcher)
+# It holds the operator PIN's and the staff cards' hashes: never readable by every user (the
+# maintainer script gives it to the launcher's group once that exists).
+install(FILES packaging/device.toml DESTINATION /etc/vlx-launcher PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
 install(FILES packaging/vlx-launcher.service DESTINATION /lib/systemd/system)
 install(FILES packaging/60-vlx-launcher.rules DESTINATION /lib/udev/rules.d)
 install(FILES packaging/50-vlx-launcher.rules DESTINATION "${CMAKE_INSTALL_DATADIR}/polkit-1/rules.d")

@@ -51,6 +51,35 @@ first=$(snapshot)
 sh -e "$work/control/postinst" configure >/dev/null
 [ "$(snapshot)" = "$first" ] || { diff <(echo "$first") <(snapshot) || true; fail "a second configure changed things"; }
 [ -s /var/lib/vlx-launcher/resources/Config/setting.bytes ] || fail "no encrypted default documents"
+# What the service runs is root's: the state folder, the versions and the current link; the
+# launcher's user writes only its storage, its contents and the alive mark's folder.
+for owned in "/var/lib/vlx-launcher root vlx-launcher 750" "/var/lib/vlx-launcher/launcher root vlx-launcher 750" \
+    "/var/lib/vlx-launcher/launcher/handover vlx-launcher vlx-launcher 750" \
+    "/var/lib/vlx-launcher/storage vlx-launcher vlx-launcher 750"; do
+    set -- $owned
+    [ "$(stat -c "%U %G %a" "$1")" = "$2 $3 $4" ] || fail "$1 is $(stat -c "%U %G %a" "$1"), not $2 $3 $4"
+done
+# The operator PIN's hash is in the settings: readable by the launcher's group only.
+[ "$(stat -c "%U %G %a" /etc/vlx-launcher/device.toml)" = "root vlx-launcher 640" ] ||
+    fail "the settings file is $(stat -c "%U %G %a" /etc/vlx-launcher/device.toml), not root vlx-launcher 640"
+
+# An upgrade over a damaged key configures all the same and says what is wrong.
+cp -a /etc/vlx-launcher/storage.key "$work/storage.key"
+echo "not a key" >/etc/vlx-launcher/storage.key
+said=$(sh -e "$work/control/postinst" configure 2>&1 >/dev/null) || fail "configure failed over a damaged key: $said"
+grep -q "storage.key" <<<"$said" || fail "configure over a damaged key did not say what is wrong: $said"
+cp -a "$work/storage.key" /etc/vlx-launcher/storage.key
+
+# An upgrade from a package whose launcher folder was the user's: configure makes it root's.
+mkdir -p /var/lib/vlx-launcher/launcher/versions/1.1.0/bin
+ln -sfn versions/1.1.0 /var/lib/vlx-launcher/launcher/current
+chown vlx-launcher:vlx-launcher /var/lib/vlx-launcher
+chown -hR vlx-launcher:vlx-launcher /var/lib/vlx-launcher/launcher
+sh -e "$work/control/postinst" configure >/dev/null
+left=$(find /var/lib/vlx-launcher/launcher -path /var/lib/vlx-launcher/launcher/handover -prune -o ! -user root -print)
+[ -z "$left" ] && [ "$(stat -c %U /var/lib/vlx-launcher)" = root ] ||
+    fail "an upgrade left the launcher's versions or their folder to its user: $left"
+rm -rf /var/lib/vlx-launcher/launcher/versions /var/lib/vlx-launcher/launcher/current
 
 sh -e "$work/control/prerm" remove
 sh -e "$work/control/postrm" remove

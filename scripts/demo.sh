@@ -47,6 +47,11 @@ dev_device_settings "$work/settings.toml" \
 pin=$(sed -n 's/^# pin: *//p' "$script" | head -n 1)
 if [ -n "$pin" ]; then
   printf '%s\n' "$pin" | "$bin/tools/vlx-tool/vlx-tool" --settings "$work/settings.toml" operator set-pin >/dev/null
+  # A device whose lock has been used: without its document the first PIN would be refused once.
+  output="$work/storage/Android/data/com.kestrion.vlx/Output"
+  mkdir -p "$output"
+  echo '{"failures":0}' | "$bin/tools/vlx-tool/vlx-tool" --settings "$work/settings.toml" \
+    encrypt "$output/operatorLock.bin" --json >/dev/null
 fi
 
 # The launcher runs until 3 s after the script's last line.

@@ -309,7 +309,7 @@ expect "stored bgmvolume 1000: logged with its key, the default used" 0 "Setting
 expect "  stored back as the default 60, nothing else changed" 0 '"bgmvolume": 60' -- "$tool" --settings "$s" settings show
 dir="$work/lockedout"
 s=$(settings_for "$dir")
-printf '2580\n2580\n' | "$tool" --settings "$s" operator set-pin > /dev/null
+printf '258000\n258000\n' | "$tool" --settings "$s" operator set-pin > /dev/null
 echo '{"failures":9223372036854775807,"lockedUntil":9223372036854775807}' > "$work/lock.json"
 "$tool" --settings "$s" encrypt "$dir/storage/Android/data/com.kestrion.vlx/Output/operatorLock.bin" --input "$work/lock.json" --json
 printf '22 key S\n24 key SLR\n' > "$work/lock-script.txt"
@@ -389,7 +389,7 @@ mkdir -p "$work/named/etc"
 mv "$s" "$work/named/etc/device.toml"
 ln -s etc/device.toml "$s"
 expect "operator set-pin through a linked settings file" 0 "operator PIN set" -- \
-  bash -c "echo 4711 | \"$tool\" --settings \"$s\" operator set-pin"
+  bash -c "echo 471100 | \"$tool\" --settings \"$s\" operator set-pin"
 check "  the link is kept" test -L "$s"
 check "  the PIN is in the file the link names" grep -q '^pin_hash = "pbkdf2-sha256' "$work/named/etc/device.toml"
 if [ "$(id -u)" -eq 0 ]; then
@@ -406,11 +406,11 @@ if [ ! -e /etc/vlx-launcher ] && [ ! -e /var/lib/vlx-launcher ]; then
   check "  no system folder made" test ! -e /etc/vlx-launcher -a ! -e /var/lib/vlx-launcher
 fi
 
-mkdir -p "$work/named/usr/bin" "$work/named/launcher/alive" "$work/named/bundle/bin"
+mkdir -p "$work/named/usr/bin" "$work/named/launcher/handover/alive" "$work/named/bundle/bin"
 printf '#!/bin/sh\necho packaged\n' > "$work/named/usr/bin/vlx-launcher"
 printf '#!/bin/sh\necho 1.2.0\n' > "$work/named/bundle/bin/vlx-launcher"
 chmod 755 "$work/named/usr/bin/vlx-launcher" "$work/named/bundle/bin/vlx-launcher"
-echo "kept" > "$work/named/launcher/alive/notes.txt"
+echo "kept" > "$work/named/launcher/handover/alive/notes.txt"
 u=$(settings_for "$work/update" "[launcher_update] root = \"$work/named/launcher\"" \
   "[launcher_update] packaged_dir = \"$work/named/usr\"")
 mkdir -p "$work/update/storage/QDV/Temp"
@@ -418,7 +418,7 @@ mkdir -p "$work/update/storage/QDV/Temp"
   --program bin/vlx-launcher --key "$source_dir/tools/content-server/catalogue/keys/development-private.pem" --output "$work/update/storage/QDV/Temp/launcher.apk" > /dev/null
 expect "apply step, alive_file is a folder: refused, the launcher starts" 0 "is a folder, not a mark the launcher writes" -- \
   "$apply_update" --settings "$u"
-check "  the folder and its file are kept" test -f "$work/named/launcher/alive/notes.txt"
+check "  the folder and its file are kept" test -f "$work/named/launcher/handover/alive/notes.txt"
 check "  the bundle waits" test -f "$work/update/storage/QDV/Temp/launcher.apk"
 
 s=$(settings_for "$work/shots")

@@ -140,11 +140,9 @@ CLI::Validator SecondsOfRun()
 
 std::optional<host::DeploymentSettings> ReadSettings(const Options& options)
 {
-    if (options.settingsFile.empty()) {
-        return host::DeploymentSettings::EmbeddedDefault();
-    }
     std::string error;
-    auto settings = host::DeploymentSettings::LoadFile(options.settingsFile, error);
+    auto settings = options.settingsFile.empty() ? host::DeploymentSettings::LoadEmbedded(error)
+                                                 : host::DeploymentSettings::LoadFile(options.settingsFile, error);
     if (!settings) {
         std::cerr << "vlx-launcher: " << error << "\n";
         return settings;

@@ -51,6 +51,11 @@ std::filesystem::path Resolve(const std::filesystem::path& base, const std::stri
 bool ReadKeyFile(const std::filesystem::path& file, DeploymentSettings& out, std::string& error)
 {
     const engine::RegularFile::Result read = engine::RegularFile::Read(file, 4096);
+    if (read.status == engine::RegularFile::Status::Missing) {
+        error = "the storage key " + file.string() +
+                " is not there: the device is not provisioned yet (vlx-tool provision makes the key)";
+        return false;
+    }
     if (!read.Ok()) {
         error = "cannot read the key file: " + read.reason;
         return false;
@@ -167,8 +172,10 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     s.logFile = Resolve(baseDir, read.Text("log", "file", ""));
     s.launcherRoot = Resolve(baseDir, read.Text("launcher_update", "root", ""));
     s.aliveFile = Resolve(baseDir, read.Text("launcher_update", "alive_file", ""));
+    // The apply step runs as root on a root's folder; the launcher's mark goes in the one
+    // folder of it that the launcher may write.
     if (s.aliveFile.empty() && !s.launcherRoot.empty()) {
-        s.aliveFile = s.launcherRoot / "alive";
+        s.aliveFile = s.launcherRoot / "handover/alive";
     }
     s.packagedLauncherDir = Resolve(baseDir, read.Text("launcher_update", "packaged_dir", ""));
     s.accuracyToleranceMm = read.Decimal("accuracy", "tolerance_mm", 10.0, 0.1, 1000.0);
@@ -207,6 +214,10 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
         s.aesKeyHex = keyHex;
         s.aesIvHex = ivHex;
     }
+    if (keyFile.empty() && keyHex.empty() && ivHex.empty()) {
+        error = sourceName + ": there is no AES key: set [storage] aes_key_file (vlx-tool provision makes the file)";
+        return std::nullopt;
+    }
     if (!IsHex(s.aesKeyHex, 64) || !IsHex(s.aesIvHex, 32)) {
         error = sourceName + ": the AES key must be 64 and the IV 32 hexadecimal digits";
         return std::nullopt;
@@ -241,10 +252,20 @@ std::optional<DeploymentSettings> DeploymentSettings::LoadFile(const std::filesy
     return settings;
 }
 
+std::optional<DeploymentSettings> DeploymentSettings::LoadEmbedded(std::string& error)
+{
+    auto settings = Parse(kEmbedded, std::filesystem::current_path(), "embedded settings", error);
+    if (!settings) {
+        error = "the development settings built into this program cannot be used (" + error +
+                "); start it with --settings FILE naming the device's settings";
+    }
+    return settings;
+}
+
 DeploymentSettings DeploymentSettings::EmbeddedDefault()
 {
     std::string error;
-    auto settings = Parse(kEmbedded, std::filesystem::current_path(), "embedded settings", error);
+    auto settings = LoadEmbedded(error);
     // The embedded file is checked by the tests, so a failure here is a build fault.
     if (!settings) {
         engine::Log::Error("{}", error);

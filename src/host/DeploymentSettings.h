@@ -52,7 +52,7 @@ struct DeploymentSettings {
 
     // [launcher_update]: where the apply step keeps the launcher's versions (empty: downloaded
     // launcher bundles are not applied), the file the launcher writes once it has shown its
-    // warnings (by default "alive" in that folder), and the packaged launcher's prefix, the version
+    // warnings (by default "handover/alive" in that folder), and the packaged launcher's prefix, the version
     // a device starts from before any update.
     std::filesystem::path launcherRoot;
     std::filesystem::path aliveFile;
@@ -105,6 +105,10 @@ struct DeploymentSettings {
     static std::optional<DeploymentSettings> Parse(const std::string& text, const std::filesystem::path& baseDir,
                                                    const std::string& sourceName, std::string& error);
     // The development default embedded in the programs, resolved against the working directory.
+    // Its key is not in the programs: a development build names a key file in its build folder,
+    // the device package has none, so its programs need --settings.
+    static std::optional<DeploymentSettings> LoadEmbedded(std::string& error);
+    // LoadEmbedded for the tests and benchmarks of a development build; a failure is a build fault.
     static DeploymentSettings EmbeddedDefault();
     static const char* EmbeddedDefaultText();
 };

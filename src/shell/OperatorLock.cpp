@@ -98,6 +98,15 @@ std::filesystem::path OperatorLock::DocumentPath()
     return ZRFileManager::OutputDir() / "operatorLock.bin";
 }
 
+std::chrono::seconds OperatorLock::LockOutLength(int lockOuts)
+{
+    std::chrono::seconds length = kLockOut;
+    for (int i = 1; i < lockOuts && length < kMaxLockOut; ++i) {
+        length *= 2;
+    }
+    return std::min(length, kMaxLockOut);
+}
+
 void OperatorLock::Load()
 {
     if (bIsLoaded) {
@@ -105,26 +114,40 @@ void OperatorLock::Load()
     }
     bIsLoaded = true;
     const std::optional<std::string> text = ZRFileManager::Read(DocumentPath());
-    if (!text) {
+    const nlohmann::ordered_json document =
+        text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json();
+    if (text && !document.is_object()) {
+        // What it held is lost; it may have been a lock-out of any length, so the longest is kept.
+        nLockOuts = kMaxLockOuts;
+        LockOutFor(kMaxLockOut, fmt::format("{} is damaged", DocumentPath().string()));
         return;
     }
-    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(*text, nullptr, false);
-    if (!document.is_object()) {
-        engine::Log::Error("Operator lock: {} is damaged; the failure count starts again", DocumentPath().string());
+    if (!text) {
+        // Nothing tells a document never written from one deleted during a lock-out, so with a PIN
+        // set the PIN is refused once, and the next lock-out is the longest.
+        if (s_pin) {
+            nLockOuts = kMaxLockOuts - 1;
+            LockOutFor(kLockOut, fmt::format("{} is missing", DocumentPath().string()));
+        }
         return;
     }
     const nlohmann::ordered_json& failures = document.value("failures", nlohmann::ordered_json());
+    const nlohmann::ordered_json& lockOuts = document.value("lockOuts", nlohmann::ordered_json());
     const nlohmann::ordered_json& until = document.value("lockedUntil", nlohmann::ordered_json());
     if (failures.is_number_integer()) {
         nFailures = static_cast<int>(stored::ClampedInteger(failures, 0, kMaxFailures - 1).value_or(0));
     }
+    if (lockOuts.is_number_integer()) {
+        nLockOuts = static_cast<int>(stored::ClampedInteger(lockOuts, 0, kMaxLockOuts).value_or(0));
+    }
     if (until.is_number_integer()) {
         // A clock set back must not stretch the lock-out beyond its length, and a stored end far in
         // the future (or the past) is brought within that length before it becomes a time point,
-        // which it would overflow: it stays locked for at most the full 5 minutes.
+        // which it would overflow: it stays locked for at most the length of the last lock-out.
+        const std::chrono::seconds length = LockOutLength(std::max(nLockOuts, 1));
         const std::int64_t now = std::chrono::floor<std::chrono::seconds>(Now()).time_since_epoch().count();
-        const std::int64_t end = *stored::ClampedInteger(until, now - kLockOut.count(), now + kLockOut.count());
-        lockedUntil = std::min(Clock::time_point{std::chrono::seconds(end)}, Now() + kLockOut);
+        const std::int64_t end = *stored::ClampedInteger(until, now - length.count(), now + length.count());
+        lockedUntil = std::min(Clock::time_point{std::chrono::seconds(end)}, Now() + length);
     }
 }
 
@@ -132,6 +155,7 @@ void OperatorLock::Store()
 {
     nlohmann::ordered_json document;
     document["failures"] = nFailures;
+    document["lockOuts"] = nLockOuts;
     document["lockedUntil"] =
         lockedUntil ? nlohmann::ordered_json(std::chrono::duration_cast<std::chrono::seconds>(
                                                  lockedUntil->time_since_epoch())
@@ -165,8 +189,9 @@ void OperatorLock::Unlock(std::string_view how)
 {
     bIsOpen = true;
     fLastInput = EngineTime();
-    if (nFailures != 0 || lockedUntil) {
+    if (nFailures != 0 || nLockOuts != 0 || lockedUntil) {
         nFailures = 0;
+        nLockOuts = 0;
         lockedUntil.reset();
         Store();
     }
@@ -220,28 +245,43 @@ OperatorLock::Result OperatorLock::ApplyPin(bool matched)
         Unlock("the PIN");
         return Result::Unlocked;
     }
+    return CountFailure("wrong PIN");
+}
+
+OperatorLock::Result OperatorLock::ApplyCard(bool matched)
+{
+    if (matched) {
+        Load();
+        Unlock("a staff card");
+        return Result::Unlocked;
+    }
+    // During a lock-out nothing is tried with the PIN; the card is refused and the lock-out runs on.
+    if (LockOutRemaining().count() > 0) {
+        LogEvent("unknown card");
+        return Result::LockedOut;
+    }
+    return CountFailure("unknown card");
+}
+
+OperatorLock::Result OperatorLock::CountFailure(std::string_view what)
+{
     ++nFailures;
-    LogEvent(fmt::format("wrong PIN ({} of {})", nFailures, kMaxFailures));
+    LogEvent(fmt::format("{} ({} of {})", what, nFailures, kMaxFailures));
     if (nFailures < kMaxFailures) {
         Store();
         return Result::Wrong;
     }
     nFailures = 0;
-    lockedUntil = Now() + kLockOut;
-    Store();
-    LogEvent(fmt::format("locked out for {} minutes after {} wrong PINs", kLockOut.count() / 60, kMaxFailures));
+    nLockOuts = std::min(nLockOuts + 1, kMaxLockOuts);
+    LockOutFor(LockOutLength(nLockOuts), fmt::format("after {} wrong PINs or unknown cards", kMaxFailures));
     return Result::LockedOut;
 }
 
-OperatorLock::Result OperatorLock::ApplyCard(bool matched)
+void OperatorLock::LockOutFor(std::chrono::seconds length, std::string_view why)
 {
-    Load();
-    if (matched) {
-        Unlock("a staff card");
-        return Result::Unlocked;
-    }
-    LogEvent("unknown card");
-    return Result::Wrong;
+    lockedUntil = Now() + length;
+    Store();
+    LogEvent(fmt::format("locked out for {} minutes {}", length.count() / 60, why));
 }
 
 void OperatorLock::LogEvent(std::string_view what)

@@ -4,9 +4,10 @@
 // staff card configured, or while the lock is open, it runs at once; otherwise the PIN page asks
 // first and runs it after an unlock. The lock stays open until the operator goes back to the
 // command post or 2 minutes pass without input; settings still shown then go back to the command
-// post. Five wrong PINs refuse the PIN for 5 minutes;
-// the count and the lock-out's end are kept in a small encrypted document, so a restart does not
-// clear them. Unlocks, failures and lock-outs are logged with their time, never with the PIN or
+// post. Five wrong PINs or unknown cards refuse the PIN for 5 minutes, each lock-out after that
+// twice as long as the one before, up to an hour, until the next unlock; the count, the lock-outs
+// and the end are kept in a small encrypted document, so a restart does not clear them, and a
+// damaged or missing document (with a PIN set) keeps the PIN refused rather than letting it in. Unlocks, failures and lock-outs are logged with their time, never with the PIN or
 // the card. The slow hashing of a check runs on a worker thread, so the frame goes on meanwhile;
 // its result is applied on the main thread, in the first frame after the worker is done.
 
@@ -28,6 +29,11 @@ public:
     static constexpr double kIdleSeconds = 120;
     static constexpr int kMaxFailures = 5;
     static constexpr std::chrono::seconds kLockOut{300};
+    static constexpr std::chrono::seconds kMaxLockOut{3600};
+    // From the fifth lock-out in a row on, each is the longest.
+    static constexpr int kMaxLockOuts = 5;
+    // The length of the n-th lock-out in a row (from 1): 5, 10, 20, 40, then 60 minutes.
+    static std::chrono::seconds LockOutLength(int lockOuts);
 
     // The PIN and staff cards of the deployment settings, as their stored hash texts (empty texts
     // and an empty list switch the lock off). Set before the scene loads; false, with error
@@ -56,8 +62,8 @@ public:
     // Start checking a PIN or a staff card's data on the worker. Once it is done, Update applies
     // the result (unlock, failure count, lock-out, log line) and then calls done with it. One
     // check at a time: a check asked for while another runs is ignored.
-    // A staff card also opens the lock during a PIN lock-out; an unknown card is logged but not
-    // counted, so a stray card cannot lock the operator out.
+    // A staff card also opens the lock during a PIN lock-out; an unknown card counts like a wrong
+    // PIN, so cards cannot be tried without limit.
     void StartPinCheck(std::string pin, CheckDone done);
     void StartCardCheck(std::string cardData, CheckDone done);
     // A check has started and its result is not applied yet.
@@ -85,12 +91,15 @@ private:
     void FinishCheck();
     Result ApplyPin(bool matched);
     Result ApplyCard(bool matched);
+    Result CountFailure(std::string_view what);
+    void LockOutFor(std::chrono::seconds length, std::string_view why);
     void LogEvent(std::string_view what);
 
     bool bIsOpen = false;
     bool bIsLoaded = false;
     double fLastInput = 0;
     int nFailures = 0;
+    int nLockOuts = 0;  // lock-outs since the last unlock; the next is twice the last
     std::optional<Clock::time_point> lockedUntil;
     Check eCheck = Check::None;
     CheckDone checkDone;

@@ -166,7 +166,7 @@ TEST(DeploymentSettingsTest, LauncherUpdatesAreOffUnlessARootIsSetAndTheAliveMar
         const char* alive;
         const char* packaged;
     } cases[] = {
-        {"root = \"launcher\"\npackaged_dir = \"/usr\"\n", "/opt/vlx/etc/launcher", "/opt/vlx/etc/launcher/alive",
+        {"root = \"launcher\"\npackaged_dir = \"/usr\"\n", "/opt/vlx/etc/launcher", "/opt/vlx/etc/launcher/handover/alive",
          "/usr"},
         {"root = \"/var/lib/vlx\"\nalive_file = \"/run/vlx/alive\"\n", "/var/lib/vlx", "/run/vlx/alive", ""},
     };

@@ -8,6 +8,7 @@
 #include "shell/LauncherMainScript.h"
 #include "shell/OperatorLock.h"
 #include "storage/SecretHash.h"
+#include "storage/ZRFileManager.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ TEST(OperatorLockScreenshotTest, PinPage)
         options.existingSettings = true;
         LauncherFixture launcher(options);
         ScreenshotFolder camera(launcher);
+        // A device whose lock has been used: without its document the PIN is refused once.
+        ASSERT_TRUE(ZRFileManager::Write(ZRFileManager::OutputDir() / "operatorLock.bin", "{\"failures\":0}"));
         launcher.Step(1);
         LauncherMainScript::eGAME_STATE = GAME_STATE::COMMANDPOST;
         LauncherUICommandPost::Instance()->StartShow();

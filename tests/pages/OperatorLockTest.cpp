@@ -97,11 +97,22 @@ LauncherFixture::Options AtStorage(const std::filesystem::path& storage)
     return options;
 }
 
-// A launcher at its command post, taking taps and keys through the main script.
+std::filesystem::path LockDocument()
+{
+    return ZRFileManager::OutputDir() / "operatorLock.bin";
+}
+
+// A launcher at its command post, taking taps and keys through the main script. Unless told
+// otherwise it is a device whose lock has been used before (it has its lock document), as the
+// lock refuses the PIN once on a device where the document is missing.
 class LockedLauncher {
 public:
-    explicit LockedLauncher(LauncherFixture::Options options) : launcher(std::move(options))
+    explicit LockedLauncher(LauncherFixture::Options options, bool lockUsedBefore = true)
+        : launcher(std::move(options))
     {
+        if (lockUsedBefore && !std::filesystem::exists(LockDocument())) {
+            EXPECT_TRUE(ZRFileManager::Write(LockDocument(), "{\"failures\":0}"));
+        }
         launcher.Step(1);
         LauncherMainScript::eGAME_STATE = GAME_STATE::COMMANDPOST;
         LauncherUICommandPost::Instance()->StartShow();
@@ -291,7 +302,7 @@ TEST(OperatorLockTest, FiveWrongPinsLockThePinOutForFiveMinutesAcrossRestarts)
         EXPECT_TRUE(device.LockOutShown());
         EXPECT_EQ(device.LockOutText(), "TOO MANY WRONG PINS\nTRY AGAIN IN 5:00");
         EXPECT_EQ(device.Message(), "PRESENT A STAFF CARD");
-        EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: locked out for 5 minutes after 5 wrong PINs at "));
+        EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: locked out for 5 minutes after 5 wrong PINs or unknown cards at "));
         EXPECT_FALSE(device.launcher.World().FindPath(kPinPage + "Digits")->ActiveSelf());
         EXPECT_FALSE(device.launcher.World().FindPath(kPinPage + "Pin Pad")->ActiveSelf());
     }
@@ -309,6 +320,124 @@ TEST(OperatorLockTest, FiveWrongPinsLockThePinOutForFiveMinutesAcrossRestarts)
     EXPECT_EQ(device.Message(), "ENTER THE OPERATOR PIN\nOR PRESENT A STAFF CARD");
     device.TapPin(kPin);
     EXPECT_EQ(device.State(), GAME_STATE::SETTING);
+}
+
+// Each lock-out in a row is twice the one before, up to an hour; an unlock starts again at 5 minutes.
+TEST(OperatorLockTest, EachLockOutIsTwiceTheLastUpToAnHour)
+{
+    Secrets secrets(true, false);
+    const auto lockOut = [](LockedLauncher& device) {
+        for (int i = 0; i < OperatorLock::kMaxFailures; ++i) {
+            device.TapPin("0000");
+        }
+        device.launcher.Step(1);
+        return device.LockOutText();
+    };
+    {
+        TempDir storage;
+        LockedLauncher device(AtStorage(storage.Path()));
+        device.TapSettingsButton();
+        EXPECT_EQ(lockOut(device), "TOO MANY WRONG PINS\nTRY AGAIN IN 5:00");
+        device.launcher.RunFor(301);
+        EXPECT_EQ(lockOut(device), "TOO MANY WRONG PINS\nTRY AGAIN IN 10:00");
+        device.launcher.RunFor(598);
+        EXPECT_TRUE(device.LockOutShown()) << "10 minutes, not 5";
+        device.launcher.RunFor(3);
+        device.TapPin(kPin);
+        ASSERT_EQ(device.State(), GAME_STATE::SETTING);
+        device.BackToCommandPost();
+        device.TapSettingsButton();
+        EXPECT_EQ(lockOut(device), "TOO MANY WRONG PINS\nTRY AGAIN IN 5:00") << "the unlock started again";
+    }
+    // The lock-outs so far are kept with the count, so a restart does not shorten the next one.
+    const struct {
+        const char* lockOuts;
+        const char* next;
+    } stored[] = {{"0", "5:00"},  {"1", "10:00"}, {"2", "20:00"}, {"3", "40:00"},
+                  {"4", "60:00"}, {"5", "60:00"}, {"99", "60:00"}};
+    for (const auto& row : stored) {
+        SCOPED_TRACE(row.lockOuts);
+        TempDir storage;
+        LauncherFixture::Options options = AtStorage(storage.Path());
+        {
+            LauncherFixture writer(options);
+            ASSERT_TRUE(ZRFileManager::Write(LockDocument(), std::string("{\"failures\":0,\"lockOuts\":") +
+                                                                 row.lockOuts + ",\"lockedUntil\":null}"));
+        }
+        LockedLauncher device(options);
+        device.TapSettingsButton();
+        EXPECT_EQ(lockOut(device), std::string("TOO MANY WRONG PINS\nTRY AGAIN IN ") + row.next);
+    }
+}
+
+// Unknown cards are tried like PINs: they count towards the same lock-out.
+TEST(OperatorLockTest, UnknownCardsCountLikeWrongPins)
+{
+    Secrets secrets(true, true);
+    TempDir storage;
+    LockedLauncher device(AtStorage(storage.Path()));
+    device.TapSettingsButton();
+    device.TapPin("0000");
+    device.TapPin("0000");
+    for (int card = 1; card <= 3; ++card) {
+        OperatorLock::Instance()->StartCardCheck("UNKNOWN" + std::to_string(card), [](OperatorLock::Result) {});
+        device.AwaitCheck();
+    }
+    device.launcher.Step(1);
+    EXPECT_TRUE(device.LockOutShown());
+    EXPECT_EQ(device.LockOutText(), "TOO MANY WRONG PINS\nTRY AGAIN IN 5:00");
+    EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: unknown card (3 of 5) at "));
+    EXPECT_TRUE(device.launcher.Log().Contains("Operator lock: unknown card (5 of 5) at "));
+    device.TapPin(kPin);
+    EXPECT_EQ(device.State(), GAME_STATE::OPERATORLOCK) << "the right PIN waits for the lock-out's end";
+}
+
+// A lock document that is damaged or gone during a lock-out never lets the right PIN in at the
+// next start: damaged, the longest lock-out holds; gone, the PIN is refused once and the next
+// lock-out is the longest.
+TEST(OperatorLockTest, ADamagedOrDeletedLockDocumentKeepsThePinRefused)
+{
+    const struct {
+        const char* name;
+        std::function<void()> harm;
+        const char* shown;
+        int wait;                 // until the lock-out has ended; 0: not waited for
+        const char* nextLockOut;  // after the wait
+    } cases[] = {
+        {"damaged", [] { ASSERT_TRUE(ZRFileManager::Write(LockDocument(), "not a document at all")); }, "60:00", 0, ""},
+        {"deleted", [] { std::filesystem::remove(LockDocument()); }, "5:00", 301, "60:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Secrets secrets(true, false);
+        TempDir storage;
+        {
+            LockedLauncher device(AtStorage(storage.Path()));
+            device.TapSettingsButton();
+            for (int i = 0; i < OperatorLock::kMaxFailures; ++i) {
+                device.TapPin("0000");
+            }
+            ASSERT_TRUE(device.LockOutShown());
+            c.harm();
+        }
+        LockedLauncher device(AtStorage(storage.Path()), false);
+        device.TapSettingsButton();
+        ASSERT_TRUE(device.PinPageShown());
+        EXPECT_TRUE(device.LockOutShown());
+        EXPECT_EQ(device.LockOutText(), std::string("TOO MANY WRONG PINS\nTRY AGAIN IN ") + c.shown);
+        device.TapPin(kPin);
+        EXPECT_EQ(device.State(), GAME_STATE::OPERATORLOCK);
+        if (c.wait == 0) {
+            continue;
+        }
+        device.launcher.RunFor(c.wait);
+        ASSERT_FALSE(device.LockOutShown());
+        for (int i = 0; i < OperatorLock::kMaxFailures; ++i) {
+            device.TapPin("0000");
+        }
+        device.launcher.Step(1);
+        EXPECT_EQ(device.LockOutText(), std::string("TOO MANY WRONG PINS\nTRY AGAIN IN ") + c.nextLockOut);
+    }
 }
 
 // The lock's document as another program or a hand edit may leave it: every stored number is

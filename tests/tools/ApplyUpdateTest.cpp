@@ -17,6 +17,7 @@
 #include <fstream>
 #include <ostream>
 #include <set>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,7 @@ public:
     const fs::path bundle = temp.Path() / "shared/QDV/Temp/launcher.apk";
     const fs::path alive = root / "alive";
     const std::string makerKey = ReadWhole(kKeys / "development-private.pem");
+    std::string packagedVersion = "1.0.0";
     QuietLog log;
 
     void SetUp() override { WriteFile(packaged / "bin/vlx-launcher", LauncherScript("packaged"), true); }
@@ -64,8 +66,10 @@ public:
         options.root = root;
         options.aliveFile = alive;
         options.bundle = bundle;
+        options.storageRoot = temp.Path() / "shared";
         options.publicKeyFile = kKeys / "development-public.pem";
         options.packagedDir = packaged;
+        options.packagedVersion = packagedVersion;
         return options;
     }
 
@@ -80,9 +84,10 @@ public:
     }
 
     void MakeBundle(const std::string& ver, const std::vector<host::BundleFile>& extra = {},
-                    const std::string& key = {}, const std::string& package = UpdateApplier::kLauncherPackage)
+                    const std::string& key = {}, const std::string& package = UpdateApplier::kLauncherPackage,
+                    std::optional<std::uint64_t> unpackedSize = std::nullopt)
     {
-        host::BundleManifest manifest{"VLX LAUNCHER", package, ver, "bin/vlx-launcher", std::nullopt};
+        host::BundleManifest manifest{"VLX LAUNCHER", package, ver, "bin/vlx-launcher", unpackedSize};
         std::vector<host::BundleFile> files = {
             {"bin/vlx-launcher", LauncherScript(ver), {}, true},
             {"share/vlx-launcher/Config/setting", "settings of " + ver, {}, false},
@@ -139,6 +144,22 @@ public:
     }
 
     std::string LinkOf(const char* name) const { return fs::read_symlink(root / name).string(); }
+
+    // One start in a child process that cannot write a file beyond bytes (as on a full disk, the
+    // write fails); the disk shows what it did.
+    void StartWithWriteLimit(rlim_t bytes) const
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{bytes, bytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::_Exit(UpdateApplier(Options()).Run() ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 };
 
 TEST_F(ApplyUpdateTest, AGoodBundleBecomesCurrentAndThePreviousVersionIsKept)
@@ -291,6 +312,112 @@ TEST_F(ApplyUpdateTest, AFolderNamedAsTheAliveMarkIsNeverRemovedAndProvesNothing
     EXPECT_EQ(RunCurrent(), "1.1.0");
     EXPECT_TRUE(log.ContainsError("1.2.0 did not reach its main loop in 3 starts"));
     EXPECT_EQ(ReadWhole(alive / "notes.txt"), "kept\n");
+}
+
+// A bundle is applied only when it is newer than both the running and the packaged launcher
+// (1.0.0 unless a row says otherwise), part by part as the update check compares versions.
+TEST_F(ApplyUpdateTest, OnlyAVersionNewerThanTheCurrentAndThePackagedOneIsApplied)
+{
+    const struct {
+        const char* current;  // confirmed before the bundle comes; empty: the packaged launcher runs
+        const char* packaged;
+        const char* offered;
+        const char* refusal;  // empty: applied
+    } cases[] = {
+        {"1.1.0", "1.0.0", "1.0.5", "its version 1.0.5 is not newer than the current launcher 1.1.0"},
+        {"", "1.0.0", "0.0.1", "its version 0.0.1 is not newer than the current launcher 1.0.0"},
+        {"", "1.0.0", "1.0.0", "not newer than the current launcher 1.0.0"},
+        {"1.2.10", "1.0.0", "1.2.9", "its version 1.2.9 is not newer than the current launcher 1.2.10"},
+        // The package itself was upgraded since 1.2.0 was applied.
+        {"1.2.0", "1.5.0", "1.3.0", "its version 1.3.0 is not newer than the packaged launcher 1.5.0"},
+        {"1.2.10", "1.0.0", "1.3", ""},
+        {"1.1.0", "1.0.0", "1.1.1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.current) + " then " + c.offered);
+        fs::remove_all(root);
+        packagedVersion = "1.0.0";
+        ASSERT_TRUE(Start());
+        if (*c.current) {
+            Confirmed(c.current);
+        }
+        packagedVersion = c.packaged;
+        log.Clear();
+        MakeBundle(c.offered);
+        ASSERT_TRUE(Start());
+        EXPECT_FALSE(fs::exists(bundle));
+        if (*c.refusal) {
+            EXPECT_EQ(RunCurrent(), *c.current ? c.current : "packaged");
+            EXPECT_FALSE(fs::exists(root / "trial"));
+            EXPECT_TRUE(log.Contains(c.refusal)) << c.refusal;
+        } else {
+            EXPECT_EQ(RunCurrent(), c.offered);
+        }
+    }
+}
+
+TEST_F(ApplyUpdateTest, ABundleThatDoesNotFitIsKeptForTheNextStart)
+{
+    Confirmed("1.1.0");
+    // It declares more than any disk here has free.
+    MakeBundle("1.2.0", {}, {}, UpdateApplier::kLauncherPackage, std::uint64_t{1} << 60);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(RunCurrent(), "1.1.0");
+    EXPECT_TRUE(fs::exists(bundle));
+    EXPECT_TRUE(log.ContainsError("only"));
+    EXPECT_TRUE(log.ContainsError("are free; it is kept for the next start"));
+    EXPECT_EQ(VersionFolders(), std::set<std::string>{"1.1.0"});
+
+    // The disk fills while the bundle is unpacked: nothing half-unpacked stays, the bundle does.
+    MakeBundle("1.2.0");
+    StartWithWriteLimit(4);
+    EXPECT_EQ(RunCurrent(), "1.1.0");
+    EXPECT_TRUE(fs::exists(bundle));
+    EXPECT_EQ(VersionFolders(), std::set<std::string>{"1.1.0"});
+
+    // With room again the same bundle is applied.
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(RunCurrent(), "1.2.0");
+    EXPECT_FALSE(fs::exists(bundle));
+}
+
+TEST_F(ApplyUpdateTest, AStartThatCannotBeCountedStillBringsTheRollBack)
+{
+    Confirmed("1.1.0");
+    MakeBundle("1.2.0");
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(ReadWhole(root / "trial"), "1.2.0 1\n");
+    // The disk is full: the trial record cannot be replaced. Letting 1.2.0 start uncounted could go
+    // on for ever, so it goes back to the version that proved itself.
+    StartWithWriteLimit(0);
+    EXPECT_EQ(RunCurrent(), "1.1.0");
+    EXPECT_FALSE(fs::exists(root / "trial"));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(RunCurrent(), "1.1.0");
+    EXPECT_EQ(VersionFolders(), std::set<std::string>{"1.1.0"});
+}
+
+// The apply step runs as root, and the bundle's folders are the launcher user's to arrange: a
+// link planted on the way never makes it delete a file elsewhere.
+TEST_F(ApplyUpdateTest, ALinkOnTheBundlesWayNeverMakesTheStepDeleteAFileElsewhere)
+{
+    Confirmed("1.1.0");
+    const fs::path elsewhere = temp.Path() / "elsewhere";
+    for (const bool tampered : {true, false}) {
+        SCOPED_TRACE(tampered ? "a bundle that is refused" : "a bundle that is applied");
+        log.Clear();
+        fs::remove_all(bundle.parent_path());
+        fs::remove_all(elsewhere);
+        tampered ? MakeTamperedBundle("1.2.0") : MakeBundle("1.2.0");
+        fs::create_directories(elsewhere);
+        fs::rename(bundle, elsewhere / "launcher.apk");
+        fs::remove(bundle.parent_path());
+        fs::create_directory_symlink(elsewhere, bundle.parent_path());
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(fs::exists(elsewhere / "launcher.apk"));
+        EXPECT_TRUE(log.ContainsError("without following a link"));
+        EXPECT_EQ(RunCurrent(), tampered ? "1.1.0" : "1.2.0");
+    }
 }
 
 // The device loses power before the apply step's change number `cut` (counted from 1), then

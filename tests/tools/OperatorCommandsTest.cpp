@@ -84,15 +84,15 @@ protected:
 TEST_F(OperatorCommandsTest, PinAndCardsAreStoredAsHashesTheLockAccepts)
 {
     const std::string original = ReadText(file);
-    ASSERT_EQ(Run(OperatorCommands::SetPin, "4711\n"), 0) << err.str();
+    ASSERT_EQ(Run(OperatorCommands::SetPin, "471100\n"), 0) << err.str();
     ASSERT_EQ(Run(OperatorCommands::AddCard, "!04A3B2C1D5\n"), 0) << err.str();
     ASSERT_EQ(Run(OperatorCommands::AddCard, "77FF0012\r\n"), 0) << err.str();
     // A second PIN replaces the first; the cards stay.
-    ASSERT_EQ(Run(OperatorCommands::SetPin, "90210\n"), 0) << err.str();
+    ASSERT_EQ(Run(OperatorCommands::SetPin, "902100\n"), 0) << err.str();
 
     const host::DeploymentSettings settings = Settings();
-    EXPECT_TRUE(Matches(settings.operatorPinHash, "90210"));
-    EXPECT_FALSE(Matches(settings.operatorPinHash, "4711"));
+    EXPECT_TRUE(Matches(settings.operatorPinHash, "902100"));
+    EXPECT_FALSE(Matches(settings.operatorPinHash, "471100"));
     std::string reason;
     EXPECT_EQ(SecretHash::Parse(settings.operatorPinHash, reason)->Iterations(), SecretHash::kDefaultIterations);
     ASSERT_EQ(settings.operatorCardHashes.size(), 2U);
@@ -103,7 +103,7 @@ TEST_F(OperatorCommandsTest, PinAndCardsAreStoredAsHashesTheLockAccepts)
     // The hashes' hex digits may spell a secret by chance; nothing else may.
     const std::string withoutHashes =
         std::regex_replace(text, std::regex(R"(pbkdf2-sha256\$[0-9]+\$[0-9A-F]+\$[0-9A-F]+)"), "");
-    for (const char* secret : {"4711", "90210", "04A3B2C1D5", "77FF0012"}) {
+    for (const char* secret : {"471100", "902100", "04A3B2C1D5", "77FF0012"}) {
         EXPECT_EQ(withoutHashes.find(secret), std::string::npos) << secret << " is in the file";
     }
     EXPECT_EQ(LinesOutsideOperator(text), LinesOutsideOperator(original)) << "comments and other settings stay";
@@ -127,8 +127,8 @@ TEST_F(OperatorCommandsTest, AFileWithoutTheSectionGetsIt)
     ASSERT_NE(section, std::string::npos);
     text.resize(section);  // no newline at the end either
     WriteText(file, text);
-    ASSERT_EQ(Run(OperatorCommands::SetPin, "2580\n"), 0) << err.str();
-    EXPECT_TRUE(Matches(Settings().operatorPinHash, "2580"));
+    ASSERT_EQ(Run(OperatorCommands::SetPin, "258000\n"), 0) << err.str();
+    EXPECT_TRUE(Matches(Settings().operatorPinHash, "258000"));
     EXPECT_TRUE(Settings().operatorCardHashes.empty());
     EXPECT_TRUE(ReadText(file).starts_with(text + "\n"));
 }
@@ -142,10 +142,10 @@ TEST_F(OperatorCommandsTest, BadInputChangesNothing)
         std::string reason;
     } cases[] = {
         {"no input", OperatorCommands::SetPin, "", "no PIN"},
-        {"3 digits", OperatorCommands::SetPin, "123\n", "4 to 8 digits"},
-        {"9 digits", OperatorCommands::SetPin, "123456789\n", "4 to 8 digits"},
-        {"a letter", OperatorCommands::SetPin, "12a4\n", "4 to 8 digits"},
-        {"a space", OperatorCommands::SetPin, "1234 \n", "4 to 8 digits"},
+        {"5 digits", OperatorCommands::SetPin, "12345\n", "6 to 8 digits"},
+        {"9 digits", OperatorCommands::SetPin, "123456789\n", "6 to 8 digits"},
+        {"a letter", OperatorCommands::SetPin, "12a456\n", "6 to 8 digits"},
+        {"a space", OperatorCommands::SetPin, "123456 \n", "6 to 8 digits"},
         {"an empty card", OperatorCommands::AddCard, "!\n", "1 to 64 visible characters"},
         {"a card with a space", OperatorCommands::AddCard, "04A3 B2C1\n", "1 to 64 visible characters"},
         {"a card too long", OperatorCommands::AddCard, std::string(65, 'A') + "\n", "1 to 64 visible characters"},
@@ -161,7 +161,7 @@ TEST_F(OperatorCommandsTest, BadInputChangesNothing)
     // Settings the launcher would refuse are not touched either.
     const std::string broken = original + "\n[operator]\npin_hash = \"\"\n";
     WriteText(file, broken);
-    EXPECT_EQ(Run(OperatorCommands::SetPin, "4711\n"), 1);
+    EXPECT_EQ(Run(OperatorCommands::SetPin, "471100\n"), 1);
     EXPECT_NE(err.str().find("device.toml"), std::string::npos) << err.str();
     EXPECT_EQ(ReadText(file), broken);
 }
@@ -190,17 +190,17 @@ TEST_F(OperatorCommandsTest, EditsGoThroughLinksAndKeepTheOwnerGroupAndMode)
         EXPECT_EQ(info.st_gid, group);
         EXPECT_EQ(info.st_mode & 07777, 0640u);
     };
-    ASSERT_EQ(Run(OperatorCommands::SetPin, "4711\n"), 0) << err.str();
+    ASSERT_EQ(Run(OperatorCommands::SetPin, "471100\n"), 0) << err.str();
     unchangedAccess("set-pin");
     ASSERT_EQ(Run(OperatorCommands::AddCard, "CARD1\n"), 0) << err.str();
     unchangedAccess("add-card");
-    EXPECT_TRUE(Matches(Settings().operatorPinHash, "4711"));
+    EXPECT_TRUE(Matches(Settings().operatorPinHash, "471100"));
     ASSERT_EQ(Settings().operatorCardHashes.size(), 1U);
     // Read from the real file, not through the link: the PIN is where the launcher reads it.
     std::string error;
     const auto direct = host::DeploymentSettings::LoadFile(real, error);
     ASSERT_TRUE(direct) << error;
-    EXPECT_TRUE(Matches(direct->operatorPinHash, "4711"));
+    EXPECT_TRUE(Matches(direct->operatorPinHash, "471100"));
     std::ostringstream out;
     ASSERT_EQ(OperatorCommands::Clear(file, out, err), 0) << err.str();
     unchangedAccess("clear");
@@ -211,7 +211,7 @@ TEST_F(OperatorCommandsTest, ASettingsPathThatIsNoRegularFileIsLeftAsItIs)
 {
     std::filesystem::remove(file);
     ::mkfifo(file.c_str(), 0600);
-    EXPECT_EQ(Run(OperatorCommands::SetPin, "4711\n"), 1);
+    EXPECT_EQ(Run(OperatorCommands::SetPin, "471100\n"), 1);
     EXPECT_NE(err.str().find("is a FIFO, not a regular file"), std::string::npos) << err.str();
     EXPECT_TRUE(std::filesystem::is_fifo(file));
 
@@ -234,10 +234,10 @@ TEST_F(OperatorCommandsTest, HandWrittenValuesAreReplacedInPlace)
            "[operator]\ncard_hashes = [ # staff of the venue\n  \"" +
            SecretHash::Create("CARD1", SecretHash::kMinIterations)->ToString() + "\",  # Kim\n]  # end\n";
     WriteText(file, text);
-    ASSERT_EQ(Run(OperatorCommands::SetPin, "4711\n"), 0) << err.str();
+    ASSERT_EQ(Run(OperatorCommands::SetPin, "471100\n"), 0) << err.str();
     ASSERT_EQ(Run(OperatorCommands::AddCard, "CARD2\n"), 0) << err.str();
     const host::DeploymentSettings settings = Settings();
-    EXPECT_TRUE(Matches(settings.operatorPinHash, "4711"));
+    EXPECT_TRUE(Matches(settings.operatorPinHash, "471100"));
     ASSERT_EQ(settings.operatorCardHashes.size(), 2U);
     EXPECT_TRUE(Matches(settings.operatorCardHashes[0], "CARD1"));
     EXPECT_TRUE(Matches(settings.operatorCardHashes[1], "CARD2"));

@@ -92,20 +92,20 @@ TEST_F(ProvisionOperatorPinTest, NoPinOnRequestAndAPinAlreadySetIsKeptWithoutAsk
     EXPECT_EQ(ReadText(file), original);
     EXPECT_NE(out.str().find("no operator PIN is set"), std::string::npos) << out.str();
 
-    ASSERT_TRUE(Provision("4711\n4711\n", true, false)) << err.str();
+    ASSERT_TRUE(Provision("471100\n471100\n", true, false)) << err.str();
     const std::string locked = ReadText(file);
     for (const bool noOperatorPin : {false, true}) {
         EXPECT_TRUE(Provision("", false, noOperatorPin)) << err.str();
         EXPECT_EQ(ReadText(file), locked);
         EXPECT_NE(out.str().find("operator PIN kept"), std::string::npos) << out.str();
     }
-    EXPECT_TRUE(Matches(PinHash(), "4711"));
+    EXPECT_TRUE(Matches(PinHash(), "471100"));
 }
 
 TEST_F(ProvisionOperatorPinTest, SettingsThatCannotBeReadStopProvisioningBeforeAnythingIsAsked)
 {
     std::filesystem::remove(file);
-    EXPECT_FALSE(Provision("4711\n4711\n", true, false));
+    EXPECT_FALSE(Provision("471100\n471100\n", true, false));
     EXPECT_NE(err.str().find(file.string()), std::string::npos) << err.str();
     EXPECT_EQ(err.str().find("New operator PIN"), std::string::npos) << err.str();
 }

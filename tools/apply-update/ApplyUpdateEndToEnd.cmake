@@ -69,5 +69,5 @@ execute_process(COMMAND "${WORK}/launcher/current/bin/vlx-launcher" --headless -
     --seconds 20 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(FIND "${out}" "state WARNING" warned)
 expect("the packaged launcher did not reach WARNING (${rc}):\n${out}\n${err}" warned GREATER -1)
-expect("the launcher wrote no alive mark" EXISTS "${WORK}/launcher/alive")
+expect("the launcher wrote no alive mark" EXISTS "${WORK}/launcher/handover/alive")
 file(REMOVE_RECURSE "${WORK}")

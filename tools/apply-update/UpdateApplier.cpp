@@ -4,7 +4,12 @@
 #include "engine/Log.h"
 #include "engine/RegularFile.h"
 #include "host/ContentBundle.h"
+#include "packages/VersionText.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +21,19 @@ using engine::Log;
 namespace {
 
 constexpr std::size_t kMaxKeyBytes = 64 * 1024;
+
+struct FileDescriptor {
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    ~FileDescriptor()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int fd;
+};
 
 bool Exists(const std::filesystem::path& path)
 {
@@ -129,18 +147,18 @@ void UpdateApplier::SettleTrial()
         return;
     }
     if (trial.starts >= TrialRecord::kMaxStarts) {
-        RollBack(trial);
+        RollBack(trial, fmt::format("did not reach its main loop in {} starts (no mark at {})", trial.starts,
+                                    m_options.aliveFile.string()));
     }
 }
 
-void UpdateApplier::RollBack(const TrialRecord& trial)
+void UpdateApplier::RollBack(const TrialRecord& trial, const std::string& why)
 {
     std::string error;
     const auto previous = m_versions.Previous();
     if (!LauncherVersions::Starts(previous) || previous == m_versions.Current()) {
-        Log::Error("launcher update: {} did not reach its main loop in {} starts, but there is no other version to "
-                   "go back to; it stays current",
-                   trial.version, trial.starts);
+        Log::Error("launcher update: {} {}, but there is no other version to go back to; it stays current",
+                   trial.version, why);
         Step("end-trial");
         Done(DurableFile::Remove(m_versions.TrialFile(), error), error);
         return;
@@ -149,8 +167,7 @@ void UpdateApplier::RollBack(const TrialRecord& trial)
     if (!Done(m_versions.PointCurrent(*previous, error), error)) {
         return;
     }
-    Log::Error("launcher update: {} did not reach its main loop in {} starts (no mark at {}); back to {}",
-               trial.version, trial.starts, m_options.aliveFile.string(), m_versions.NameOf(previous));
+    Log::Error("launcher update: {} {}; back to {}", trial.version, why, m_versions.NameOf(previous));
     Step("end-trial");
     Done(DurableFile::Remove(m_versions.TrialFile(), error), error);
 }
@@ -178,11 +195,8 @@ void UpdateApplier::ApplyWaitingBundle()
         return;
     }
     std::string error;
-    Step("unpack");
-    if (!Done(DurableFile::Remove(m_versions.IncomingDir(), error), error)) {
-        return;
-    }
-    const auto manifest = host::ContentBundle::Unpack(bundle, key.bytes, m_versions.IncomingDir(), error);
+    // Judged before anything is written, so that a bundle that is refused or has to wait costs no room.
+    const auto manifest = host::ContentBundle::Verify(bundle, key.bytes, error);
     if (!manifest || !CheckLauncher(*manifest, error)) {
         Refuse(error);
         return;
@@ -191,14 +205,40 @@ void UpdateApplier::ApplyWaitingBundle()
     if (target == current) {
         Log::Info("launcher update: {} is already current; {} is removed", manifest->ver, bundle.string());
         Step("remove-bundle");
-        Done(DurableFile::Remove(m_versions.IncomingDir(), error) && DurableFile::Remove(bundle, error), error);
+        Done(RemoveBundle(error), error);
+        return;
+    }
+    if (!CheckNewer(manifest->ver, error)) {
+        Refuse(error);
         return;
     }
     // The way back must be a version that proved itself, so a new version waits for the one on trial.
     if (Exists(m_versions.TrialFile())) {
         Log::Info("launcher update: {} waits until {} has reached its main loop", bundle.string(),
                   m_versions.NameOf(current));
-        Done(DurableFile::Remove(m_versions.IncomingDir(), error), error);
+        return;
+    }
+    if (!Fits(*manifest)) {
+        return;
+    }
+    Step("unpack");
+    if (!Done(DurableFile::Remove(m_versions.IncomingDir(), error), error)) {
+        return;
+    }
+    if (!host::ContentBundle::Unpack(bundle, key.bytes, m_versions.IncomingDir(), error)) {
+        // The bundle passed its checks a moment ago: unless it changed since, the failure is the
+        // disk's (full, failing) and the next start tries again with the same bundle.
+        std::string changed;
+        if (!host::ContentBundle::Verify(bundle, key.bytes, changed)) {
+            Refuse(changed);
+        } else {
+            Log::Error("launcher update: {} cannot be unpacked ({}); it is kept for the next start", bundle.string(),
+                       error);
+        }
+        return;
+    }
+    if (!LauncherVersions::Starts(m_versions.IncomingDir())) {
+        Refuse(std::string("it holds no program ") + LauncherVersions::kProgram);
         return;
     }
     Log::Info("launcher update: {} holds launcher {}, signed by the maker", bundle.string(), manifest->ver);
@@ -236,7 +276,92 @@ void UpdateApplier::ApplyWaitingBundle()
     Log::Info("launcher update: {} is current; {} is kept to go back to", manifest->ver,
               m_versions.NameOf(m_versions.Previous()));
     Step("remove-bundle");
-    Done(DurableFile::Remove(bundle, error), error);
+    Done(RemoveBundle(error), error);
+}
+
+// A full disk is no fault of the bundle: it stays for a start with more room.
+bool UpdateApplier::Fits(const host::BundleManifest& manifest) const
+{
+    struct statvfs info {};
+    if (::statvfs(m_versions.VersionsDir().c_str(), &info) != 0) {
+        return true;  // the unpack finds out, and keeps the bundle if it does not fit
+    }
+    const std::uint64_t free = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    const std::uint64_t needed = manifest.unpackedSize.value_or(0);
+    if (needed <= free) {
+        return true;
+    }
+    Log::Error("launcher update: {} needs {} bytes in {}, only {} are free; it is kept for the next start",
+               m_options.bundle.string(), needed, m_versions.VersionsDir().string(), free);
+    return false;
+}
+
+// Only a version newer than both the running one and the packaged one is applied, compared as the
+// update check compares them: an old launcher signed by the maker is no update.
+bool UpdateApplier::CheckNewer(const std::string& ver, std::string& error) const
+{
+    const std::optional<VersionText> offered = VersionText::Parse(ver);
+    if (!offered) {
+        error = "its version \"" + ver + "\" is not a version number";
+        return false;
+    }
+    const auto current = m_versions.Current();
+    std::string currentVersion;
+    if (current && current->parent_path() == m_versions.VersionsDir()) {
+        currentVersion = current->filename().string();
+    } else if (current && !m_options.packagedDir.empty() && *current == m_options.packagedDir) {
+        currentVersion = m_options.packagedVersion;
+    }
+    const struct {
+        const char* which;
+        const std::string& version;
+    } others[] = {{"current", currentVersion}, {"packaged", m_options.packagedVersion}};
+    for (const auto& other : others) {
+        const std::optional<VersionText> known = VersionText::Parse(other.version);
+        if (known && !(*offered > *known)) {
+            error = "its version " + ver + " is not newer than the " + other.which + " launcher " + other.version;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bundle waits in the launcher's storage, whose folders its user may replace by links at any
+// moment. Root unlinks it only in the folder really there below the storage root, reached without
+// following a link, so that no link makes it delete a file elsewhere.
+bool UpdateApplier::RemoveBundle(std::string& error) const
+{
+    const std::filesystem::path& bundle = m_options.bundle;
+    const std::filesystem::path top = m_options.storageRoot.empty() ? bundle.parent_path() : m_options.storageRoot;
+    const std::filesystem::path below = bundle.parent_path().lexically_relative(top);
+    if (below.empty() || *below.begin() == "..") {
+        error = "cannot remove " + bundle.string() + ": it is not below " + top.string();
+        return false;
+    }
+    const FileDescriptor topFolder(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    const FileDescriptor folder(topFolder.fd < 0 ? -1
+                                                 : static_cast<int>(::syscall(SYS_openat2, topFolder.fd, below.c_str(),
+                                                                              &how, sizeof how)));
+    if (folder.fd < 0) {
+        error = "cannot remove " + bundle.string() + ": its folder cannot be reached from " + top.string() +
+                " without following a link (" + std::strerror(errno) + "); it is left as it is";
+        return false;
+    }
+    if (::unlinkat(folder.fd, bundle.filename().c_str(), 0) != 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        error = "cannot remove " + bundle.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::fsync(folder.fd) != 0) {
+        error = "cannot flush the folder of " + bundle.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool UpdateApplier::RemoveAliveMark(std::string& error) const
@@ -262,7 +387,7 @@ bool UpdateApplier::CheckLauncher(const host::BundleManifest& manifest, std::str
         error = "its version \"" + manifest.ver + "\" cannot name a folder";
         return false;
     }
-    if (manifest.program != LauncherVersions::kProgram || !LauncherVersions::Starts(m_versions.IncomingDir())) {
+    if (manifest.program != LauncherVersions::kProgram) {
         error = std::string("it holds no program ") + LauncherVersions::kProgram;
         return false;
     }
@@ -275,7 +400,7 @@ void UpdateApplier::Refuse(const std::string& why)
                m_versions.NameOf(m_versions.Current()));
     std::string error;
     Step("refuse");
-    Done(DurableFile::Remove(m_versions.IncomingDir(), error) && DurableFile::Remove(m_options.bundle, error), error);
+    Done(DurableFile::Remove(m_versions.IncomingDir(), error) && RemoveBundle(error), error);
 }
 
 void UpdateApplier::CountStart()
@@ -292,7 +417,12 @@ void UpdateApplier::CountStart()
     if (Done(trial.Save(m_versions.TrialFile(), error), error)) {
         Log::Info("launcher update: {} is on trial, start {} of {}", trial.version, trial.starts,
                   TrialRecord::kMaxStarts);
+        return;
     }
+    // An uncounted start could repeat for ever (a full disk) and the roll-back would never come:
+    // a start that cannot be counted counts as one the version failed, and it does not get it.
+    RollBack(trial, "could not be counted on its start " + std::to_string(trial.starts) + " of " +
+                        std::to_string(TrialRecord::kMaxStarts) + ", which counts as a start without its mark");
 }
 
 bool UpdateApplier::Done(bool ok, const std::string& error) const

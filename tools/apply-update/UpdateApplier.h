@@ -30,8 +30,13 @@ public:
         std::filesystem::path root;           // LauncherVersions' folder
         std::filesystem::path aliveFile;      // written by the launcher once its warnings are shown
         std::filesystem::path bundle;         // the downloaded launcher bundle, when there is one
+        // The launcher's storage the bundle waits in: its user arranges the folders below it, so
+        // the bundle is only ever removed from below it without following a link. Empty: the
+        // bundle's own folder.
+        std::filesystem::path storageRoot;
         std::filesystem::path publicKeyFile;  // the maker's key the bundle must be signed with
         std::filesystem::path packagedDir;    // the packaged launcher's prefix; may be empty
+        std::string packagedVersion;          // its version; a bundle must be newer than it
         // Called with the step's name before each change on the disk (the tests cut the power there).
         std::function<void(std::string_view step)> beforeStep;
     };
@@ -45,11 +50,14 @@ private:
     bool Prepare();
     void ChooseStartable();
     void SettleTrial();
-    void RollBack(const TrialRecord& trial);
+    void RollBack(const TrialRecord& trial, const std::string& why);
     void ApplyWaitingBundle();
     bool CheckLauncher(const host::BundleManifest& manifest, std::string& error) const;
+    bool CheckNewer(const std::string& ver, std::string& error) const;
+    bool Fits(const host::BundleManifest& manifest) const;
     void Refuse(const std::string& why);
     void CountStart();
+    bool RemoveBundle(std::string& error) const;
     // Unlinks the mark (never a folder in its place); nothing there is no failure.
     bool RemoveAliveMark(std::string& error) const;
     // False (and logged) when the change failed; the state on the disk is then still whole.

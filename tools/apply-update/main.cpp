@@ -30,7 +30,7 @@ int main(int argc, char** argv)
 
     std::string error;
     std::optional<host::DeploymentSettings> settings =
-        settingsFile.empty() ? host::DeploymentSettings::EmbeddedDefault()
+        settingsFile.empty() ? host::DeploymentSettings::LoadEmbedded(error)
                              : host::DeploymentSettings::LoadFile(settingsFile, error);
     if (!settings) {
         std::cerr << "vlx-apply-update: " << error << "\n";
@@ -52,7 +52,10 @@ int main(int argc, char** argv)
     options.root = settings->launcherRoot;
     options.aliveFile = settings->aliveFile;
     options.bundle = *ZRFileManager::DownloadPath(packagenames::kLauncherSaveName);
+    options.storageRoot = settings->sharedRoot;
     options.publicKeyFile = settings->publicKeyFile;
     options.packagedDir = settings->packagedLauncherDir;
+    // The packaged launcher comes in the same package as this program, so it is of this version.
+    options.packagedVersion = VLX_VERSION;
     return UpdateApplier(std::move(options)).Run() ? 0 : 1;
 }

@@ -10,8 +10,10 @@
 
 class OperatorCommands {
 public:
-    // The PIN page takes up to 8 digits; fewer than 4 are guessed too easily.
-    static constexpr std::size_t kMinPinDigits = 4;
+    // The PIN page takes up to 8 digits. The settings file may leave the device (a backup, a
+    // service laptop): with 4 digits its hash falls to a search in minutes, with 6 it takes a
+    // hundred times longer (docs/operator-lock.md).
+    static constexpr std::size_t kMinPinDigits = 6;
     static constexpr std::size_t kMaxPinDigits = 8;
     static constexpr std::size_t kMaxCardChars = 64;
 

@@ -94,7 +94,7 @@ list(GET lines 1 row)
 expect_equal("${row}" "2026-12-24T09:30:00Z     1.3    2.0    3.0    3.0    6.0     3.1    6.0   10.0  PASS" "accuracy row")
 
 # The operator lock: the PIN and a card from standard input go into the settings file only hashed.
-file(WRITE "${WORK}/pin.txt" "4711\n")
+file(WRITE "${WORK}/pin.txt" "471100\n")
 run_tool(text ARGS operator set-pin INPUT "${WORK}/pin.txt")
 file(WRITE "${WORK}/card.txt" "!04A3B2C1D5\n")
 run_tool(text ARGS operator add-card INPUT "${WORK}/card.txt")
@@ -102,7 +102,7 @@ file(READ "${WORK}/settings.toml" settings)
 # The hashes' hex digits may spell a secret by chance; nothing else may.
 string(REGEX REPLACE "pbkdf2-sha256\\$[0-9]+\\$[0-9A-F]+\\$[0-9A-F]+" "" plain "${settings}")
 if(NOT settings MATCHES "pin_hash = \"pbkdf2-sha256\\$[0-9]+\\$[0-9A-F]+\\$[0-9A-F]+\""
-   OR NOT settings MATCHES "card_hashes = \\[\n  \"pbkdf2-sha256\\$" OR plain MATCHES "4711|04A3B2C1D5")
+   OR NOT settings MATCHES "card_hashes = \\[\n  \"pbkdf2-sha256\\$" OR plain MATCHES "471100|04A3B2C1D5")
   message(FATAL_ERROR "operator settings: ${settings}")
 endif()
 file(WRITE "${WORK}/pin.txt" "12\n")
@@ -169,7 +169,7 @@ if(NOT EXISTS "${WORK}/provision/storage.key" OR NOT text MATCHES "no operator P
   message(FATAL_ERROR "provision --no-operator-pin: ${text}")
 endif()
 # A PIN set earlier is kept, also with nobody at a terminal (an upgrade provisions again).
-file(WRITE "${WORK}/pin.txt" "4711\n")
+file(WRITE "${WORK}/pin.txt" "471100\n")
 run_tool(ignored ARGS operator set-pin INPUT "${WORK}/pin.txt")
 run_tool(text ARGS ${provision_args} INPUT "${WORK}/settings.toml")
 if(NOT text MATCHES "operator PIN kept")

@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         return ProvisionOperatorPin::Finish(*pin, std::cout, std::cerr) ? 0 : 1;
     }
     std::string error;
-    const auto deployment = settingsFile.empty() ? std::optional(host::DeploymentSettings::EmbeddedDefault())
+    const auto deployment = settingsFile.empty() ? host::DeploymentSettings::LoadEmbedded(error)
                                                  : host::DeploymentSettings::LoadFile(settingsFile, error);
     if (!deployment) {
         std::cerr << "vlx-tool: " << error << "\n";
