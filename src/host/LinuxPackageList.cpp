@@ -105,10 +105,9 @@ void LinuxPackageList::Recover()
     for (const std::filesystem::path& work : leftovers) {
         // An install's "old" is the previous version, moved out just before the new one came in.
         const std::filesystem::path old = work / "old";
-        std::string error;
-        const auto manifest = std::filesystem::is_directory(old, ec)
-                                  ? BundleManifest::FromJson(engine::ReadText(old / ContentBundle::kManifestName), error)
-                                  : std::nullopt;
+        const std::optional<BundleManifest> manifest =
+            std::filesystem::is_directory(old, ec) ? ManifestFile::Read(old / ContentBundle::kManifestName).manifest
+                                                   : std::nullopt;
         if (manifest && PlainName(manifest->package) && !std::filesystem::exists(ContentFolder(manifest->package), ec)) {
             std::filesystem::rename(old, ContentFolder(manifest->package), ec);
             engine::Log::Error("an interrupted install of {}: its previous version {} is put back", manifest->package,

@@ -456,7 +456,7 @@ TEST_F(LinuxPackageListTest, AMakersKeyThatIsNoSmallPemFileRefusesTheInstallAtOn
         host::LinuxPackageList keyless({contents, key, shared}, otherRunner);
         std::string result;
         keyless.SetHandlers({[&result](const std::string& text) { result = text; }, {}});
-        keyless.InstallAPK(CatalogueBundle("game001_1.0.2.apk").string());
+        keyless.InstallAPK(CatalogueBundle("game001_1.0.2.apk").string(), {});
         while (keyless.IsBusy()) {
             keyless.Poll();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

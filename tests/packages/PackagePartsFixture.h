@@ -56,6 +56,9 @@ protected:
         hooks.RunPackageCheck = [this](bool busy) { runBusy.push_back(busy); };
         hooks.IsInternet = [this] { return internet; };
         hooks.ShowUpdatePopup = [this](const std::string& text, bool isLong, int) { popups.push_back({text, isLong}); };
+        hooks.ShowErrorPopup = [this](const std::optional<std::string>& text, int) {
+            errors.push_back(text.value_or("network error"));
+        };
         hooks.ProgressDelayClose = [this](bool reset) { delayCloses.push_back(reset); };
     }
 
@@ -83,6 +86,7 @@ protected:
         handedOver.clear();
         runBusy.clear();
         popups.clear();
+        errors.clear();
         delayCloses.clear();
     }
 
@@ -195,6 +199,7 @@ protected:
     std::vector<std::vector<PackageInformation>> handedOver;
     std::vector<bool> runBusy;
     std::vector<Popup> popups;
+    std::vector<std::string> errors;
     std::vector<bool> delayCloses;
 
 private:
