@@ -53,13 +53,13 @@ ByteRange ByteRange::Select(std::string_view range, std::string_view ifRange, st
     if (range.rfind(unit, 0) != 0 || !IfRangeHolds(ifRange, etag, lastModified)) {
         return whole;
     }
-    const std::string_view spec = Trim(range.substr(unit.size()));
-    const std::size_t dash = spec.find('-');
-    if (spec.find(',') != std::string_view::npos || dash == std::string_view::npos) {
+    const std::string_view rangeSet = Trim(range.substr(unit.size()));
+    const std::size_t dash = rangeSet.find('-');
+    if (rangeSet.find(',') != std::string_view::npos || dash == std::string_view::npos) {
         return whole;
     }
-    const std::string_view from = Trim(spec.substr(0, dash));
-    const std::string_view to = Trim(spec.substr(dash + 1));
+    const std::string_view from = Trim(rangeSet.substr(0, dash));
+    const std::string_view to = Trim(rangeSet.substr(dash + 1));
     ByteRange part;
     part.kind = Kind::Part;
     if (from.empty()) {
