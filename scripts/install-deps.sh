@@ -11,7 +11,9 @@ packages=(
   libarchive-dev libicu-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev
   libtomlplusplus-dev openssl
-  libsystemd-dev
+  libsystemd-dev libsqlite3-dev
+  # Serves the contents in the tests that stand for a standard web server.
+  nginx
   # The device package: built by CPack, checked by lintian and systemd-analyze.
   dpkg-dev file lintian systemd cage seatd xwayland
 )

@@ -501,11 +501,11 @@ check "  the link's target is untouched" test "$(cat "$work/precious.txt")" = pr
 catalogue="$source_dir/tools/content-server/catalogue"
 expect "content server --port 0x5000: refused" nonzero "expected a decimal port number" -- "$server" --catalogue "$catalogue" --port 0x5000
 expect "content server, a delay of INT64_MAX: refused" 1 "waits longer than" -- \
-  "$server" --catalogue "$catalogue" --port 0 --fault '/x=delay:9223372036854775807'
+  "$server" --catalogue "$catalogue" --port 0 --state :memory: --fault '/x=delay:9223372036854775807'
 mkdir -p "$work/fifo-catalogue"
 mkfifo "$work/fifo-catalogue/catalogue.json"
 expect "content server, catalogue.json is a FIFO: refused at once" 1 "not a regular file" -- "$server" --catalogue "$work/fifo-catalogue" --port 0
-"$server" --catalogue "$catalogue" --port 0 > "$work/first-server.txt" 2>&1 &
+"$server" --catalogue "$catalogue" --port 0 --state :memory: > "$work/first-server.txt" 2>&1 &
 first_server=$!
 for _ in $(seq 100); do
   taken=$(sed -n 's/.*serving .* on http:.*:\([0-9]*\).*/\1/p' "$work/first-server.txt" | head -n 1)
@@ -513,7 +513,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 expect "a second content server on a port in use: refused" 1 "cannot listen on 127.0.0.1:$taken" -- \
-  "$server" --catalogue "$catalogue" --port "$taken"
+  "$server" --catalogue "$catalogue" --port "$taken" --state :memory:
 kill "$first_server" 2>/dev/null
 wait "$first_server" 2>/dev/null
 

@@ -24,7 +24,7 @@ dev_build() {
 dev_start_content_server() {
   local bin=$1 log=$2
   shift 2
-  "$bin/tools/content-server/vlx-content-server" --catalogue tools/content-server/catalogue --port 0 "$@" \
+  "$bin/tools/content-server/vlx-content-server" --catalogue tools/content-server/catalogue --port 0 --state :memory: "$@" \
     >"$log" 2>&1 &
   dev_children+=($!)
   dev_server_address=

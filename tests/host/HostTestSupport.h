@@ -57,10 +57,12 @@ inline std::vector<std::string> FilesBelow(const std::filesystem::path& folder)
 }
 
 // The development content server on a copy of the sample catalogue, so that tests can add files;
-// prepare may change the copy before the server loads it.
+// prepare may change the copy before the server loads it. With filesBase its answers send the
+// launcher to that web server for the installers and icons.
 class CatalogueServer {
 public:
-    explicit CatalogueServer(const std::function<void(const std::filesystem::path&)>& prepare = {})
+    explicit CatalogueServer(const std::function<void(const std::filesystem::path&)>& prepare = {},
+                             const std::string& filesBase = {})
     {
         std::filesystem::copy(SourceCatalogue(), m_folder.Path(), std::filesystem::copy_options::recursive);
         if (prepare) {
@@ -68,6 +70,7 @@ public:
         }
         contentserver::DevContentServer::Options options;
         options.catalogue = m_folder.Path();
+        options.filesBase = filesBase;
         std::string error;
         m_started = m_server.Start(options, error);
         EXPECT_TRUE(m_started) << error;

@@ -39,8 +39,9 @@ using ::ScriptedPackagesPlugin;
 class ServerLink {
 public:
     explicit ServerLink(const std::function<void(const std::filesystem::path&)>& prepare = {},
-                        const std::string& serialNumber = "DEV-0001", host::HttpLimits limits = {})
-        : catalogue(prepare), http(limits), server(http, catalogue.Address(), "0", serialNumber)
+                        const std::string& serialNumber = "DEV-0001", host::HttpLimits limits = {},
+                        const std::string& filesBase = {})
+        : catalogue(prepare, filesBase), http(limits), server(http, catalogue.Address(), "0", serialNumber)
     {
         AppManager::SetContentServer(&server);
     }

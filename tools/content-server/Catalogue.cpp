@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -23,23 +24,63 @@ std::string Text(const Json& object, const char* key)
 
 }  // namespace
 
-std::optional<Catalogue> Catalogue::Load(const std::filesystem::path& folder, std::string& error)
+std::optional<std::string> Catalogue::ReadSource(const std::filesystem::path& folder, std::string& error)
 {
     const std::filesystem::path file = folder / "catalogue.json";
     // A FIFO or a device in its place is refused at once instead of blocking the start.
-    const engine::RegularFile::Result read = engine::RegularFile::Read(file, kMaxCatalogueBytes);
+    engine::RegularFile::Result read = engine::RegularFile::Read(file, kMaxCatalogueBytes);
     if (!read.Ok()) {
         error = "cannot read " + file.string() + ": " + read.reason;
         return std::nullopt;
     }
-    const Json json = Json::parse(read.bytes, nullptr, false);
-    if (!json.is_object()) {
-        error = file.string() + " is not a JSON object";
+    return std::move(read.bytes);
+}
+
+std::optional<Catalogue> Catalogue::Load(const std::filesystem::path& folder, std::string& error)
+{
+    const std::optional<std::string> source = ReadSource(folder, error);
+    if (!source) {
         return std::nullopt;
     }
+    std::optional<Lists> lists = Parse(*source, error);
+    std::optional<Catalogue> catalogue = lists ? Make(folder, std::move(*lists), error) : std::nullopt;
+    if (!catalogue) {
+        error = (folder / "catalogue.json").string() + ": " + error;
+    }
+    return catalogue;
+}
 
-    Catalogue catalogue;
-    catalogue.m_folder = std::filesystem::absolute(folder);
+std::optional<std::vector<Catalogue::Selection>> Catalogue::ParseSelection(const std::string& text,
+                                                                          std::string& error)
+{
+    const Json list = Json::parse(text, nullptr, false);
+    if (!list.is_array()) {
+        error = "a device's list is a JSON array of content names or {\"name\", \"install\"} objects";
+        return std::nullopt;
+    }
+    std::vector<Selection> selection;
+    for (const Json& item : list) {
+        Selection s;
+        s.name = item.is_string() ? item.get<std::string>() : item.is_object() ? Text(item, "name") : std::string();
+        const auto install = item.is_object() ? item.find("install") : item.end();
+        if (s.name.empty() || (install != item.end() && !install->is_boolean())) {
+            error = "a device's list holds an entry without a name or with a non-boolean \"install\": " + item.dump();
+            return std::nullopt;
+        }
+        s.install = install == item.end() || install->get<bool>();
+        selection.push_back(std::move(s));
+    }
+    return selection;
+}
+
+std::optional<Catalogue::Lists> Catalogue::Parse(const std::string& text, std::string& error)
+{
+    const Json json = Json::parse(text, nullptr, false);
+    if (!json.is_object()) {
+        error = "not a JSON object";
+        return std::nullopt;
+    }
+    Lists lists;
     const Json contents = json.value("contents", Json::array());
     const Json devices = json.value("devices", Json::object());
     for (const Json& item : contents) {
@@ -49,43 +90,79 @@ std::optional<Catalogue> Catalogue::Load(const std::filesystem::path& folder, st
         content.ver = Text(item, "ver");
         content.file = Text(item, "file");
         content.install = item.value("install", true);
+        lists.contents.push_back(std::move(content));
+    }
+    for (const auto& [serial, list] : devices.items()) {
+        auto selection = ParseSelection(list.dump(), error);
+        if (!selection) {
+            error = "device " + serial + ": " + error;
+            return std::nullopt;
+        }
+        lists.devices.emplace_back(serial, std::move(*selection));
+    }
+    const Json launcher = json.value("launcher", Json::object());
+    lists.launcherVer = Text(launcher, "ver");
+    lists.launcherFile = Text(launcher, "file");
+    return lists;
+}
+
+std::optional<Catalogue> Catalogue::Make(const std::filesystem::path& folder, Lists lists, std::string& error)
+{
+    Catalogue catalogue;
+    catalogue.m_folder = std::filesystem::absolute(folder);
+    for (const Content& content : lists.contents) {
         if (content.name.empty() || content.fullname.empty() || content.ver.empty() || content.file.empty()) {
-            error = file.string() + ": every content needs \"name\", \"fullname\", \"ver\" and \"file\"";
+            error = "every content needs \"name\", \"fullname\", \"ver\" and \"file\"";
             return std::nullopt;
         }
         if (!catalogue.PublishedFile("/" + content.file)) {
-            error = file.string() + ": the installer " + content.file + " of " + content.name + " is missing";
+            error = "the installer " + content.file + " of " + content.name + " is missing";
             return std::nullopt;
         }
-        catalogue.m_contents.push_back(std::move(content));
     }
-    for (const auto& [serial, list] : devices.items()) {
-        std::vector<Selection> selection;
-        for (const Json& item : list) {
-            Selection s;
-            s.name = item.is_string() ? item.get<std::string>() : Text(item, "name");
-            s.install = item.is_object() ? item.value("install", true) : true;
-            if (!catalogue.Find(s.name)) {
-                error = file.string() + ": device " + serial + " lists the unknown content " + s.name;
-                return std::nullopt;
-            }
-            selection.push_back(std::move(s));
-        }
-        catalogue.m_devices.emplace_back(serial, std::move(selection));
-    }
-    const Json launcher = json.value("launcher", Json::object());
-    catalogue.m_launcherVer = Text(launcher, "ver");
-    catalogue.m_launcherFile = Text(launcher, "file");
-    if (catalogue.m_launcherVer.empty() || !catalogue.PublishedFile("/" + catalogue.m_launcherFile)) {
-        error = file.string() + ": \"launcher\" needs a \"ver\" and a published \"file\"";
+    if (lists.launcherVer.empty() || !catalogue.PublishedFile("/" + lists.launcherFile)) {
+        error = "\"launcher\" needs a \"ver\" and a published \"file\"";
         return std::nullopt;
     }
+    catalogue.m_lists.contents = std::move(lists.contents);
+    catalogue.m_lists.launcherVer = std::move(lists.launcherVer);
+    catalogue.m_lists.launcherFile = std::move(lists.launcherFile);
+    for (auto& [serial, selection] : lists.devices) {
+        for (const Selection& s : selection) {
+            if (!catalogue.Find(s.name)) {
+                error = "device " + serial + " lists the unknown content " + s.name;
+                return std::nullopt;
+            }
+        }
+    }
+    catalogue.m_lists.devices = std::move(lists.devices);
     return catalogue;
+}
+
+std::optional<Catalogue> Catalogue::WithSelection(const std::string& serialNumber, std::vector<Selection> selection,
+                                                  std::string& error) const
+{
+    for (const Selection& s : selection) {
+        if (!Find(s.name)) {
+            error = "unknown content " + s.name;
+            return std::nullopt;
+        }
+    }
+    Catalogue changed = *this;
+    auto& devices = changed.m_lists.devices;
+    const auto it = std::find_if(devices.begin(), devices.end(),
+                                 [&](const auto& device) { return device.first == serialNumber; });
+    if (it == devices.end()) {
+        devices.emplace_back(serialNumber, std::move(selection));
+    } else {
+        it->second = std::move(selection);
+    }
+    return changed;
 }
 
 const Catalogue::Content* Catalogue::Find(const std::string& game) const
 {
-    for (const Content& content : m_contents) {
+    for (const Content& content : m_lists.contents) {
         if (content.fullname == game || content.name == game) {
             return &content;
         }
@@ -96,7 +173,7 @@ const Catalogue::Content* Catalogue::Find(const std::string& game) const
 std::string Catalogue::GetPackagesAnswer() const
 {
     Json names = Json::object();
-    for (const Content& content : m_contents) {
+    for (const Content& content : m_lists.contents) {
         names[content.name] = content.fullname;
     }
     return Json{{"appName", names}}.dump();
@@ -105,7 +182,7 @@ std::string Catalogue::GetPackagesAnswer() const
 std::string Catalogue::BaseCheckAnswer(const std::string& serialNumber, const std::string& baseAddress) const
 {
     const std::vector<Selection>* selection = nullptr;
-    for (const auto& [serial, list] : m_devices) {
+    for (const auto& [serial, list] : m_lists.devices) {
         if (serial == serialNumber || (serial == "default" && !selection)) {
             selection = &list;
         }
@@ -120,7 +197,7 @@ std::string Catalogue::BaseCheckAnswer(const std::string& serialNumber, const st
             add(*Find(s.name), s.install);
         }
     } else {
-        for (const Content& content : m_contents) {
+        for (const Content& content : m_lists.contents) {
             add(content, content.install);
         }
     }
@@ -138,7 +215,7 @@ std::optional<std::string> Catalogue::InstallItemAnswer(const std::string& game,
 
 std::string Catalogue::LauncherCheckAnswer(const std::string& baseAddress) const
 {
-    return Json{{"ver", m_launcherVer}, {"icon", baseAddress}, {"uri", baseAddress + "/" + m_launcherFile}}.dump();
+    return Json{{"ver", m_lists.launcherVer}, {"icon", baseAddress}, {"uri", baseAddress + "/" + m_lists.launcherFile}}.dump();
 }
 
 std::optional<std::filesystem::path> Catalogue::PublishedFile(const std::string& requestPath) const

@@ -26,10 +26,33 @@ public:
         bool install = true;
     };
 
+    // Everything the answers are built from, as catalogue.json holds it and the server's state
+    // keeps it. Device lists keep their order; "default" is the list of unlisted devices.
+    struct Lists {
+        std::vector<Content> contents;
+        std::vector<std::pair<std::string, std::vector<Selection>>> devices;
+        std::string launcherVer;
+        std::string launcherFile;
+    };
+
     static std::optional<Catalogue> Load(const std::filesystem::path& folder, std::string& error);
+    // The text of the folder's catalogue.json; nullopt with error set when it cannot be read.
+    static std::optional<std::string> ReadSource(const std::filesystem::path& folder, std::string& error);
+    // The lists of catalogue.json's text; nullopt with error set when it is not a catalogue.
+    static std::optional<Lists> Parse(const std::string& text, std::string& error);
+    // Parses one device's list as catalogue.json writes it: names, or {"name", "install"} objects.
+    static std::optional<std::vector<Selection>> ParseSelection(const std::string& text, std::string& error);
+    // A catalogue on the folder's published files; refuses lists that name missing installers or
+    // unknown contents.
+    static std::optional<Catalogue> Make(const std::filesystem::path& folder, Lists lists, std::string& error);
 
     const std::filesystem::path& Folder() const { return m_folder; }
-    const std::vector<Content>& Contents() const { return m_contents; }
+    const std::vector<Content>& Contents() const { return m_lists.contents; }
+    const Lists& GetLists() const { return m_lists; }
+    // This catalogue with one device's list replaced (or added); nullopt when it names an
+    // unknown content.
+    std::optional<Catalogue> WithSelection(const std::string& serialNumber, std::vector<Selection> selection,
+                                           std::string& error) const;
 
     // {"appName": {name: fullname, ...}}
     std::string GetPackagesAnswer() const;
@@ -48,10 +71,7 @@ private:
     const Content* Find(const std::string& game) const;
 
     std::filesystem::path m_folder;
-    std::vector<Content> m_contents;
-    std::vector<std::pair<std::string, std::vector<Selection>>> m_devices;
-    std::string m_launcherVer;
-    std::string m_launcherFile;
+    Lists m_lists;
 };
 
 }  // namespace contentserver

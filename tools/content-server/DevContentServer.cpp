@@ -1,5 +1,9 @@
 #include "DevContentServer.h"
 
+#include "ByteRange.h"
+#include "FileValidators.h"
+#include "ServerState.h"
+
 #include "engine/Log.h"
 
 #include <httplib.h>
@@ -28,8 +32,10 @@ struct Answer {
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
     std::string body;
-    std::filesystem::path file;  // when set, the body is this file's bytes
+    std::filesystem::path file;  // when set, the body is size bytes of this file from offset on
+    std::uint64_t offset = 0;
     std::uint64_t size = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 Answer Json(std::string body)
@@ -58,6 +64,38 @@ std::string ContentTypeOf(const std::filesystem::path& file)
         return "text/plain; charset=utf-8";
     }
     return "application/octet-stream";
+}
+
+// A published file, whole or the part the request's Range asks for, with its validators.
+Answer FileAnswer(const std::filesystem::path& file, const httplib::Request& req)
+{
+    const std::optional<FileValidators> validators = FileValidators::Of(file);
+    if (!validators) {
+        return Status(404, "not found: " + req.path);
+    }
+    Answer answer;
+    answer.contentType = ContentTypeOf(file);
+    answer.file = file;
+    answer.size = validators->size;
+    answer.headers = {{"Accept-Ranges", "bytes"}, {"ETag", validators->etag},
+                      {"Last-Modified", validators->lastModified}};
+    const ByteRange range = ByteRange::Select(req.get_header_value("Range"), req.get_header_value("If-Range"),
+                                              validators->size, validators->etag, validators->lastModified);
+    const std::string total = std::to_string(validators->size);
+    if (range.kind == ByteRange::Kind::Unsatisfiable) {
+        Answer refused = Status(416, "the range lies beyond the file's " + total + " bytes");
+        refused.headers = answer.headers;
+        refused.headers.emplace_back("Content-Range", "bytes */" + total);
+        return refused;
+    }
+    if (range.kind == ByteRange::Kind::Part) {
+        answer.status = 206;
+        answer.offset = range.first;
+        answer.size = range.Length();
+        answer.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                         std::to_string(range.last) + "/" + total);
+    }
+    return answer;
 }
 
 // Form fields of a multipart or url-encoded POST.
@@ -112,7 +150,11 @@ struct DevContentServer::Impl {
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> listenEnded{false};
-    std::optional<Catalogue> catalogue;
+    // Replaced whole when a list changes, so an answer in progress keeps the one it began with.
+    std::shared_ptr<const Catalogue> catalogue;
+    std::unique_ptr<ServerState> state;
+    // One list change at a time, so that two of them never both start from the same catalogue.
+    std::mutex listChange;
     Options options;
     int port = 0;
 
@@ -120,9 +162,11 @@ struct DevContentServer::Impl {
     std::condition_variable stopSignal;
     std::atomic<bool> stopping{false};
     std::map<std::string, ServerFault> faults;
-    std::map<std::string, std::string> records;
     std::deque<SeenRequest> seen;
 
+    std::shared_ptr<const Catalogue> CurrentCatalogue() const;
+    bool LoadState(std::string& error);
+    Answer SetDeviceList(const std::string& serial, const std::map<std::string, std::string>& fields);
     std::optional<ServerFault> FaultFor(const std::string& path) const;
     // Waits up to the duration; false when the server is stopping.
     bool Wait(std::chrono::milliseconds duration);
@@ -131,6 +175,67 @@ struct DevContentServer::Impl {
     void Serve(const httplib::Request& req, httplib::Response& res);
     void Send(Answer answer, const std::optional<ServerFault>& fault, httplib::Response& res);
 };
+
+std::shared_ptr<const Catalogue> DevContentServer::Impl::CurrentCatalogue() const
+{
+    std::lock_guard lock(mutex);
+    return catalogue;
+}
+
+// The content lists come from catalogue.json the first time and whenever it has changed since
+// they were taken from it; otherwise the state's lists are used, with the changes made through
+// /_dev/lists since.
+bool DevContentServer::Impl::LoadState(std::string& error)
+{
+    state = ServerState::Open(options.state, error);
+    const std::optional<std::string> source = state ? Catalogue::ReadSource(options.catalogue, error) : std::nullopt;
+    if (!source) {
+        return false;
+    }
+    const std::string file = (options.catalogue / "catalogue.json").string();
+    std::optional<ServerState::StoredLists> stored = state->ContentLists();
+    const bool kept = stored && stored->source == *source;
+    std::optional<Catalogue::Lists> lists = kept ? std::move(stored->lists) : Catalogue::Parse(*source, error);
+    std::optional<Catalogue> loaded = lists ? Catalogue::Make(options.catalogue, std::move(*lists), error) : std::nullopt;
+    if (!loaded) {
+        error = (kept ? "the content lists of " + options.state : file) + ": " + error;
+        return false;
+    }
+    if (!kept && !state->SaveContentLists(loaded->GetLists(), *source, error)) {
+        error = "cannot keep the content lists in " + options.state + ": " + error;
+        return false;
+    }
+    if (stored && !kept) {
+        engine::Log::Info("{} changed: the content lists are taken from it again", file);
+    }
+    catalogue = std::make_shared<const Catalogue>(std::move(*loaded));
+    return true;
+}
+
+Answer DevContentServer::Impl::SetDeviceList(const std::string& serial, const std::map<std::string, std::string>& fields)
+{
+    const auto list = fields.find("list");
+    if (serial.empty() || list == fields.end()) {
+        return Status(400, "give the device's serial number in the path and list=");
+    }
+    std::string error;
+    auto selection = Catalogue::ParseSelection(list->second, error);
+    if (!selection) {
+        return Status(400, error);
+    }
+    std::lock_guard one(listChange);
+    auto changed = CurrentCatalogue()->WithSelection(serial, *selection, error);
+    if (!changed) {
+        return Status(400, error);
+    }
+    if (!state->SaveDeviceList(serial, *selection, error)) {
+        engine::Log::Error("cannot keep the content list of {}: {}", serial, error);
+        return Status(500, "the list could not be kept");
+    }
+    std::lock_guard lock(mutex);
+    catalogue = std::make_shared<const Catalogue>(std::move(*changed));
+    return Status(200, "list of " + serial + " set");
+}
 
 std::optional<ServerFault> DevContentServer::Impl::FaultFor(const std::string& path) const
 {
@@ -156,6 +261,8 @@ Answer DevContentServer::Impl::Handle(const httplib::Request& req, const std::ma
 {
     const std::string base = options.publicAddress.empty() ? "http://" + req.get_header_value("Host")
                                                            : options.publicAddress;
+    const std::string files = options.filesBase.empty() ? base : options.filesBase;
+    const std::shared_ptr<const Catalogue> current = CurrentCatalogue();
     auto field = [&fields](const char* name) -> const std::string* {
         const auto it = fields.find(name);
         return it == fields.end() ? nullptr : &it->second;
@@ -165,25 +272,25 @@ Answer DevContentServer::Impl::Handle(const httplib::Request& req, const std::ma
     const std::string& path = req.path;
     if (req.method == "GET" && path == "/vlx/core/VLX.Netcheck.php") {
         // Exactly this text, without a line feed: the pages compare the body with it.
-        return Answer{200, "text/plain; charset=utf-8", "web check ok", {}, 0};
+        return Answer{200, "text/plain; charset=utf-8", "web check ok", {}, 0, 0, {}};
     }
     if (req.method == "POST" && path.rfind("/vlx/device/", 0) == 0) {
         if (!field("mb_os") && path != "/vlx/device/VLX.InstallCheck.php") {
             return missing("mb_os");
         }
         if (path == "/vlx/device/VLX.GetPackages.php") {
-            return Json(catalogue->GetPackagesAnswer());
+            return Json(current->GetPackagesAnswer());
         }
         if (path == "/vlx/device/VLX.BaseCheck.php") {
             const std::string* serial = field("mb_pcbserial");
-            return serial ? Json(catalogue->BaseCheckAnswer(*serial, base)) : missing("mb_pcbserial");
+            return serial ? Json(current->BaseCheckAnswer(*serial, files)) : missing("mb_pcbserial");
         }
         if (path == "/vlx/device/VLX.GetInstallItem.php") {
             const std::string* game = field("mb_game");
             if (!game) {
                 return missing("mb_game");
             }
-            auto answer = catalogue->InstallItemAnswer(*game, base);
+            auto answer = current->InstallItemAnswer(*game, files);
             return answer ? Json(*answer) : Status(404, "no content named " + *game);
         }
         if (path == "/vlx/device/VLX.InstallCheck.php") {
@@ -192,22 +299,21 @@ Answer DevContentServer::Impl::Handle(const httplib::Request& req, const std::ma
             if (!serial || !item) {
                 return missing(serial ? "mb_item" : "mb_pcbserial");
             }
-            std::lock_guard lock(mutex);
-            records[*serial] = *item;
+            std::string error;
+            if (!state->SaveInstallRecords(*serial, *item, error)) {
+                engine::Log::Error("cannot keep the install records of {}: {}", *serial, error);
+                return Status(500, "the install records could not be kept");
+            }
             return Json(R"({"result":"ok"})");
         }
         if (path == "/vlx/device/VLX.LauncherCheck.php") {
-            return Json(catalogue->LauncherCheckAnswer(base));
+            return Json(current->LauncherCheckAnswer(files));
         }
     }
-    if (req.method == "GET") {
-        if (auto file = catalogue->PublishedFile(path)) {
-            Answer answer;
-            answer.contentType = ContentTypeOf(*file);
-            answer.file = *file;
-            std::error_code ec;
-            answer.size = std::filesystem::file_size(*file, ec);
-            return answer;
+    // HEAD too: a client may ask for a file's size and validators before it fetches the rest.
+    if (req.method == "GET" || req.method == "HEAD") {
+        if (auto file = current->PublishedFile(path)) {
+            return FileAnswer(*file, req);
         }
     }
     return Status(404, "not found: " + path);
@@ -217,9 +323,12 @@ Answer DevContentServer::Impl::Control(const httplib::Request& req, const std::m
 {
     const std::string recordsPrefix = "/_dev/records/";
     if (req.method == "GET" && req.path.rfind(recordsPrefix, 0) == 0) {
-        std::lock_guard lock(mutex);
-        const auto it = records.find(req.path.substr(recordsPrefix.size()));
-        return it == records.end() ? Status(404, "no records") : Json(it->second);
+        const auto records = state->InstallRecords(req.path.substr(recordsPrefix.size()));
+        return records ? Json(*records) : Status(404, "no records");
+    }
+    const std::string listsPrefix = "/_dev/lists/";
+    if (req.method == "POST" && req.path.rfind(listsPrefix, 0) == 0) {
+        return SetDeviceList(req.path.substr(listsPrefix.size()), fields);
     }
     if (req.path == "/_dev/faults" && req.method == "GET") {
         std::lock_guard lock(mutex);
@@ -227,7 +336,7 @@ Answer DevContentServer::Impl::Control(const httplib::Request& req, const std::m
         for (const auto& [path, fault] : faults) {
             list += path + " " + fault.ToString() + "\n";
         }
-        return Answer{200, "text/plain; charset=utf-8", list, {}, 0};
+        return Answer{200, "text/plain; charset=utf-8", list, {}, 0, 0, {}};
     }
     if (req.path == "/_dev/faults" && req.method == "POST") {
         const auto path = fields.find("path");
@@ -254,6 +363,10 @@ Answer DevContentServer::Impl::Control(const httplib::Request& req, const std::m
 
 void DevContentServer::Impl::Serve(const httplib::Request& req, httplib::Response& res)
 {
+    // The file answers cut their own range from the Range header. httplib would otherwise cut it
+    // again from what they send, answering 200 for a part and a wrapped length beyond the end.
+    // The request is httplib's own non-const object, handed over as const.
+    const_cast<httplib::Request&>(req).ranges.clear();
     const std::map<std::string, std::string> fields = FieldsOf(req);
     const bool control = req.path.rfind("/_dev/", 0) == 0;
     const std::optional<ServerFault> fault = control ? std::nullopt : FaultFor(req.path);
@@ -292,12 +405,16 @@ void DevContentServer::Impl::Send(Answer answer, const std::optional<ServerFault
         answer = Status(static_cast<int>(fault->value), "injected status");
     }
     if (fault && fault->kind == Kind::NotJson) {
-        answer = Answer{200, "text/html", "<html><body><h1>Service temporarily unavailable</h1></body></html>\n", {}, 0};
+        answer = Answer{200, "text/html", "<html><body><h1>Service temporarily unavailable</h1></body></html>\n", {}, 0, 0,
+                        {}};
     }
     if (fault && fault->kind == Kind::EmptyJson) {
-        answer = Answer{200, "application/json", "{}", {}, 0};
+        answer = Answer{200, "application/json", "{}", {}, 0, 0, {}};
     }
     res.status = answer.status;
+    for (const auto& [name, value] : answer.headers) {
+        res.set_header(name.c_str(), value);
+    }
     const bool paced = fault && (fault->kind == Kind::Stall || fault->kind == Kind::Drip || fault->kind == Kind::Truncate);
     if (answer.file.empty() && !paced) {
         res.set_content(answer.body, answer.contentType.c_str());
@@ -341,7 +458,7 @@ void DevContentServer::Impl::Send(Answer answer, const std::optional<ServerFault
                 data = shared->body.substr(offset, chunk);
             } else {
                 std::ifstream in(shared->file, std::ios::binary);
-                in.seekg(static_cast<std::streamoff>(offset));
+                in.seekg(static_cast<std::streamoff>(shared->offset + offset));
                 data.resize(chunk);
                 in.read(data.data(), static_cast<std::streamsize>(chunk));
                 data.resize(static_cast<std::size_t>(in.gcount()));
@@ -363,11 +480,10 @@ DevContentServer::~DevContentServer()
 bool DevContentServer::Start(const Options& options, std::string& error)
 {
     Impl& impl = *m_impl;
-    impl.catalogue = Catalogue::Load(options.catalogue, error);
-    if (!impl.catalogue) {
+    impl.options = options;
+    if (!impl.LoadState(error)) {
         return false;
     }
-    impl.options = options;
     impl.server.set_keep_alive_timeout(1);
     // httplib's default also sets SO_REUSEPORT, with which a second server binds a port that one
     // is already listening on and the kernel shares the connections between them: a launcher
@@ -451,9 +567,7 @@ void DevContentServer::ClearFaults()
 
 std::optional<std::string> DevContentServer::InstallRecords(const std::string& serialNumber) const
 {
-    std::lock_guard lock(m_impl->mutex);
-    const auto it = m_impl->records.find(serialNumber);
-    return it == m_impl->records.end() ? std::nullopt : std::optional<std::string>(it->second);
+    return m_impl->state ? m_impl->state->InstallRecords(serialNumber) : std::nullopt;
 }
 
 std::vector<DevContentServer::SeenRequest> DevContentServer::SeenRequests() const

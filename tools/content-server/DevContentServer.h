@@ -6,6 +6,9 @@
 //
 // Control paths for tests and operators (loopback only by default):
 //   GET  /_dev/records/{serial}       the last install records a device reported (404 if none)
+//   POST /_dev/lists/{serial}  list=  set the content list one device gets ("default": every
+//                                     device without a list of its own); list= is a JSON array
+//                                     of content names or {"name", "install"} objects
 //   GET  /_dev/faults                 the injected faults, one "path kind" line each
 //   POST /_dev/faults  path=, fault=  inject a fault ("none" removes the path's fault)
 
@@ -28,6 +31,12 @@ public:
         int port = 0;  // 0: any free port
         // The address the answers' "uri" and "icon" name; empty: taken from each request's Host.
         std::string publicAddress;
+        // Where the installers and icons are published, when another web server serves them
+        // (the answers' "uri" and "icon" name it); empty: this server.
+        std::string filesBase;
+        // The database of the content lists and install records; ":memory:" keeps them only for
+        // the life of the server.
+        std::string state = ":memory:";
     };
 
     // A request as the server saw it, for tests.

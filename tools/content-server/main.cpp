@@ -34,6 +34,12 @@ int main(int argc, char** argv)
     app.add_option("--bind", options.bindAddress, "address to listen on")->default_val("127.0.0.1");
     app.add_option("--public-address", options.publicAddress,
                    "address put into answers' \"uri\" and \"icon\" (default: from each request's Host)");
+    app.add_option("--files-base", options.filesBase,
+                   "address of the web server that publishes apk/ and img/apkicons/, put into answers' \"uri\" "
+                   "and \"icon\" (default: this server)");
+    app.add_option("--state", options.state,
+                   "SQLite file keeping the content lists and install records (:memory: keeps them until the end)")
+        ->default_val("var/content-server.db");
     app.add_option("--fault", faults, "PATH=FAULT, repeatable; FAULT is delay:MS, status:CODE, notjson, emptyjson, "
                                       "stall[:BYTES], drip:BYTES_PER_S, drop or truncate; a PATH ending in * is a prefix");
     CLI11_PARSE(app, argc, argv);
