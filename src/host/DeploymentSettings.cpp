@@ -175,6 +175,11 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     // A PIN typed here by mistake must not be printed back.
     s.operatorPinHash = read.Secret("operator", "pin_hash", "a hash text as vlx-tool operator set-pin writes it");
     s.operatorCardHashes = read.Texts("operator", "card_hashes", {});
+    s.fleetReportUrl = read.Text("fleet", "report_url", "");
+    if (!s.fleetReportUrl.empty() && !ValidBaseAddress(s.fleetReportUrl)) {
+        read.Fail("fleet", "report_url", "an http:// or https:// address with a port from 1 to 65535, if any");
+    }
+    s.fleetReportEverySeconds = static_cast<int>(read.Number("fleet", "report_every_s", 900, 60, 86400));
     if (!read.Ok()) {
         error = read.Error();
         return std::nullopt;

@@ -66,6 +66,11 @@ struct DeploymentSettings {
     std::string operatorPinHash;
     std::vector<std::string> operatorCardHashes;
 
+    // [fleet]: the status report to the maker's server, sent at each start and every
+    // fleetReportEverySeconds (a tenth either way at random); an empty address sends none.
+    std::string fleetReportUrl;
+    int fleetReportEverySeconds = 900;
+
     // Unknown sections and keys, one line each: ignored, but a misspelt key would otherwise be a
     // silent default. Each program prints them.
     std::vector<std::string> warnings;

@@ -27,6 +27,7 @@
 #include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
 #include "shell/BoardWatch.h"
+#include "shell/FleetStatus.h"
 #include "shell/InputDisplay.h"
 #include "shell/MainLoopTransitions.h"
 #include "shell/OperatorLock.h"
@@ -204,6 +205,7 @@ void LauncherMainScript::Start()
         link->SetCallbackKeypadBegan([this](const std::string& keys) { OnKeypadBegan(keys); });
     }
     BoardWatch::Instance()->StartA();
+    FleetStatus::Instance()->StartA();
     audio->SetBGMVolume(static_cast<float>(Config::Instance()->GetValueInt("bgmvolume")) * 0.01f);
     eGAME_STATE = GAME_STATE::PORTOPEN;
     statesUnderOverlays.clear();
