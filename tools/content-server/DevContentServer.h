@@ -8,10 +8,13 @@
 //   GET  /_dev/records/{serial}       the last install records a device reported (404 if none)
 //   GET  /_dev/faults                 the injected faults, one "path kind" line each
 //   POST /_dev/faults  path=, fault=  inject a fault ("none" removes the path's fault)
+//   POST /_dev/fleet/report, GET /_dev/fleet   the devices' status reports (FleetReports)
 
 #include "Catalogue.h"
 #include "ServerFault.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +31,10 @@ public:
         int port = 0;  // 0: any free port
         // The address the answers' "uri" and "icon" name; empty: taken from each request's Host.
         std::string publicAddress;
+        // Where the devices' status reports are kept; empty: in memory only.
+        std::filesystem::path fleetFile;
+        // The clock reports are received by (seconds since 1970-01-01 UTC); unset: the system's.
+        std::function<std::int64_t()> clock;
     };
 
     // A request as the server saw it, for tests.

@@ -34,6 +34,8 @@ int main(int argc, char** argv)
     app.add_option("--bind", options.bindAddress, "address to listen on")->default_val("127.0.0.1");
     app.add_option("--public-address", options.publicAddress,
                    "address put into answers' \"uri\" and \"icon\" (default: from each request's Host)");
+    app.add_option("--fleet-file", options.fleetFile,
+                   "where the devices' status reports are kept (default: in memory only)");
     app.add_option("--fault", faults, "PATH=FAULT, repeatable; FAULT is delay:MS, status:CODE, notjson, emptyjson, "
                                       "stall[:BYTES], drip:BYTES_PER_S, drop or truncate; a PATH ending in * is a prefix");
     CLI11_PARSE(app, argc, argv);
