@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev
   libtomlplusplus-dev openssl
   libsystemd-dev
+  # The fleet page's test loads the development server's page in a real browser.
+  chromium
   # The device package: built by CPack, checked by lintian and systemd-analyze.
   dpkg-dev file lintian systemd cage seatd xwayland
 )

@@ -124,6 +124,18 @@ std::string Usage(const Json& report)
            FleetPage::Escape(TextOf(it->value("play_s", Json()))) + " s";
 }
 
+// "5.0 GB" for a byte count; other values as they are.
+std::string Storage(const Json& report)
+{
+    const Json bytes = report.value("free_storage_bytes", Json());
+    if (!bytes.is_number()) {
+        return FleetPage::Escape(TextOf(bytes));
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GB", bytes.get<double>() / (1024.0 * 1024.0 * 1024.0));
+    return text;
+}
+
 std::string Head(const std::string& title)
 {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + FleetPage::Escape(title) +
@@ -210,7 +222,7 @@ std::string FleetPage::Device(const std::string& serial, const std::vector<Store
                 Member(report, "version") + "</td><td>" + Member(report, "uptime_s") + " s</td><td>" +
                 Member(report, "state") + "</td><td>" + Marks(report, "boards") + "</td><td>" +
                 Marks(report, "sensors") + "</td><td>" + Failures(report) + "</td><td>" + Usage(report) +
-                "</td><td>" + Member(report, "free_storage_bytes") + "</td><td>" + Contents(report) + "</td></tr>\n";
+                "</td><td>" + Storage(report) + "</td><td>" + Contents(report) + "</td></tr>\n";
     }
     html += "</table>\n</body></html>\n";
     return html;
