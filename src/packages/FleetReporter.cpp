@@ -18,10 +18,15 @@ FleetReporter::FleetReporter(host::HttpClient& http, std::string url, double eve
     }
 }
 
+// A report still on its way when the launcher ends may not have arrived: it is kept with the
+// others (the server may then see it twice, which is better than never).
 FleetReporter::~FleetReporter()
 {
-    if (m_request) {
+    if (m_stage == Stage::Sending && !m_request->IsSuccess()) {
         m_request->Stop();
+        m_kept.clear();
+        KeptReports::Keep(m_kept, m_sending);
+        StoreKept();
     }
 }
 

@@ -144,7 +144,8 @@ TEST_F(FleetRoutesTest, APostThatIsNotAListOfReportsIsRefusedWhole)
     for (const std::string& body :
          {std::string("not json"), std::string("[]"), std::string(R"({"reports":{}})"),
           Batch({Json{{"version", "1.0.0"}}}), Batch({Json{{"serial", 17}}}), Batch({Json{{"serial", ""}}}),
-          Batch({Json{{"serial", tooLong}}}), Batch({Report("VLX-OK", 1), Json("a text")})}) {
+          Batch({Json{{"serial", tooLong}}}), Batch({Report("VLX-OK", 1), Json("a text")}),
+          Batch({Json{{"serial", "VLX-BIG"}, {"state", std::string(70 * 1024, 'x')}}})}) {
         const auto request = Post(body);
         EXPECT_EQ(request->ResponseCode(), 400) << body;
     }

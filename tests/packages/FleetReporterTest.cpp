@@ -161,6 +161,18 @@ TEST_F(FleetReporterTest, ReportsOfAnOutageAreKeptNewestFiftyAndSentWithTheNextA
     EXPECT_EQ(Body(http.JsonBodies().back())["reports"].size(), 1u);
 }
 
+TEST_F(FleetReporterTest, AReportStillOnItsWayAtTheEndIsKept)
+{
+    auto reporter = MakeReporter();
+    Frame(*reporter, 0);
+    ASSERT_EQ(http.Requests().size(), 1u);
+    reporter.reset();
+    EXPECT_FALSE(http.Requests()[0]->IsSuccess());
+    const std::vector<Json> stored = KeptReports::Read(KeptReports::DocumentPath());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["n"], 0);
+}
+
 TEST_F(FleetReporterTest, ADamagedKeptDocumentCountsAsNone)
 {
     ASSERT_TRUE(ZRFileManager::Write(KeptReports::DocumentPath(), Json{{"reports", "not a list"}}));

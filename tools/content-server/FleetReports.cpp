@@ -34,6 +34,10 @@ int FleetReports::Receive(const std::string& body, std::string& error)
                     " bytes";
             return -1;
         }
+        if (report.dump().size() > kMaxReportBytes) {
+            error = "a report of more than " + std::to_string(kMaxReportBytes) + " bytes";
+            return -1;
+        }
     }
     const std::int64_t received = m_now();
     for (const Json& report : *reports) {

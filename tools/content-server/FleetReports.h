@@ -4,7 +4,7 @@
 //   GET  /_dev/fleet                   the fleet page, one row per device
 //   GET  /_dev/fleet/device?serial=S   a device's page with its last 50 reports
 // A post is taken whole or not at all: every report must be an object naming its device by a
-// "serial" text of 1 to 64 characters.
+// "serial" text of 1 to 64 bytes and be at most 64 KB.
 
 #include "FleetStore.h"
 
@@ -23,6 +23,8 @@ class FleetReports {
 public:
     static constexpr std::size_t kMaxReportsPerPost = 200;
     static constexpr std::size_t kMaxSerialBytes = 64;
+    // A device's report is a few kilobytes; a much larger one is not a report.
+    static constexpr std::size_t kMaxReportBytes = 64 * 1024;
 
     // now gives the time reports are received at (seconds since 1970-01-01 UTC).
     FleetReports(std::unique_ptr<FleetStore> store, std::function<std::int64_t()> now);
