@@ -175,7 +175,7 @@ std::string FleetPage::Overview(const std::map<std::string, StoredFleetReport>& 
         stale += IsStale(stored, now) ? 1 : 0;
     }
     std::string html = Head("Fleet");
-    html += "<h1>Fleet</h1>\n<p class=\"sub\">" + std::to_string(latest.size()) + " devices, " + std::to_string(stale) +
+    html += "<h1>Fleet</h1>\n<p class=\"sub\">" + std::to_string(latest.size()) + (latest.size() == 1 ? " device, " : " devices, ") + std::to_string(stale) +
             " stale &middot; " + UtcText(now) + " &middot; a device is stale after " + std::to_string(kStaleIntervals) +
             " of its report intervals without a report</p>\n";
     html += "<table>\n<tr><th>Device</th><th>Version</th><th>Last report</th><th>State</th><th>Boards</th>"
