@@ -24,6 +24,7 @@
 #include "shell/VenueHours.h"
 #include "shell/AppManager.h"
 #include "shell/GAME_STATE.h"
+#include "shell/GameStateName.h"
 #include "shell/LauncherComponents.h"
 #include "shell/LauncherMainScript.h"
 #include "shell/OperatorLock.h"
@@ -93,30 +94,6 @@ private:
     std::uint64_t m_presented = 0;
     std::uint64_t m_unchanged = 0;
 };
-
-const char* StateName(GAME_STATE state)
-{
-    switch (state) {
-    case GAME_STATE::PORTOPEN: return "PORTOPEN";
-    case GAME_STATE::BOOT: return "BOOT";
-    case GAME_STATE::WARNING: return "WARNING";
-    case GAME_STATE::COMMANDPOST: return "COMMANDPOST";
-    case GAME_STATE::ANNOUNCEMENT: return "ANNOUNCEMENT";
-    case GAME_STATE::SETTING: return "SETTING";
-    case GAME_STATE::END: return "END";
-    case GAME_STATE::WAITING: return "WAITING";
-    case GAME_STATE::RUNAPP: return "RUNAPP";
-    case GAME_STATE::SENSORCHECK: return "SENSORCHECK";
-    case GAME_STATE::NOTICE: return "NOTICE";
-    case GAME_STATE::NONE: return "NONE";
-    case GAME_STATE::MASTERCOMMAND: return "MASTERCOMMAND";
-    case GAME_STATE::PACKAGEMANAGER: return "PACKAGEMANAGER";
-    case GAME_STATE::ACCURACYCHECK: return "ACCURACYCHECK";
-    case GAME_STATE::OPERATORLOCK: return "OPERATORLOCK";
-    case GAME_STATE::USAGE: return "USAGE";
-    }
-    return "UNKNOWN";
-}
 
 // A run length: a finite number of seconds, at most about eleven days (CLI11's own number check
 // lets "nan" through and states its range with 309 digits).
@@ -253,6 +230,8 @@ int Run(const Options& options)
     host::curl::CurlHttpClient http(host::HttpLimits::FromSettings(*settings));
     host::ContentServer server(http, settings->serverBaseAddress, "0", settings->serialNumber);
     AppManager::SetContentServer(&server);
+    AppManager::SetFleetReport({&http, settings->fleetReportUrl, static_cast<double>(settings->fleetReportEverySeconds),
+                                settings->serialNumber});
 
     std::unique_ptr<engine::Frontend> frontend;
     std::unique_ptr<engine::FrameClock> clock;
@@ -326,7 +305,7 @@ int Run(const Options& options)
         if (!printedAny || LauncherMainScript::eGAME_STATE != printed) {
             printed = LauncherMainScript::eGAME_STATE;
             printedAny = true;
-            std::printf("state %s\n", StateName(printed));
+            std::printf("state %s\n", GameStateName(printed));
             std::fflush(stdout);
         }
     }
@@ -336,6 +315,7 @@ int Run(const Options& options)
         screenshotFailed = true;
     }
     world.NotifyQuit();
+    AppManager::SetFleetReport({});
     AppManager::SetContentServer(nullptr);
     AppManager::SetDesktop(nullptr, {});
     AppManager::SetDevicePlugin(nullptr);

@@ -18,6 +18,8 @@ struct LogState {
     std::shared_ptr<spdlog::logger> console = spdlog::stderr_color_mt("vlx");
     std::shared_ptr<spdlog::logger> file;
     Log::SystemSink system;
+    std::vector<std::pair<int, Log::Listener>> listeners;
+    int nextListener = 1;
     std::atomic<bool> consoleEnabled{true};
 
     LogState() { console->set_pattern("%H:%M:%S.%e %^%l%$ %v"); }
@@ -49,6 +51,25 @@ void Log::Write(LogLevel level, std::string_view text)
     for (LogCapture* capture : state.captures) {
         capture->Add(level, text);
     }
+    for (const auto& [id, listener] : state.listeners) {
+        listener(level, text);
+    }
+}
+
+int Log::AddListener(Listener listener)
+{
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    const int id = state.nextListener++;
+    state.listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void Log::RemoveListener(int id)
+{
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    std::erase_if(state.listeners, [id](const auto& entry) { return entry.first == id; });
 }
 
 void Log::SetConsoleEnabled(bool enabled)

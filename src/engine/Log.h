@@ -77,6 +77,11 @@ public:
     // error. The sink may be called from any thread, one line at a time.
     using SystemSink = std::function<void(LogLevel level, std::string_view text)>;
     static void SetSystemSink(SystemSink sink);
+    // Also hands every line to listener, from the thread that wrote it and under the log's lock,
+    // so a listener must be quick and must not log. Returns the id that removes it again.
+    using Listener = std::function<void(LogLevel level, std::string_view text)>;
+    static int AddListener(Listener listener);
+    static void RemoveListener(int id);
 };
 
 // Collects every log line while it lives; the lines of concurrent threads are kept too.

@@ -191,6 +191,11 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     s.venueAttractAfterSeconds = static_cast<int>(read.Number("venue", "attract_after_s", 300, 0, 24 * 3600));
     s.venueOpen = read.Text("venue", "open", "");
     s.venueClosedText = read.Text("venue", "closed_text", "CLOSED");
+    s.fleetReportUrl = read.Text("fleet", "report_url", "");
+    if (!s.fleetReportUrl.empty() && !ValidBaseAddress(s.fleetReportUrl)) {
+        read.Fail("fleet", "report_url", "an http:// or https:// address with a port from 1 to 65535, if any");
+    }
+    s.fleetReportEverySeconds = static_cast<int>(read.Number("fleet", "report_every_s", 900, 60, 86400));
     if (!read.Ok()) {
         error = read.Error();
         return std::nullopt;

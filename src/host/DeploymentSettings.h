@@ -81,6 +81,10 @@ struct DeploymentSettings {
     int venueAttractAfterSeconds = 300;
     std::string venueOpen;
     std::string venueClosedText = "CLOSED";
+    // [fleet]: the status report to the maker's server, sent at each start and every
+    // fleetReportEverySeconds (a tenth either way at random); an empty address sends none.
+    std::string fleetReportUrl;
+    int fleetReportEverySeconds = 900;
 
     // Unknown sections and keys, one line each: ignored, but a misspelt key would otherwise be a
     // silent default. Each program prints them.

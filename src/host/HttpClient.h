@@ -43,6 +43,8 @@ public:
     virtual std::shared_ptr<HttpRequest> Get(const std::string& url, HttpBody body) = 0;
     // POST of a multipart form of text fields; the answer is kept as text.
     virtual std::shared_ptr<HttpRequest> PostForm(const std::string& url, const std::vector<FormField>& fields) = 0;
+    // POST of a JSON document (Content-Type application/json); the answer is kept as text.
+    virtual std::shared_ptr<HttpRequest> PostJson(const std::string& url, const std::string& json) = 0;
     // GET streamed to a file: written to a temporary file beside target and moved onto target only
     // when the whole body arrived. The target's folder is created when missing.
     virtual std::shared_ptr<HttpRequest> Download(const std::string& url, const std::filesystem::path& target) = 0;

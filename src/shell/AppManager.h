@@ -14,10 +14,20 @@ class Camera;
 }
 namespace host {
 class ContentServer;
+class HttpClient;
 class DevicePlugin;
 class ProcessRunner;
 }
 class DesktopInstaller;
+
+// The status report to the maker's server: the client it is posted with and where to, with the
+// interval in seconds and the serial it names; no client or no address sends none.
+struct FleetReportSettings {
+    host::HttpClient* http = nullptr;
+    std::string url;
+    double everySeconds = 900;
+    std::string serialNumber;
+};
 
 class AppManager {
 public:
@@ -58,7 +68,12 @@ public:
     static const std::filesystem::path& GetGamesDir() { return s_gamesDir; }
     static DesktopInstaller* GetDesktopInstaller() { return s_desktopInstaller; }
 
+    // The status report to the maker's server (FleetStatus).
+    static void SetFleetReport(FleetReportSettings report) { s_fleetReport = std::move(report); }
+    static const FleetReportSettings& GetFleetReport() { return s_fleetReport; }
+
 private:
+    static inline FleetReportSettings s_fleetReport;
     static inline host::ContentServer* s_contentServer = nullptr;
     static inline host::ProcessRunner* s_processRunner = nullptr;
     static inline std::filesystem::path s_gamesDir;

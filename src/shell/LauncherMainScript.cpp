@@ -29,6 +29,7 @@
 #include "shell/AppManager.h"
 #include "shell/AudioPlayer.h"
 #include "shell/BoardWatch.h"
+#include "shell/FleetStatus.h"
 #include "shell/IdleWatch.h"
 #include "shell/InputDisplay.h"
 #include "shell/MainLoopTransitions.h"
@@ -210,6 +211,7 @@ void LauncherMainScript::Start()
         link->SetCallbackKeypadBegan([this](const std::string& keys) { OnKeypadBegan(keys); });
     }
     BoardWatch::Instance()->StartA();
+    FleetStatus::Instance()->StartA();
     audio->SetBGMVolume(static_cast<float>(Config::Instance()->GetValueInt("bgmvolume")) * 0.01f);
     eGAME_STATE = GAME_STATE::PORTOPEN;
     statesUnderOverlays.clear();

@@ -49,6 +49,22 @@ TEST(DeploymentSettingsTest, RelativePathsFollowTheFileAndAddressLosesItsTrailin
     EXPECT_EQ(s->MapDeviceFile("/dev/ttyUSB0"), "/dev/ttyUSB0");
 }
 
+TEST(DeploymentSettingsTest, TheFleetReportIsOffUnlessAnAddressIsGiven)
+{
+    std::string error;
+    const auto off = DeploymentSettings::Parse(Minimal(), "/tmp", "test.toml", error);
+    ASSERT_TRUE(off) << error;
+    EXPECT_EQ(off->fleetReportUrl, "");
+    EXPECT_EQ(off->fleetReportEverySeconds, 900);
+    const auto on = DeploymentSettings::Parse(
+        Minimal("[fleet]\nreport_url = \"https://maker.example/fleet\"\nreport_every_s = 600\n"), "/tmp", "test.toml",
+        error);
+    ASSERT_TRUE(on) << error;
+    EXPECT_EQ(on->fleetReportUrl, "https://maker.example/fleet");
+    EXPECT_EQ(on->fleetReportEverySeconds, 600);
+    EXPECT_TRUE(on->warnings.empty());
+}
+
 TEST(DeploymentSettingsTest, TheAccuracyToleranceTakesWholeAndDecimalMillimetres)
 {
     for (const auto& [text, expected] : {std::pair{"", 10.0}, std::pair{"[accuracy]\ntolerance_mm = 7.5\n", 7.5},
@@ -136,6 +152,9 @@ TEST(DeploymentSettingsTest, AWrongTypeOrAValueOutOfRangeIsRefusedNamingKeyValue
         {"[accuracy]\ntolerance_mm = nan\n", "tolerance_mm = nan: expected"},
         {"[accuracy]\ntolerance_mm = -inf\n", "tolerance_mm = -inf: expected"},
         {"[operator]\ncard_hashes = \"x\"\n", "[operator] card_hashes = \"x\": expected an array of texts"},
+        {"[fleet]\nreport_url = \"file:///tmp/x\"\n", "[fleet] report_url = \"file:///tmp/x\": expected an http://"},
+        {"[fleet]\nreport_every_s = 59\n", "[fleet] report_every_s = 59: expected"},
+        {"[fleet]\nreport_every_s = 86401\n", "[fleet] report_every_s = 86401: expected"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -19,6 +19,11 @@ public:
     {
         return Keep(std::make_shared<host::HttpRequest>(url, host::HttpBody::Text));
     }
+    std::shared_ptr<host::HttpRequest> PostJson(const std::string& url, const std::string& json) override
+    {
+        m_jsonBodies.push_back(json);
+        return Keep(std::make_shared<host::HttpRequest>(url, host::HttpBody::Text));
+    }
     std::shared_ptr<host::HttpRequest> Download(const std::string& url, const std::filesystem::path& target) override
     {
         return Keep(std::make_shared<host::HttpRequest>(url, host::HttpBody::File, target));
@@ -32,6 +37,8 @@ public:
 
     // Every request made so far, oldest first.
     const std::vector<std::shared_ptr<host::HttpRequest>>& Requests() const { return m_requests; }
+    // The bodies of the JSON posts, oldest first.
+    const std::vector<std::string>& JsonBodies() const { return m_jsonBodies; }
 
 private:
     std::shared_ptr<host::HttpRequest> Keep(std::shared_ptr<host::HttpRequest> request)
@@ -41,4 +48,5 @@ private:
     }
 
     std::vector<std::shared_ptr<host::HttpRequest>> m_requests;
+    std::vector<std::string> m_jsonBodies;
 };

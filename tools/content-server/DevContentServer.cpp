@@ -2,6 +2,7 @@
 
 #include "ByteRange.h"
 #include "FileValidators.h"
+#include "FleetReports.h"
 #include "ServerState.h"
 
 #include "engine/Log.h"
@@ -155,6 +156,7 @@ struct DevContentServer::Impl {
     std::unique_ptr<ServerState> state;
     // One list change at a time, so that two of them never both start from the same catalogue.
     std::mutex listChange;
+    std::unique_ptr<FleetReports> fleet;
     Options options;
     int port = 0;
 
@@ -494,6 +496,11 @@ bool DevContentServer::Start(const Options& options, std::string& error)
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     impl.server.set_payload_max_length(16 * 1024 * 1024);
+    auto clock = options.clock ? options.clock : [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    impl.fleet = std::make_unique<FleetReports>(std::make_unique<FleetFileStore>(options.fleetFile), std::move(clock));
+    impl.fleet->Register(impl.server);
     auto serve = [&impl](const httplib::Request& req, httplib::Response& res) { impl.Serve(req, res); };
     impl.server.Get(".*", serve);
     impl.server.Post(".*", serve);

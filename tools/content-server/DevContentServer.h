@@ -11,10 +11,13 @@
 //                                     of content names or {"name", "install"} objects
 //   GET  /_dev/faults                 the injected faults, one "path kind" line each
 //   POST /_dev/faults  path=, fault=  inject a fault ("none" removes the path's fault)
+//   POST /_dev/fleet/report, GET /_dev/fleet   the devices' status reports (FleetReports)
 
 #include "Catalogue.h"
 #include "ServerFault.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +40,10 @@ public:
         // The database of the content lists and install records; ":memory:" keeps them only for
         // the life of the server.
         std::string state = ":memory:";
+        // Where the devices' status reports are kept; empty: in memory only.
+        std::filesystem::path fleetFile;
+        // The clock reports are received by (seconds since 1970-01-01 UTC); unset: the system's.
+        std::function<std::int64_t()> clock;
     };
 
     // A request as the server saw it, for tests.

@@ -119,6 +119,7 @@ struct Transfer {
     std::shared_ptr<HttpRequest> request;
     CURL* easy = nullptr;
     curl_mime* mime = nullptr;
+    curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::int64_t cap = 0;
     std::int64_t received = 0;
@@ -144,6 +145,7 @@ struct Transfer {
         if (mime) {
             curl_mime_free(mime);
         }
+        curl_slist_free_all(headers);
         CloseAndRemovePart();
     }
 
@@ -455,6 +457,18 @@ std::shared_ptr<HttpRequest> CurlHttpClient::PostForm(const std::string& url, co
             curl_mime_data(part, value.data(), value.size());
         }
         curl_easy_setopt(transfer->easy, CURLOPT_MIMEPOST, transfer->mime);
+    }
+    return m_impl->Start(std::move(transfer), url);
+}
+
+std::shared_ptr<HttpRequest> CurlHttpClient::PostJson(const std::string& url, const std::string& json)
+{
+    auto transfer = m_impl->Prepare(url, HttpBody::Text, {});
+    if (!transfer->request->IsDone()) {
+        transfer->headers = curl_slist_append(nullptr, "Content-Type: application/json");
+        curl_easy_setopt(transfer->easy, CURLOPT_HTTPHEADER, transfer->headers);
+        curl_easy_setopt(transfer->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json.size()));
+        curl_easy_setopt(transfer->easy, CURLOPT_COPYPOSTFIELDS, json.c_str());
     }
     return m_impl->Start(std::move(transfer), url);
 }

@@ -20,6 +20,7 @@ public:
 
     std::shared_ptr<HttpRequest> Get(const std::string& url, HttpBody body) override;
     std::shared_ptr<HttpRequest> PostForm(const std::string& url, const std::vector<FormField>& fields) override;
+    std::shared_ptr<HttpRequest> PostJson(const std::string& url, const std::string& json) override;
     std::shared_ptr<HttpRequest> Download(const std::string& url, const std::filesystem::path& target) override;
     void Poll() override;
     std::size_t ActiveCount() const override;
