@@ -326,6 +326,7 @@ TEST(OperatorLockTest, FiveWrongPinsLockThePinOutForFiveMinutesAcrossRestarts)
 TEST(OperatorLockTest, EachLockOutIsTwiceTheLastUpToAnHour)
 {
     Secrets secrets(true, false);
+    IdleOff idleOff;  // the PIN page waits out the lock-outs
     const auto lockOut = [](LockedLauncher& device) {
         for (int i = 0; i < OperatorLock::kMaxFailures; ++i) {
             device.TapPin("0000");
@@ -397,6 +398,7 @@ TEST(OperatorLockTest, UnknownCardsCountLikeWrongPins)
 // lock-out is the longest.
 TEST(OperatorLockTest, ADamagedOrDeletedLockDocumentKeepsThePinRefused)
 {
+    IdleOff idleOff;  // the PIN page waits out the lock-out
     const struct {
         const char* name;
         std::function<void()> harm;

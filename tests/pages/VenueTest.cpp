@@ -351,6 +351,8 @@ TEST_F(VenueTest, OutsideTheOpeningHoursTheClosedPageKeepsTheCommandPost)
     VenueHoursSet venue("09:00-22:00", "4711");
     int clockAtZero = At(21, 59, 30);
     Start([&] {
+        // A lock that has been in use: a PIN with no lock document at all is refused once.
+        ZRFileManager::Write(ZRFileManager::OutputDir() / "operatorLock.bin", std::string("{\"failures\":0}"));
         VenueHours::Instance()->LocalSecondOfDay = [&] {
             return clockAtZero + static_cast<int>(launcher->World().Time());
         };

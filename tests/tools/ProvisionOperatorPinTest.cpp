@@ -59,10 +59,10 @@ protected:
 
 TEST_F(ProvisionOperatorPinTest, APinTypedTwiceOnATerminalLocksTheDevice)
 {
-    ASSERT_TRUE(Provision("58214\n58214\n", true, false)) << err.str();
-    EXPECT_TRUE(Matches(PinHash(), "58214"));
+    ASSERT_TRUE(Provision("582140\n582140\n", true, false)) << err.str();
+    EXPECT_TRUE(Matches(PinHash(), "582140"));
     EXPECT_NE(err.str().find("The PIN again: "), std::string::npos) << "asked twice";
-    EXPECT_EQ((out.str() + err.str()).find("58214"), std::string::npos) << "the PIN is never printed";
+    EXPECT_EQ((out.str() + err.str()).find("582140"), std::string::npos) << "the PIN is never printed";
 }
 
 TEST_F(ProvisionOperatorPinTest, RefusalsChangeNothingAndSayWhy)
@@ -73,9 +73,9 @@ TEST_F(ProvisionOperatorPinTest, RefusalsChangeNothingAndSayWhy)
         bool terminal;
         const char* why;
     } cases[] = {
-        {"58214\n58214\n", false, "--no-operator-pin"},  // a script, a pipe: nobody to ask
-        {"58214\n58215\n", true, "the two PINs differ"},
-        {"12\n12\n", true, "4 to 8 digits"},
+        {"582140\n582140\n", false, "--no-operator-pin"},  // a script, a pipe: nobody to ask
+        {"582140\n582150\n", true, "the two PINs differ"},
+        {"12\n12\n", true, "6 to 8 digits"},
         {"", true, "no PIN"},
     };
     for (const auto& c : cases) {
