@@ -130,8 +130,12 @@ Json RecordOf(const SensorHealthDay& day)
     return record;
 }
 
+// Under a key that does not open the stored documents the file only looks damaged: it stays.
 void MoveAside(const std::filesystem::path& path)
 {
+    if (LibAES256::IsReadOnly()) {
+        return;
+    }
     std::filesystem::path aside = path;
     aside += ".damaged";
     std::error_code ec;
