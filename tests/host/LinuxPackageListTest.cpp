@@ -47,7 +47,9 @@ protected:
     // Frames until the worker is idle and its results are delivered.
     void Settle()
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // A bound for a hang, not a time limit: a bundle of 20,000 entries takes a while on a
+        // loaded machine under the sanitizers.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
         while (packages.IsBusy() && std::chrono::steady_clock::now() < until) {
             packages.Poll();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
