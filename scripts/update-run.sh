@@ -11,8 +11,11 @@
 # With --bin DIR the programs built in DIR are used as they are (nothing is built), the work folder
 # is a new temporary one (removed when the run passed) and the input script's screenshots are left
 # out (a test run keeps the docs' pictures as they are).
+# With --contents A,B,... the device is offered only those contents of the sample catalogue, and
+# --drip BYTES_PER_S sets how slowly the slow installer is served (4000 unless told): a shorter
+# road through the same steps.
 # Usage: scripts/update-run.sh [--preset debug|release | --bin DIR] [--script FILE] [--seconds N]
-#                              [--kill-after S|random]
+#                              [--kill-after S|random] [--contents A,B,...] [--drip BYTES_PER_S]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +24,8 @@ script=docs/scripts/update-run.txt
 seconds=95
 kill_after=
 bin=
+contents=
+drip=4000
 while [ $# -gt 0 ]; do
   case "$1" in
     --preset) preset=$2; shift 2 ;;
@@ -28,6 +33,8 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --kill-after) kill_after=$2; shift 2 ;;
     --bin) bin=$(realpath "$2"); shift 2 ;;
+    --contents) contents=$2; shift 2 ;;
+    --drip) drip=$2; shift 2 ;;
     *) echo "update-run: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -47,13 +54,39 @@ if [ "$work" != var/update-run ]; then
   grep -v '^[0-9.]* *screenshot ' "$script" >"$work/input.txt"
   script=$work/input.txt
 fi
+dev_catalogue=tools/content-server/catalogue
+if [ -n "$contents" ]; then
+  cp -r "$dev_catalogue" "$work/catalogue"
+  dev_catalogue=$work/catalogue
+  python3 - "$dev_catalogue/catalogue.json" "$contents" <<'PY'
+import json, sys
+path, kept = sys.argv[1], sys.argv[2].split(",")
+catalogue = json.load(open(path))
+named = lambda selection: selection if isinstance(selection, str) else selection["name"]
+default = [s for s in catalogue["devices"]["default"] if named(s) in kept]
+missing = set(kept) - {named(s) for s in default}
+if missing:
+    sys.exit(f"update-run: the default device is not offered {sorted(missing)}")
+catalogue["devices"]["default"] = default
+json.dump(catalogue, open(path, "w"), indent=2)
+PY
+fi
+# How many contents the device installs.
+installs=$(python3 - "$dev_catalogue/catalogue.json" <<'PY'
+import json, sys
+catalogue = json.load(open(sys.argv[1]))
+contents = {c["name"]: c for c in catalogue["contents"]}
+print(sum(1 for s in catalogue["devices"]["default"]
+          if (contents[s]["install"] if isinstance(s, str) else s.get("install", contents[s["name"]]["install"]))))
+PY
+)
 if [ "$kill_after" = random ]; then
-  # The update popup is answered 26 s in; the nine installs follow about 5 s apart.
-  kill_after=$((22 + RANDOM % 40))
+  # The update popup is answered 26 s in; the installs follow about 5 s apart.
+  kill_after=$((22 + RANDOM % (4 + 4 * installs)))
 fi
 
 dev_start_content_server "$bin" "$work/content-server.log"
-dev_server_fault "/apk/game005*" "drip:4000"
+dev_server_fault "/apk/game005*" "drip:$drip"
 # A device with no serial lines attached: the development settings as a device, everything it
 # stores below $work.
 dev_device_settings "$work/settings.toml" \
@@ -91,10 +124,10 @@ decrypt "$storage/Output/package.bin" >"$work/package.json"
 decrypt "$storage/thumbnail/thumbnail.bin" >"$work/records.json"
 curl -sf "$dev_server_address/_dev/records/$serial" >"$work/server-records.json"
 
-python3 - "$work" <<'PY'
+python3 - "$work" "$dev_catalogue/catalogue.json" <<'PY'
 import json, os, sys
 work = sys.argv[1]
-catalogue = json.load(open("tools/content-server/catalogue/catalogue.json"))
+catalogue = json.load(open(sys.argv[2]))
 contents = {c["name"]: c for c in catalogue["contents"]}
 wanted = []
 for selection in catalogue["devices"]["default"]:

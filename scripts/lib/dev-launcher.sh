@@ -20,11 +20,13 @@ dev_build() {
 
 # dev_start_content_server BIN LOG [ARGS...]: the development content server on a free port of
 # its own (so a server already running on the development port is never in the way), serving the
-# sample catalogue. Sets dev_server_address (http://127.0.0.1:PORT) once the server answers.
+# sample catalogue (or the folder in dev_catalogue). Sets dev_server_address (http://127.0.0.1:PORT)
+# once the server answers.
 dev_start_content_server() {
   local bin=$1 log=$2
   shift 2
-  "$bin/tools/content-server/vlx-content-server" --catalogue tools/content-server/catalogue --port 0 --state :memory: "$@" \
+  "$bin/tools/content-server/vlx-content-server" --catalogue "${dev_catalogue:-tools/content-server/catalogue}" \
+    --port 0 --state :memory: "$@" \
     >"$log" 2>&1 &
   dev_children+=($!)
   dev_server_address=

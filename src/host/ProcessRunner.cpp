@@ -48,6 +48,28 @@ std::vector<char*> ContentEnvironment()
     return entries;
 }
 
+// The first two arguments of a process: its program, and for a script the script's path, which
+// the kernel passes to the interpreter. Relative ones are taken from the process's own folder.
+std::vector<std::filesystem::path> LeadingArguments(const std::filesystem::path& procDir)
+{
+    std::ifstream in(procDir / "cmdline", std::ios::binary);
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::read_symlink(procDir / "cwd", ec);
+    std::vector<std::filesystem::path> leading;
+    std::string argument;
+    while (leading.size() < 2 && std::getline(in, argument, '\0')) {
+        const std::filesystem::path path(argument);
+        leading.push_back(path.is_relative() && !cwd.empty() ? cwd / path : path);
+    }
+    return leading;
+}
+
+bool IsProcessDir(const std::filesystem::path& dir)
+{
+    const std::string pid = dir.filename().string();
+    return !pid.empty() && std::all_of(pid.begin(), pid.end(), ::isdigit);
+}
+
 }  // namespace
 
 bool ProcessRunner::Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -122,8 +144,7 @@ bool ProcessRunner::IsProcessRunning(const std::string& name)
     std::error_code ec;
     for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator();
          it.increment(ec)) {
-        const std::string pid = it->path().filename().string();
-        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) {
+        if (!IsProcessDir(it->path())) {
             continue;
         }
         std::string comm = ReadSmallFile(it->path() / "comm");
@@ -133,6 +154,42 @@ bool ProcessRunner::IsProcessRunning(const std::string& name)
         const std::string argv0 = ReadSmallFile(it->path() / "cmdline");
         const bool named = comm == shortName || std::filesystem::path(argv0).filename() == name;
         if (named && ProcessState(it->path()) != 'Z') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ProcessRunner::IsProgramRunning(const std::filesystem::path& program)
+{
+    std::error_code ec;
+    if (program.empty() || !std::filesystem::exists(program, ec)) {
+        return false;
+    }
+    const auto runs = [&program](const std::filesystem::path& candidate) {
+        std::error_code same;
+        return !candidate.empty() && std::filesystem::equivalent(candidate, program, same);
+    };
+    for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        if (!IsProcessDir(it->path())) {
+            continue;
+        }
+        std::error_code unreadable;
+        const std::filesystem::path executable = std::filesystem::read_symlink(it->path() / "exe", unreadable);
+        // An argument naming the program counts only for the process the kernel named after it,
+        // so a viewer or editor opened on the file is not taken for the program itself.
+        std::string comm = ReadSmallFile(it->path() / "comm");
+        if (!comm.empty() && comm.back() == '\n') {
+            comm.pop_back();
+        }
+        const bool named = comm == program.filename().string().substr(0, 15);
+        bool running = runs(executable);
+        if (!running && named) {
+            const std::vector<std::filesystem::path> leading = LeadingArguments(it->path());
+            running = std::any_of(leading.begin(), leading.end(), runs);
+        }
+        if (running && ProcessState(it->path()) != 'Z') {
             return true;
         }
     }

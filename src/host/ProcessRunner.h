@@ -2,7 +2,8 @@
 // Starts contents as child processes and tells the launcher when it loses and regains the screen:
 // focus is lost when a program starts and regained when the last one it started has ended, by
 // watching the process itself, so this works with and without a window system. Also finds running
-// processes by name (the desktop's check before it starts a program a second time).
+// processes by name, and the processes running one program file (the desktop's check before it
+// starts a content a second time).
 
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,9 @@ public:
     // Whether a process of that name runs: its command name (as the system shortens it) or the
     // file name of its program. Zombies do not count.
     static bool IsProcessRunning(const std::string& name);
+    // Whether a process runs this very program file: its executable, or a script it interprets.
+    // A program of the same name in another folder does not count. Zombies do not count.
+    static bool IsProgramRunning(const std::filesystem::path& program);
 
 private:
     std::vector<pid_t> m_children;

@@ -4,7 +4,6 @@
 #include "host/DevicePlugin.h"
 #include "host/ProcessRunner.h"
 #include "packages/DesktopGames.h"
-#include "storage/ZRFileManager.h"
 
 ContentRunner::ContentRunner(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks)
     : m_owner(owner), m_outside(outside), m_hooks(hooks)
@@ -25,12 +24,10 @@ void ContentRunner::Run(const std::string& p)
         PackageHooks::Call(m_hooks.SetDeviceLinkActive, false);
         bIsLinkReleasedForRun = true;
         const std::filesystem::path program(p);
-        std::string process = program.filename().string();
-        if (process.size() > 4 && process.ends_with(".exe")) {
-            process.resize(process.size() - 4);
-        }
-        if (ZRFileManager::ProcessCheck(process)) {
-            engine::Log::Error("{} is already running", process);
+        // Checked by the program file, not its name: another games folder, or another program
+        // that happens to share the name, must not keep this content from starting.
+        if (host::ProcessRunner::IsProgramRunning(program)) {
+            engine::Log::Error("{} is already running", p);
             RunFailed();
             return;
         }

@@ -498,6 +498,45 @@ TEST(ProcessRunnerTest, FocusIsLostOnceAndRegainedWhenTheLastProgramEnds)
     EXPECT_FALSE(host::ProcessRunner::IsProcessRunning(name));
 }
 
+TEST(ProcessRunnerTest, AProgramCountsAsRunningOnlyFromItsOwnFile)
+{
+    // Each program has a namesake in another folder: a copy of cat (the executable itself) and a
+    // script (run by its interpreter), under names no other process on this machine has. Both
+    // read a pipe and so run until the test writes to it.
+    hosttest::TempDir here;
+    hosttest::TempDir there;
+    const std::string suffix = std::to_string(::getpid());
+    std::vector<std::filesystem::path> programs{here.Path() / ("vlxbin" + suffix), here.Path() / ("vlxsh" + suffix)};
+    std::filesystem::copy_file("/bin/cat", programs[0]);
+    {
+        std::ofstream script(programs[1]);
+        script << "#!/bin/sh\ncat \"$1\" >/dev/null\n";
+    }
+    const std::filesystem::path pipe = here.Path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::permissions(programs[1], std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+
+    for (const std::filesystem::path& program : programs) {
+        SCOPED_TRACE(program.filename().string());
+        const std::filesystem::path namesake = there.Path() / program.filename();
+        std::filesystem::copy_file(program, namesake, std::filesystem::copy_options::copy_symlinks);
+        host::ProcessRunner runner;
+        std::string error;
+        EXPECT_FALSE(host::ProcessRunner::IsProgramRunning(program));
+        ASSERT_TRUE(runner.Start(namesake, {pipe.string()}, {}, error)) << error;
+        EXPECT_TRUE(host::ProcessRunner::IsProgramRunning(namesake));
+        EXPECT_FALSE(host::ProcessRunner::IsProgramRunning(program)) << "the namesake is another file";
+        EXPECT_TRUE(host::ProcessRunner::IsProcessRunning(program.filename().string())) << "by name it runs";
+        std::ofstream(pipe) << "end\n";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (runner.IsRunning() && std::chrono::steady_clock::now() < until) {
+            runner.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(host::ProcessRunner::IsProgramRunning(namesake)) << "ended";
+    }
+}
+
 TEST(LinuxDevicePluginTest, PowerGoesOffOnlyWhenTheSettingsAllowIt)
 {
     hosttest::TempDir temp;

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -192,14 +194,35 @@ TEST_F(RunContentTest, TheDesktopRunsTheProgramFromTheGamesFolder)
         ZRSerialInterface* link = ZRSerialInterface::Instance();
         ASSERT_TRUE(link->m_bActive);
 
+        // The same program name running from another folder does not keep the content from starting.
+        hosttest::TempDir elsewhere;
+        const std::filesystem::path namesake = elsewhere.Path() / "start.sh";
+        std::filesystem::copy_file(content.package, namesake);
+        host::ProcessRunner other;
+        std::string error;
+        ASSERT_TRUE(other.Start(namesake, {}, {}, error)) << error;
+
         commandPost->StartShow();
         PackageManager::Instance()->RunItem(content.name, content.package);
-        EXPECT_FALSE(link->m_bActive) << "the COM ports are the content's";
+        ASSERT_FALSE(link->m_bActive) << "the COM ports are the content's: the start was not refused";
         ASSERT_TRUE(StepUntil(launcher, [&] { return !launcher.MainScript()->bHasFocus; }, 200));
         ASSERT_TRUE(StepUntil(launcher, [&] { return launcher.MainScript()->bHasFocus; }, 20000,
                               std::chrono::microseconds(1000)));
         EXPECT_TRUE(link->m_bActive) << "back in use once the program ended";
         EXPECT_EQ(runner.LastExitStatus(), 0);
+
+        // The content's own program already running is refused at once.
+        ASSERT_TRUE(other.Start(content.package, {}, {}, error)) << error;
+        PackageManager::Instance()->RunItem(content.name, content.package);
+        EXPECT_TRUE(link->m_bActive);
+        launcher.Step(2);
+        EXPECT_FALSE(commandPost->BusyOverlayShown());
+        EXPECT_TRUE(launcher.Log().ContainsError(content.package + " is already running"));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (other.IsRunning() && std::chrono::steady_clock::now() < until) {
+            other.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
 
         // A program outside the games folder is never started.
         PackageManager::Instance()->RunItem("ELSEWHERE", "/bin/true");

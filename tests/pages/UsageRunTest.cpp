@@ -5,6 +5,7 @@
 
 #include "ContentsTestSupport.h"
 
+#include "device/ZRSerialInterface.h"
 #include "engine/GameObject.h"
 #include "engine/Text.h"
 #include "host/ProcessRunner.h"
@@ -41,6 +42,12 @@ Seen RunAndWatch(LauncherFixture& launcher, const PackageInformation& content)
     seen.wallBefore = static_cast<std::int64_t>(std::time(nullptr));
     const Clock::time_point start = Clock::now();
     PackageManager::Instance()->RunItem(content.name, content.package);
+    // A refused start gives the COM ports back at once; waiting for the screen would be in vain.
+    if (ZRSerialInterface::Instance()->m_bActive) {
+        ADD_FAILURE() << content.name << " was refused"
+                      << (launcher.Log().ContainsError("is already running") ? ": already running" : "");
+        return seen;
+    }
     std::optional<Clock::time_point> firstAway;
     Clock::time_point lastAway;
     const Clock::time_point limit = start + std::chrono::seconds(60);
