@@ -98,7 +98,8 @@ COLLIDERS = (
      "Canvas/Network Packages/Network Back Btn Image", "Canvas/Network Packages/Title GameObject/Title Image"] +
     ["Canvas/AnnouncementUIPanel/" + n for n in ("Prev_Img", "Next_Img", "Back Image")] +
     ["Canvas/Setting Panel/GameSettingPanel/" + n for n in SETTING_TARGETS] +
-    ["Canvas/SensorCheck Panel/Back Image", "Canvas/SensorCheck Panel/Accuracy Image"] +
+    ["Canvas/SensorCheck Panel/" + n for n in ("Back Image", "Accuracy Image", "Health Image", "Health View",
+                                              "Health View/Health Back Image")] +
     ["Canvas/AccuracyCheck Panel/" + n for n in ("Back Image", "Again Image")] +
     ["Canvas/PackageManagerUIPanel/" + n for n in ["Back Image"] + LIST_CHROME] +
     ["Canvas/PackageManagerUIPanel/Tab Background Image/Tab 0 Contents"] +

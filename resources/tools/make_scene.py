@@ -239,6 +239,11 @@ def status_marks():
         row("Sensor Mark", "SENSOR", 40),
         row("Keypad Mark", "KEYPAD", 0),
         row("Server Mark", "SERVER", -40),
+        # Left of the last row, clear of the title, only while a sensor is DEGRADING or FAULTY.
+        obj("Health Mark", (-195, -40), (160, 38), active=False, children=[
+            obj("Dot", (-58, 0), (20, 20), [image("CommandPost/Status_Dot", color=AMBER)]),
+            obj("Label", (24, 0), (130, 38), [text("DEGRADING", 22, AMBER, "MiddleLeft", bold=True, wrap=False)]),
+        ]),
     ])
 
 
@@ -564,11 +569,56 @@ def sensor_panel():
         obj("Arcade Box Image", (0, arcade_y - 312), (620, 92), [image("Sensor/Arcade_Box")], [
             label("PRESS ANY ARCADE BUTTON", 30, ACCENT, box=(600, 60)),
         ]),
-        label("ANY BUTTON  CHECK     ● + ■  BACK     ● + ◀ + ▶  ACCURACY CHECK", 24, MUTED, (0, -TOP + 131),
-              (1040, 30), bold=False, name="Hint Text"),
-        button("Back Image", "Button/Button_M", (320, 110), (-190, -TOP + 60), caption="BACK"),
-        button("Accuracy Image", "Button/Button_M", (320, 110), (190, -TOP + 60), caption="ACCURACY CHECK",
-               caption_size=30),
+        label("ANY BUTTON  CHECK   ● + ■  BACK   ● + ▲  HEALTH   ● + ◀ + ▶  ACCURACY CHECK", 24, MUTED,
+              (0, -TOP + 131), (1060, 30), bold=False, name="Hint Text"),
+        button("Back Image", "Button/Button_M", (300, 110), (-330, -TOP + 60), caption="BACK"),
+        button("Health Image", "Button/Button_M", (300, 110), (0, -TOP + 60), caption="HEALTH"),
+        button("Accuracy Image", "Button/Button_M", (300, 110), (330, -TOP + 60), caption="ACCURACY CHECK",
+               caption_size=28),
+        health_view(),
+    ])
+
+
+HEALTH_PLOT_W = 800
+RED = "#FF5A5A"
+
+
+def health_plot(name, y, height, color):
+    """30 bars of one figure, oldest first, today last (SensorHealthView sets their heights)."""
+    slot = HEALTH_PLOT_W / CHART_DAYS
+    bars = [obj(f"Bar {i}", (-HEALTH_PLOT_W / 2 + slot * (i + 0.5), -height / 2), (slot - 6, 0),
+                [image(color=ACCENT if i == CHART_DAYS - 1 else color)], active=False)
+            for i in range(CHART_DAYS)]
+    return obj(name, (70, y), (HEALTH_PLOT_W, height), children=[
+        obj("Top Line", (0, height / 2), (HEALTH_PLOT_W, 2), [image(color="#33415C")]),
+        obj("Bars", (0, 0), (HEALTH_PLOT_W, height), children=bars),
+        obj("Base Line", (0, -height / 2), (HEALTH_PLOT_W, 3), [image(color=MUTED)]),
+        obj("Top Text", (-HEALTH_PLOT_W / 2 - 60, height / 2 - 14), (110, 32), [text("", 22, MUTED, "MiddleRight")]),
+        obj("Caption", (-HEALTH_PLOT_W / 2 - 60, -8), (110, 32), [text("", 22, MUTED, "MiddleRight", bold=True)]),
+    ])
+
+
+def health_sensor(number, y):
+    """One sensor's block: its state and the day it changed, today's figures, and 30 days of the
+    95th percentile of its residual and of its missing rate."""
+    return obj(f"Sensor {number}", (0, y), (1000, 330), [image("Setting/Info_Box")], [
+        obj("State Text", (0, 128), (940, 44), [text("", 32, TEXT, "MiddleLeft", bold=True, wrap=False)]),
+        obj("Figures Text", (0, 84), (940, 40), [text("", 26, TEXT, "MiddleLeft", wrap=False)]),
+        health_plot("Residual Plot", -10, 110, "#7FB83A"),
+        health_plot("Missing Plot", -118, 60, RED),
+    ])
+
+
+def health_view():
+    """The sensor check's HEALTH view over the check itself: per sensor its state and figures."""
+    blocks = [health_sensor(n, 500 - 345 * (n - 1)) for n in range(1, 5)]
+    return obj("Health View", size=(W, H), components=[background(), collider()], active=False, children=[
+        header("SENSOR HEALTH", "센서 상태 기록"),
+        obj("Summary Text", (0, 720), (1000, 80), [text("", 26, MUTED, bold=True, spacing=1.1)]),
+        *blocks,
+        label("●  BACK     RESIDUALS IN BOARD COUNTS (MICROSECONDS)", 24, MUTED, (0, -TOP + 131), (1040, 30), bold=False,
+              name="Hint Text"),
+        button("Health Back Image", "Button/Button_M", (320, 110), (0, -TOP + 60), caption="BACK"),
     ])
 
 

@@ -19,6 +19,7 @@
 #include "host/sdl/WindowFrontend.h"
 #include "packages/DesktopInstaller.h"
 #include "pages/LauncherUIAccuracyPage.h"
+#include "pages/SensorHealthStates.h"
 #include "shell/IdleWatch.h"
 #include "shell/OpeningHours.h"
 #include "shell/VenueHours.h"
@@ -202,6 +203,9 @@ int Run(const Options& options)
     }
     ZRFileManager::SetStorageRoot(settings->sharedRoot);
     LauncherUIAccuracyPage::fToleranceMm = settings->accuracyToleranceMm;
+    SensorHealthStates::SetThresholds({settings->healthResidualFactor, settings->healthResidualMarginCounts,
+                                       settings->healthMissingMargin, settings->healthFaultyMissingRate,
+                                       settings->healthMinShots});
     IdleWatch::SetTimes(settings->venueIdleReturnSeconds, settings->venueAttractAfterSeconds);
     if (std::string error; const auto hours = OpeningHours::Parse(settings->venueOpen, error)) {
         VenueHours::SetHours(*hours, settings->venueClosedText);

@@ -11,12 +11,16 @@
 #include "shell/BoardWatch.h"
 #include "shell/GAME_STATE.h"
 #include "shell/LauncherMainScript.h"
+#include "storage/UsageStatistics.h"
+
+#include <chrono>
 
 namespace {
 
 constexpr engine::Color kGood = engine::Color::FromRgba8(0xBF, 0xFF, 0x55);
 constexpr engine::Color kMissing = engine::Color::FromRgba8(0xFF, 0x5A, 0x5A);
 constexpr engine::Color kUnknown = engine::Color::FromRgba8(0x8C, 0x9C, 0xB8);
+constexpr engine::Color kDegrading = engine::Color::FromRgba8(0xFF, 0xC0, 0x48);
 
 }  // namespace
 
@@ -25,6 +29,8 @@ void CommandPostMarks::Start()
     m_sensor = Bind(Object(), "Sensor Mark");
     m_keypad = Bind(Object(), "Keypad Mark");
     m_server = Bind(Object(), "Server Mark");
+    m_goHealth = Object().Find("Health Mark");
+    m_health = Bind(Object(), "Health Mark");
     if (engine::GameObject* panel = GetWorld().FindPath("Canvas/CommandPostUIPanel")) {
         m_goNotice = panel->Find("Board Notice");
         if (engine::GameObject* text = m_goNotice ? m_goNotice->Find("Notice Text") : nullptr) {
@@ -71,6 +77,7 @@ void CommandPostMarks::Update()
         m_emptyListText->text = server == State::Missing ? std::string(strServerUnreachable) : strEmptyList;
     }
     ShowNotice();
+    CheckHealth();
     if (server != State::Missing) {
         fRetryIn = -1;
         return;
@@ -115,6 +122,33 @@ engine::Routine CommandPostMarks::CoHideNotice()
 {
     co_await engine::WaitSeconds{kNoticeSeconds};
     m_goNotice->SetActive(false);
+}
+
+void CommandPostMarks::CheckHealth()
+{
+    const std::int64_t now = SensorHealthStates::NowSeconds();
+    const std::int64_t day = UsageStatistics::LocalDay(now);
+    if (day != m_nHealthDay && !m_healthRead.valid()) {
+        m_nHealthDay = day;
+        m_healthRead = std::async(std::launch::async, [now] { return SensorHealthStates::Load(now); });
+    }
+    if (!m_healthRead.valid() || m_healthRead.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return;
+    }
+    const SensorHealthStates::Snapshot snapshot = m_healthRead.get();
+    if (!snapshot.error.empty()) {
+        engine::Log::Error("CommandPostMarks: the sensor health cannot be read: {}", snapshot.error);
+    }
+    const SensorHealthRule::State worst = SensorHealthStates::Worst(snapshot.states);
+    if (m_goHealth) {
+        m_goHealth->SetActive(worst != SensorHealthRule::State::Ok);
+    }
+    if (m_health.dot && m_health.label) {
+        const engine::Color color = worst == SensorHealthRule::State::Faulty ? kMissing : kDegrading;
+        m_health.dot->color = color;
+        m_health.label->color = color;
+        m_health.label->text = SensorHealthRule::StateText(worst);
+    }
 }
 
 void CommandPostMarks::PlanRetry()

@@ -5,11 +5,16 @@
 // be empty, and while the server is away checks it again about once a minute (a random part of
 // kRetryJitterSeconds either way, so a fleet that lost its server does not come back at the same
 // second); once the server answers, the update run starts as it does on entering online.
+// Left of them a mark shows while a sensor is DEGRADING or FAULTY; the health document is read off
+// the main thread when the command post first shows and again after each change of the local day.
 // It lives on the header's "Status Marks" object, so it runs only while the command post shows.
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
+#include "pages/SensorHealthStates.h"
 
+#include <cstdint>
+#include <future>
 #include <random>
 #include <string>
 
@@ -41,6 +46,7 @@ private:
     static Mark Bind(engine::GameObject& root, const char* name);
     static void Show(const Mark& mark, State state, const char* good, const char* missing, const char* unknown);
     void ShowNotice();
+    void CheckHealth();
     void PlanRetry();
     engine::Routine CoRetry();
     engine::Routine CoHideNotice();
@@ -48,6 +54,10 @@ private:
     Mark m_sensor;
     Mark m_keypad;
     Mark m_server;
+    engine::GameObject* m_goHealth = nullptr;
+    Mark m_health;
+    std::int64_t m_nHealthDay = -1;
+    std::future<SensorHealthStates::Snapshot> m_healthRead;
     engine::GameObject* m_goNotice = nullptr;
     engine::Text* m_noticeText = nullptr;
     engine::Text* m_emptyListText = nullptr;

@@ -68,6 +68,8 @@ void LauncherUISensorPage::StartA()
     m_goArcadePress = bind.Child(m_goSensorPanel, "Arcade Box Image");
     m_goBack = bind.Child(m_goSensorPanel, "Back Image");
     m_goAccuracy = bind.Child(m_goSensorPanel, "Accuracy Image");
+    m_goHealth = bind.Child(m_goSensorPanel, "Health Image");
+    m_health.Bind(bind, bind.Child(m_goSensorPanel, "Health View"));
     if (m_goSensorPanel) {
         m_goSensorPanel->SetLocalPosition({0, 0, 0});
     }
@@ -81,6 +83,7 @@ void LauncherUISensorPage::StartShow()
         link->SetCallbackErrorCode([this](int code) { SetSensorChecker(code); });
     }
     Show(m_goSensorPanel, true);
+    m_health.Close();
     StopRoutine(coConnectCheck);
     coConnectCheck = StartRoutine(CoConnectCheck());
     StopRoutine(coResultCheck);
@@ -202,6 +205,9 @@ bool LauncherUISensorPage::UIOnClick(float x, float y)
     }
     engine::GameObject* hit = PageInput::FirstHit(x, y);
     InputDisplay::Instance()->Display(x, y);
+    if (HealthClick(hit)) {
+        return true;
+    }
     if (!hit) {
         SetSensorChecker(kAllSensorsWorking);
         return false;
@@ -224,7 +230,7 @@ bool LauncherUISensorPage::UIOnClick(float x, float y)
 
 void LauncherUISensorPage::OnKeypadBegan(const std::string& keys)
 {
-    if (!Shown()) {
+    if (!Shown() || HealthKeys(keys)) {
         return;
     }
     if (keys == "SM") {
@@ -263,6 +269,41 @@ void LauncherUISensorPage::OnKeypadBegan(const std::string& keys)
         ShowResult();
         RestartResultCheck();
     }
+}
+
+bool LauncherUISensorPage::HealthClick(engine::GameObject* hit)
+{
+    if (m_health.Shown()) {
+        if (hit && PageInput::Is(hit, m_health.BackButton())) {
+            m_health.Close();
+            PageInput::PlayButton();
+        }
+        return true;
+    }
+    if (hit && PageInput::Is(hit, m_goHealth)) {
+        m_health.Open(SensorHealthStates::NowSeconds());
+        PageInput::PlayButton();
+        return true;
+    }
+    return false;
+}
+
+bool LauncherUISensorPage::HealthKeys(const std::string& keys)
+{
+    // The view shows no check, so only its way back counts; "SU" is a chord the check has no use for.
+    if (m_health.Shown()) {
+        if (keys == "S" || keys == "SM") {
+            m_health.Close();
+            PageInput::PlayButton();
+        }
+        return true;
+    }
+    if (keys == "SU") {
+        m_health.Open(SensorHealthStates::NowSeconds());
+        PageInput::PlayButton();
+        return true;
+    }
+    return false;
 }
 
 engine::Routine LauncherUISensorPage::CoConnectCheck()

@@ -3,10 +3,12 @@
 // "E1" status, or all four for a shot on an empty spot), the arcade buttons and the card reader
 // show that they register, and the connection of the sensor board and the keypad is shown every
 // frame while the page is open. A result stays 5 s, then the prompts come back. Back (tap or
-// "SM") reports 1; the accuracy check button (or "SLR") reports 2.
+// "SM") reports 1; the accuracy check button (or "SLR") reports 2; the HEALTH button (or "SU")
+// opens the sensors' health over the check, and its back (tap, "S" or "SM") returns to it.
 
 #include "engine/Routine.h"
 #include "engine/Singleton.h"
+#include "pages/SensorHealthView.h"
 #include "shell/GAME_STATE.h"
 
 #include <array>
@@ -55,6 +57,8 @@ public:
 
 private:
     bool Shown() const;
+    bool HealthClick(engine::GameObject* hit);
+    bool HealthKeys(const std::string& keys);
     void WhiteImages();
     void ShowResult();
     void RestartResultCheck();
@@ -72,6 +76,8 @@ private:
     engine::GameObject* m_goArcadePress = nullptr;
     engine::GameObject* m_goBack = nullptr;
     engine::GameObject* m_goAccuracy = nullptr;
+    engine::GameObject* m_goHealth = nullptr;
+    SensorHealthView m_health;
     engine::RoutineHandle coConnectCheck;
     engine::RoutineHandle coResultCheck;
 };
