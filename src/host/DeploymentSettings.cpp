@@ -138,6 +138,8 @@ std::optional<DeploymentSettings> DeploymentSettings::Parse(const std::string& t
     s.maxDocumentBytes = read.Number("server", "max_document_bytes", 8 * 1024 * 1024, 1024, 256LL * 1024 * 1024);
     s.maxInstallerBytes =
         read.Number("server", "max_installer_bytes", 1024LL * 1024 * 1024, 1024 * 1024, 64LL * 1024 * 1024 * 1024);
+    // A venue's shared line is not the launcher's alone: the cap keeps room for everyone else.
+    s.maxDownloadKbps = read.Number("server", "max_download_kbps", 0, 0, 10LL * 1000 * 1000);
 
     s.serialNumber = read.Text("device", "serial_number", "");
     const std::string platform = read.Text("device", "platform", "desktop");

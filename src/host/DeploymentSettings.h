@@ -22,6 +22,8 @@ struct DeploymentSettings {
     int stallTimeoutSeconds = 30;
     std::int64_t maxDocumentBytes = 8 * 1024 * 1024;
     std::int64_t maxInstallerBytes = 1024LL * 1024 * 1024;
+    // Installer downloads' bandwidth cap in kilobits per second (1000 bits); 0 leaves them uncapped.
+    std::int64_t maxDownloadKbps = 0;
 
     // [device]
     std::string serialNumber;

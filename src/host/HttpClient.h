@@ -31,6 +31,9 @@ struct HttpLimits {
     // bytes a second would otherwise keep an update run waiting for days. 0 turns it off.
     std::int64_t minInstallerBytesPerSecond = 1024;
     int slowInstallerWindowSeconds = 60;
+    // File bodies arrive at no more than this many bytes per second; 0 leaves them uncapped.
+    // Text and picture requests are small and never capped.
+    std::int64_t maxInstallerBytesPerSecond = 0;
 
     static HttpLimits FromSettings(const DeploymentSettings& settings);
 };

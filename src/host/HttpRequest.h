@@ -54,6 +54,8 @@ public:
     bool IsError() const { return IsDone() && !IsSuccess(); }
     // The HTTP status of the answer, 0 when none arrived.
     long ResponseCode() const { return m_responseCode; }
+    // The seconds the server's Retry-After asked a client to wait, 0 when it said nothing.
+    long RetryAfterSeconds() const { return m_retryAfterSeconds; }
     // Why the request failed, for the log; empty on success.
     const std::string& ErrorText() const { return m_errorText; }
 
@@ -85,6 +87,7 @@ public:
     void AppendData(const char* data, std::size_t size) { m_data.append(data, size); }
     std::string TakeData() { return std::move(m_data); }
     void SetPicture(std::shared_ptr<engine::Texture> picture) { m_picture = std::move(picture); }
+    void SetRetryAfter(long seconds) { m_retryAfterSeconds = seconds; }
     void Finish(Outcome outcome, long responseCode, std::string errorText);
 
 private:
@@ -94,6 +97,7 @@ private:
     std::filesystem::path m_target;
     Outcome m_outcome = Outcome::Pending;
     long m_responseCode = 0;
+    long m_retryAfterSeconds = 0;
     std::string m_errorText;
     std::int64_t m_downloaded = 0;
     std::int64_t m_total = -1;

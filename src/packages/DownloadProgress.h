@@ -7,6 +7,9 @@
 struct DownloadProgress {
     std::int64_t downloaded = 0;
     std::int64_t total = -1;
+    // While a failed download waits for its next try: the try (from 1) of how many; 0 otherwise.
+    int retry = 0;
+    int retries = 0;
 
     // 0 to 1; 0 while the size is unknown.
     double Fraction() const

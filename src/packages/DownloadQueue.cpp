@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "host/ContentServer.h"
 #include "host/HttpRequest.h"
+#include "packages/DownloadRetry.h"
 #include "packages/Installer.h"
 #include "packages/PackageNames.h"
 #include "packages/PackageRecords.h"
@@ -136,10 +137,45 @@ engine::Routine DownloadQueue::GetInstallItem(std::string name)
 engine::Routine DownloadQueue::CoDownload(std::string uri, std::filesystem::path target, bool* ok)
 {
     *ok = false;
+    for (int retry = 0;; ++retry) {
+        Attempt attempt = Attempt::Failed;
+        std::shared_ptr<host::HttpRequest> request;
+        co_await CoTryDownload(uri, target, &attempt, &request);
+        if (attempt == Attempt::Complete) {
+            *ok = true;
+            co_return;
+        }
+        if (attempt == Attempt::NoSpace) {
+            JobFailed(false, std::string(strNoSpace));
+            co_return;
+        }
+        const std::string why = request ? request->ErrorText() : "no content server";
+        if (!request || retry == DownloadRetry::kRetries ||
+            !DownloadRetry::Retryable(request->GetOutcome(), request->ResponseCode())) {
+            engine::Log::Error("download of {} failed: {}", uri, why);
+            JobFailed(true, std::nullopt);
+            co_return;
+        }
+        const double wait =
+            DownloadRetry::WaitSeconds(retry + 1, m_jitter(m_random), request->RetryAfterSeconds());
+        engine::Log::Warning("download of {} failed: {}; try {} of {} in {:.1f} s", uri, why, retry + 1,
+                             DownloadRetry::kRetries, wait);
+        PackageHooks::Call(m_hooks.ProgressDownload,
+                           DownloadProgress{request->DownloadedBytes(), request->TotalBytes(), retry + 1,
+                                            DownloadRetry::kRetries});
+        co_await engine::WaitSeconds{wait};
+    }
+}
+
+engine::Routine DownloadQueue::CoTryDownload(std::string uri, std::filesystem::path target, Attempt* attempt,
+                                             std::shared_ptr<host::HttpRequest>* made)
+{
+    *attempt = Attempt::Failed;
     std::error_code ec;
     std::filesystem::create_directories(ZRFileManager::DownloadDir(), ec);
     std::shared_ptr<host::HttpRequest> request =
         m_outside.server ? m_outside.server->DownloadInstaller(uri, target) : nullptr;
+    *made = request;
     // The announced size is checked once it is known, which for a small body on a fast line can be
     // only when the whole body is already there: then the stored file goes again.
     bool sizeChecked = false;
@@ -167,24 +203,22 @@ engine::Routine DownloadQueue::CoDownload(std::string uri, std::filesystem::path
     while (request && !request->IsDone()) {
         if (!fitsTheFreeSpace()) {
             request->Stop();
-            JobFailed(false, std::string(strNoSpace));
+            *attempt = Attempt::NoSpace;
             co_return;
         }
         PackageHooks::Call(m_hooks.ProgressDownload, DownloadProgress{request->DownloadedBytes(), request->TotalBytes()});
         co_await engine::NextFrame{};
     }
     if (!request || !request->IsSuccess()) {
-        engine::Log::Error("download of {} failed: {}", uri, request ? request->ErrorText() : "no content server");
-        JobFailed(true, std::nullopt);
         co_return;
     }
     if (!fitsTheFreeSpace()) {
         std::filesystem::remove(target, ec);
-        JobFailed(false, std::string(strNoSpace));
+        *attempt = Attempt::NoSpace;
         co_return;
     }
     PackageHooks::Call(m_hooks.ProgressDownload, DownloadProgress{request->DownloadedBytes(), request->DownloadedBytes()});
-    *ok = true;
+    *attempt = Attempt::Complete;
 }
 
 engine::Routine DownloadQueue::GetLauncherPath(std::string ver, std::string uri)

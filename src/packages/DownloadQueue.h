@@ -18,9 +18,14 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
+namespace host {
+class HttpRequest;
+}
 class Installer;
 class PackageRecords;
 
@@ -69,9 +74,14 @@ private:
     void FinishRun();
     void JobFailed(bool networkError, const std::optional<std::string>& text);
     engine::Routine GetInstallItem(std::string name);
-    // Streams uri to target with the progress shown; false (the page closed, the popup shown)
-    // when it failed or does not fit on the shared storage.
+    enum class Attempt { Complete, NoSpace, Failed };
+    // Streams uri to target with the progress shown, trying again after a failure that a later
+    // try may not meet; false (the page closed, the popup shown) when it failed for good or does
+    // not fit on the shared storage.
     engine::Routine CoDownload(std::string uri, std::filesystem::path target, bool* ok);
+    // One try; made is its request (nullptr without a content server).
+    engine::Routine CoTryDownload(std::string uri, std::filesystem::path target, Attempt* attempt,
+                                  std::shared_ptr<host::HttpRequest>* made);
     engine::Routine GetLauncherPath(std::string ver, std::string uri);
     // offeredFor: the content of the entry that queued uri, when known.
     engine::Routine GetApkRequest(std::string uri, std::string fullname, bool itemCheck,
@@ -96,4 +106,7 @@ private:
     // Downloads and installs of the run are under way (a second Update answer is ignored).
     bool bIsDownloading = false;
     bool bIsItemCheck = false;
+    // Spreads the waits before a retry, so that devices failing together do not return together.
+    std::minstd_rand m_random{std::random_device{}()};
+    std::uniform_real_distribution<double> m_jitter{-1.0, 1.0};
 };

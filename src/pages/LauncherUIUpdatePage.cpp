@@ -158,12 +158,17 @@ void LauncherUIUpdatePage::SetDownload(const DownloadProgress& progress)
     if (m_imgDownloadFill) {
         m_imgDownloadFill->fillAmount = static_cast<float>(fraction);
     }
-    if (m_txtDownload) {
-        const double done = static_cast<double>(progress.downloaded) / kMegabyte;
-        m_txtDownload->text = progress.total > 0
-                                  ? fmt::format("{:.0f}%   {:.2f} MB / {:.2f} MB", fraction * 100.0, done,
-                                                static_cast<double>(progress.total) / kMegabyte)
-                                  : fmt::format("{:.2f} MB", done);
+    if (!m_txtDownload) {
+        return;
+    }
+    const double done = static_cast<double>(progress.downloaded) / kMegabyte;
+    if (progress.retry > 0) {
+        m_txtDownload->text = fmt::format("RETRYING ({}/{})", progress.retry, progress.retries);
+    } else if (progress.total > 0) {
+        m_txtDownload->text = fmt::format("{:.0f}%   {:.2f} MB / {:.2f} MB", fraction * 100.0, done,
+                                          static_cast<double>(progress.total) / kMegabyte);
+    } else {
+        m_txtDownload->text = fmt::format("{:.2f} MB", done);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "host/DeploymentSettings.h"
+#include "host/HttpClient.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -63,6 +64,21 @@ TEST(DeploymentSettingsTest, TheFleetReportIsOffUnlessAnAddressIsGiven)
     EXPECT_EQ(on->fleetReportUrl, "https://maker.example/fleet");
     EXPECT_EQ(on->fleetReportEverySeconds, 600);
     EXPECT_TRUE(on->warnings.empty());
+}
+
+TEST(DeploymentSettingsTest, TheDownloadCapIsOffByDefaultAndGivenInKilobitsPerSecond)
+{
+    std::string error;
+    const auto off = DeploymentSettings::Parse(Minimal(), "/tmp", "test.toml", error);
+    ASSERT_TRUE(off) << error;
+    EXPECT_EQ(off->maxDownloadKbps, 0);
+    EXPECT_EQ(host::HttpLimits::FromSettings(*off).maxInstallerBytesPerSecond, 0);
+    const auto capped = DeploymentSettings::Parse(Minimal("[server]\nmax_download_kbps = 512\n"), "/tmp", "test.toml", error);
+    ASSERT_TRUE(capped) << error;
+    EXPECT_EQ(capped->maxDownloadKbps, 512);
+    // 512 kbit/s is 512 000 bits, 64 000 bytes a second.
+    EXPECT_EQ(host::HttpLimits::FromSettings(*capped).maxInstallerBytesPerSecond, 64000);
+    EXPECT_TRUE(capped->warnings.empty());
 }
 
 TEST(DeploymentSettingsTest, TheAccuracyToleranceTakesWholeAndDecimalMillimetres)
@@ -135,6 +151,7 @@ TEST(DeploymentSettingsTest, AWrongTypeOrAValueOutOfRangeIsRefusedNamingKeyValue
         {"[server]\nstall_timeout_s = 2.5\n", "stall_timeout_s = 2.5: expected a whole number"},
         {"[server]\nmax_document_bytes = -1\n", "[server] max_document_bytes = -1: expected a whole number from 1024"},
         {"[server]\nmax_installer_bytes = 10\n", "max_installer_bytes = 10: expected"},
+        {"[server]\nmax_download_kbps = -1\n", "[server] max_download_kbps = -1: expected a whole number from 0"},
         {"[server]\nbase_address = 8642\n", "[server] base_address = 8642: expected a text"},
         {"[server]\nbase_address = \"ftp://x\"\n", "base_address = \"ftp://x\": expected an http:// or https://"},
         {"[server]\nbase_address = \"http://127.0.0.1:99999\"\n", "port from 1 to 65535"},

@@ -374,7 +374,8 @@ void DevContentServer::Impl::Serve(const httplib::Request& req, httplib::Respons
     const std::optional<ServerFault> fault = control ? std::nullopt : FaultFor(req.path);
     Answer answer = control ? Control(req, fields) : Handle(req, fields);
     const bool injectedStatus = fault && fault->kind == ServerFault::Kind::Status;
-    const int status = injectedStatus ? static_cast<int>(fault->value) : answer.status;
+    const bool busy = fault && fault->kind == ServerFault::Kind::Busy;
+    const int status = injectedStatus ? static_cast<int>(fault->value) : busy ? 503 : answer.status;
     {
         std::lock_guard lock(mutex);
         seen.push_back({req.method, req.path, fields, status});
@@ -405,6 +406,10 @@ void DevContentServer::Impl::Send(Answer answer, const std::optional<ServerFault
     }
     if (fault && fault->kind == Kind::Status) {
         answer = Status(static_cast<int>(fault->value), "injected status");
+    }
+    if (fault && fault->kind == Kind::Busy) {
+        answer = Status(503, "busy");
+        answer.headers.emplace_back("Retry-After", std::to_string(fault->value));
     }
     if (fault && fault->kind == Kind::NotJson) {
         answer = Answer{200, "text/html", "<html><body><h1>Service temporarily unavailable</h1></body></html>\n", {}, 0, 0,

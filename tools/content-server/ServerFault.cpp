@@ -12,9 +12,10 @@ struct KindName {
     bool needsValue;
 };
 
-constexpr std::array<KindName, 8> kKinds = {{
+constexpr std::array<KindName, 9> kKinds = {{
     {ServerFault::Kind::Delay, "delay", true},
     {ServerFault::Kind::Status, "status", true},
+    {ServerFault::Kind::Busy, "busy", true},
     {ServerFault::Kind::NotJson, "notjson", false},
     {ServerFault::Kind::EmptyJson, "emptyjson", false},
     {ServerFault::Kind::Stall, "stall", false},
@@ -68,7 +69,7 @@ std::optional<ServerFault> ServerFault::Parse(const std::string& text, std::stri
         }
         return fault;
     }
-    error = "unknown fault \"" + name + "\" (delay:MS, status:CODE, notjson, emptyjson, stall[:BYTES], drip:BYTES_PER_S, "
+    error = "unknown fault \"" + name + "\" (delay:MS, status:CODE, busy:SECONDS, notjson, emptyjson, stall[:BYTES], drip:BYTES_PER_S, "
             "drop, truncate)";
     return std::nullopt;
 }

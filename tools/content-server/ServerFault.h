@@ -1,7 +1,7 @@
 #pragma once
 // A fault the development content server injects into the answers of one path, so that tests
 // and operators can see how the launcher copes with a slow, broken or wrong server.
-// Written as "kind[:value]": delay:MS, status:CODE, notjson, emptyjson, stall[:BYTES],
+// Written as "kind[:value]": delay:MS, status:CODE, busy:SECONDS, notjson, emptyjson, stall[:BYTES],
 // drip:BYTES_PER_S, drop, truncate.
 
 #include <optional>
@@ -13,6 +13,7 @@ struct ServerFault {
     enum class Kind {
         Delay,     // wait value milliseconds, then answer normally
         Status,    // answer with HTTP status value instead
+        Busy,      // answer 503 with Retry-After: value seconds
         NotJson,   // answer 200 with a body that is not JSON (an HTML error page)
         EmptyJson, // answer 200 with an empty JSON object (none of the members the answer promises)
         Stall,     // send the headers and value bytes of the body, then nothing more

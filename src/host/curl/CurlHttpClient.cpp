@@ -31,6 +31,7 @@ HttpLimits HttpLimits::FromSettings(const DeploymentSettings& settings)
     limits.stallTimeoutSeconds = settings.stallTimeoutSeconds;
     limits.maxDocumentBytes = settings.maxDocumentBytes;
     limits.maxInstallerBytes = settings.maxInstallerBytes;
+    limits.maxInstallerBytesPerSecond = settings.maxDownloadKbps * 1000 / 8;
     return limits;
 }
 
@@ -272,6 +273,10 @@ std::unique_ptr<Transfer> CurlHttpClient::Impl::Prepare(const std::string& url, 
 
     if (body == HttpBody::File) {
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
+        if (limits.maxInstallerBytesPerSecond > 0) {
+            curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE,
+                             static_cast<curl_off_t>(limits.maxInstallerBytesPerSecond));
+        }
         if (limits.minInstallerBytesPerSecond > 0) {
             transfer->slowCheck.emplace(limits.minInstallerBytesPerSecond,
                                         std::chrono::seconds(std::max(1, limits.slowInstallerWindowSeconds)));
@@ -319,6 +324,11 @@ void CurlHttpClient::Impl::Complete(Transfer& transfer, CURLcode result)
     HttpRequest& request = *transfer.request;
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.responseCode);
     const long code = transfer.responseCode;
+    // libcurl reads both forms of Retry-After (seconds and an HTTP date) into seconds from now.
+    curl_off_t retryAfter = 0;
+    if (curl_easy_getinfo(transfer.easy, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0) {
+        request.SetRetryAfter(static_cast<long>(retryAfter));
+    }
     if (transfer.fd >= 0) {
         ::close(transfer.fd);
         transfer.fd = -1;
