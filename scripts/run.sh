@@ -35,6 +35,10 @@ dev_settings var/run-settings.toml \
 
 if [ -n "${DISPLAY:-}" ]; then
   "$bin/vlx-launcher" --settings var/run-settings.toml "$@"
+elif [[ " $* " == *" --script "* ]]; then
+  # An input script of the caller's own (docs/command-post.md makes its pictures this way).
+  "$bin/vlx-launcher" --settings var/run-settings.toml --realtime --screenshot var/last-frame.png "$@"
+  echo "the last frame is in var/last-frame.png"
 else
   script=docs/scripts/first-day.txt
   seconds=$(awk '$1 ~ /^[0-9.]+$/ { if ($1 > last) last = $1 } END { print int(last) + 4 }' "$script")
