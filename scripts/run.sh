@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 source scripts/lib/dev-launcher.sh
-dev_build release
+# Only the programs it runs: the tests are built by scripts/test.sh.
+dev_build release vlx-launcher vlx-content-server vlx-bundle vlx-devsim
 bin=build/release
 
 mkdir -p var
