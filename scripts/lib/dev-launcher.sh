@@ -12,10 +12,13 @@ dev_stop_children() {
 }
 trap dev_stop_children EXIT
 
-# dev_build PRESET: configures and builds quietly; the programs are then under build/PRESET.
+# dev_build PRESET [TARGET...]: configures and builds quietly (only these targets when named);
+# the programs are then under build/PRESET.
 dev_build() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "${BUILD_JOBS:-$(nproc)}" >/dev/null
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "${BUILD_JOBS:-$(nproc)}" ${1:+--target "$@"} >/dev/null
 }
 
 # dev_start_content_server BIN LOG [ARGS...]: the development content server on a free port of

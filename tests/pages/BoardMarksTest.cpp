@@ -78,7 +78,7 @@ TEST(BoardMarksTest, MissingBoardsAreMarkedNoticedOnceAndLoggedOncePerChange)
     EXPECT_NE(notice.find("/dev/ttyS1"), std::string::npos) << notice;
     EXPECT_NE(notice.find("/dev/ttyUSB0"), std::string::npos) << notice;
     launcher.Step(30);
-    folder.Shoot("board-marks-sensor-missing.png");
+    folder.ShootAndCompare("board-marks-sensor-missing.png");
 
     launcher.RunFor(8.0);
     EXPECT_FALSE(Active(launcher, kNotice)) << "the notice goes after a few seconds";
@@ -142,7 +142,7 @@ TEST(BoardMarksTest, BoardsThatAnswerAreMarkedNothingIsNoticedAndAnUnplugIsLogge
         EXPECT_FALSE(Active(launcher, kNotice));
         EXPECT_EQ(LinesStartingWith(launcher, "sensor board not connected", engine::LogLevel::Warning), 0);
         EXPECT_EQ(LinesStartingWith(launcher, "sensor board connected", engine::LogLevel::Info), 1);
-        folder.Shoot("board-marks-connected.png");
+        folder.ShootAndCompare("board-marks-connected.png");
 
         // The boards unplugged: marked at once, logged once each.
         sim.Stop();

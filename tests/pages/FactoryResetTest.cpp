@@ -170,7 +170,7 @@ TEST_F(FactoryResetTest, TwoFactoryBundlesAreReinstalledAndTheRecordsFixedUp)
     EXPECT_EQ(hosttest::ReadFile(*ZRFileManager::IconPath("SNIPER RANGE")), hosttest::ReadFile(factoryIcon));
     ASSERT_TRUE(StepUntil(*launcher, [&] { return InstalledIds().size() == 1; }, 2000));
     EXPECT_EQ(Page()->InfoText(), kInstallBasic) << "no line per content during the reset";
-    ScreenshotFolder(*launcher).Shoot("factory-reset.png");
+    ScreenshotFolder(*launcher).ShootAndCompare("factory-reset.png");
 
     WaitForTheEnd();
     EXPECT_EQ(PopupText(), kComplete);

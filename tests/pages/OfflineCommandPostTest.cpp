@@ -123,7 +123,7 @@ TEST_P(OfflineCommandPostTest, InstalledContentsAreListedOfflineAndTheUpdateRunS
     const double plannedAt = launcher->World().Time() + retryIn;
     if (Desktop()) {
         launcher->RunFor(16.0);  // the banner's checks have given up and its ticker says why
-        ScreenshotFolder(*launcher).Shoot("command-post-offline-desktop.png");
+        ScreenshotFolder(*launcher).ShootAndCompare("command-post-offline-desktop.png");
     }
 
     server.catalogue.Server().ClearFaults();

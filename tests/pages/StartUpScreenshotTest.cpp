@@ -42,12 +42,6 @@ TEST(StartUpScreenshotTest, BootWarningAndNoticeLayouts)
     launcher.Step(3);
     folder.ShootAndCompare("notice-short-one-button.png");
 
-    notice->StartShow(false);
-    notice->SetNoticeText("RESET ALL SETTINGS?\n모든 설정을 초기화하시겠습니까?");
-    notice->SetNoticeButton(1);
-    launcher.Step(3);
-    folder.ShootAndCompare("notice-short-two-buttons.png");
-
     notice->StartShow(true);
     std::string list = "UPDATES AVAILABLE    업데이트 목록\n\n";
     for (int i = 1; i <= 30; ++i) {

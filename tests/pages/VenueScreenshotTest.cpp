@@ -61,7 +61,7 @@ TEST(VenueScreenshotTest, UsageRowByKeypadAttractLoopAndClosedPage)
         ASSERT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::SETTING);
         script->OnKeypadBegan("U");
         launcher.Step(3);
-        camera.Shoot("settings-usage-row-keypad.png");
+        camera.ShootAndCompare("settings-usage-row-keypad.png");
         LauncherUISettingPage::Instance()->SetProc(1);
         launcher.Step(3);
         ASSERT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
@@ -73,14 +73,14 @@ TEST(VenueScreenshotTest, UsageRowByKeypadAttractLoopAndClosedPage)
         launcher.RunFor(10);
         EXPECT_EQ(LauncherUIAttractPage::Instance()->nShowIndex, 1);
         EXPECT_EQ(LauncherUIAttractPage::Instance()->ShownName(), LauncherUICommandPost::Instance()->Packages()[1].name);
-        camera.Shoot("attract-loop.png");
+        camera.ShootAndCompare("attract-loop.png");
         script->OnKeypadBegan("S");
         launcher.Step(3);
 
         clockAtZero = 22 * 3600 + 30 * 60 - static_cast<int>(launcher.World().Time());
         launcher.Step(3);
         ASSERT_TRUE(launcher.World().FindPath("Canvas/ClosedUIPanel")->ActiveInHierarchy());
-        camera.Shoot("closed-page.png");
+        camera.ShootAndCompare("closed-page.png");
     }
     VenueHours::SetHours(OpeningHours(), "CLOSED");
     IdleWatch::SetTimes(IdleWatch::kDefaultIdleReturnSeconds, IdleWatch::kDefaultAttractSeconds);
