@@ -170,7 +170,8 @@ TEST_F(FactoryResetTest, TwoFactoryBundlesAreReinstalledAndTheRecordsFixedUp)
     EXPECT_EQ(hosttest::ReadFile(*ZRFileManager::IconPath("SNIPER RANGE")), hosttest::ReadFile(factoryIcon));
     ASSERT_TRUE(StepUntil(*launcher, [&] { return InstalledIds().size() == 1; }, 2000));
     EXPECT_EQ(Page()->InfoText(), kInstallBasic) << "no line per content during the reset";
-    ScreenshotFolder(*launcher).ShootAndCompare("factory-reset.png");
+    // Not compared: the turning circles stand where the copy worker's timing left them.
+    ScreenshotFolder(*launcher).Shoot("factory-reset.png");
 
     WaitForTheEnd();
     EXPECT_EQ(PopupText(), kComplete);
