@@ -165,7 +165,7 @@ engine::Routine ContentSync::LoadThisPackageList(Json js)
     m_parts.records.CheckPackage();
     if (stored.jArrayList().empty()) {
         m_parts.queue.ClearQueue();
-        m_parts.installer.ClearOutdatedIcons();
+        m_parts.installer.Outdated().Clear();
         for (const Json& entry : packages) {
             if (UsableEntry(entry) && m_parts.installRecords.PassesInstallTest(entry)) {
                 AddToUpdateList(entry);
@@ -239,7 +239,7 @@ engine::Routine ContentSync::InstallCheck(Json packages)
 {
     engine::Log::Info("package install check");
     m_parts.queue.ClearQueue();
-    m_parts.installer.ClearOutdatedIcons();
+    m_parts.installer.Outdated().Clear();
     const Json& listed = m_parts.records.Stored().jArrayList();
     for (const Json& entry : packages) {
         if (!UsableEntry(entry) || !m_parts.installRecords.PassesInstallTest(entry)) {
@@ -261,7 +261,7 @@ engine::Routine ContentSync::InstallCheck(Json packages)
         if (DeviceVersion(*installed) >= *VersionText::Parse(TextMember(entry, "ver"))) {
             continue;
         }
-        m_parts.installer.AddOutdatedIcon(packagenames::CommandPostIconName(TextMember(*installed, "name")));
+        m_parts.installer.Outdated().Add(packagenames::CommandPostIconName(TextMember(*installed, "name")));
         AddToUpdateList(entry);
     }
     PopupStep();

@@ -5,7 +5,6 @@
 #include "host/DevicePlugin.h"
 #include "packages/DesktopGames.h"
 #include "packages/DesktopInstaller.h"
-#include "packages/IconService.h"
 #include "packages/InstallRecords.h"
 #include "packages/PackageNames.h"
 #include "packages/PackageRecords.h"
@@ -35,8 +34,8 @@ Installer::Installer(engine::Component& owner, const PackageOutside& outside, co
       m_hooks(hooks),
       m_records(records),
       m_installRecords(installRecords),
-      m_icons(icons),
-      m_next(std::move(next))
+      m_next(std::move(next)),
+      m_outdated(icons)
 {
 }
 
@@ -49,7 +48,7 @@ void Installer::InstallPackage(const std::string& package, const host::ContentEx
         // Nothing here can install; the run must still end with a result.
         engine::Log::Error("{} cannot be installed: there is no device plugin and no games folder", package);
         bIsInstalling = true;
-        m_awaitingResult.push_back(package);
+        m_awaited.Handed(package);
         GetInstallSuccess("Failure: nothing installs contents here");
         return;
     }
@@ -66,7 +65,7 @@ void Installer::InstallPackage(const std::string& package, const host::ContentEx
         m_outside.desktopInstaller->Install(package, expected);
     }
     bIsInstalling = true;
-    m_awaitingResult.push_back(package);
+    m_awaited.Handed(package);
     m_owner.StopRoutine(coInstallCheck);
     coInstallCheck = m_owner.StartRoutine(ApkInstallCheckTimer());
 }
@@ -81,7 +80,7 @@ engine::Routine Installer::ApkInstallCheckTimer()
     engine::Log::Error("{}: no install result after {} s; it counts as failed", strInstallPackageName,
                        kInstallTimeoutSeconds);
     bIsInstalling = false;
-    ++nLateResults;
+    m_awaited.TimedOut();
     m_failedInstalls.push_back(strInstallPackageName);
     if (!_bIsFactoryReset) {
         PackageHooks::Call(m_hooks.ProgressText, std::nullopt, progresslines::kTextInstallFailed);
@@ -95,10 +94,8 @@ void Installer::GetInstallSuccess(const std::string& result)
 {
     // Results come in the order of the installs, so the results still owed to timed-out installs
     // come before the result of the install under way.
-    if (nLateResults > 0) {
-        --nLateResults;
+    if (m_awaited.DropLate()) {
         engine::Log::Error("an install result after its time-out is ignored: {}", result);
-        DeleteAnsweredInstaller();
         return;
     }
     if (!bIsInstalling) {
@@ -106,7 +103,7 @@ void Installer::GetInstallSuccess(const std::string& result)
         return;
     }
     bIsInstalling = false;
-    DeleteAnsweredInstaller();
+    m_awaited.Answered();
     m_owner.StopRoutine(coInstallCheck);
     coInstallCheck = {};
     coInstallSuccess = m_owner.StartRoutine(CoInstallSuccess(result));
@@ -134,40 +131,11 @@ engine::Routine Installer::CoInstallSuccess(std::string result)
     if (!_bIsFactoryReset) {
         PackageHooks::Call(m_hooks.ProgressText, std::nullopt,
                            success ? progresslines::kTextInstallComplete : progresslines::kTextInstallFailed);
-        RemoveOutdatedIcon();
+        m_outdated.RemoveNext();
     }
     m_records.ListRefresh(1, true);
     co_await engine::WaitSeconds{5};
     m_next();
-}
-
-void Installer::DeleteAnsweredInstaller()
-{
-    if (m_awaitingResult.empty()) {
-        return;
-    }
-    const std::filesystem::path installer = m_awaitingResult.front();
-    m_awaitingResult.pop_front();
-    std::error_code ec;
-    if (!std::filesystem::remove(installer, ec) && ec) {
-        engine::Log::Error("the installer {} stays: {}", installer.string(), ec.message());
-    }
-}
-
-// A network title's updated variant also takes its title's two pictures with it.
-void Installer::RemoveOutdatedIcon()
-{
-    if (iconList.empty()) {
-        return;
-    }
-    const std::string icon = iconList.front();
-    iconList.pop_front();
-    m_icons.RemoveIcon(icon);
-    if (packagenames::IsNetwork(icon)) {
-        const std::string title = packagenames::Without(packagenames::WithoutVariant(icon), " NET");
-        m_icons.RemoveIcon(title + " Title");
-        m_icons.RemoveIcon(title + " Network");
-    }
 }
 
 void Installer::RemovePackage(const ::RemoveItem& item, bool refresh)

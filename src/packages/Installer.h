@@ -10,10 +10,11 @@
 #include "engine/Routine.h"
 #include "host/ContentExpectation.h"
 #include "packages/PackageHooks.h"
+#include "packages/AwaitedResults.h"
+#include "packages/OutdatedIcons.h"
 #include "packages/PackageOutside.h"
 #include "packages/RemoveItem.h"
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,8 +44,7 @@ public:
     void RemovePackage(const ::RemoveItem& item, bool refresh);
 
     // The command post icons of updated contents, deleted one after each install.
-    void ClearOutdatedIcons() { iconList.clear(); }
-    void AddOutdatedIcon(std::string icon) { iconList.push_back(std::move(icon)); }
+    OutdatedIcons& Outdated() { return m_outdated; }
     // The contents whose install failed in the current (or last) run.
     const std::vector<std::string>& FailedInstalls() const { return m_failedInstalls; }
     void ClearFailed() { m_failedInstalls.clear(); }
@@ -57,29 +57,19 @@ private:
     engine::Routine ApkInstallCheckTimer();
     engine::Routine CoInstallSuccess(std::string result);
     engine::Routine CoDelayRemoveCheck(::RemoveItem item);
-    void RemoveOutdatedIcon();
-    // The installer of the oldest install still owed a result is done with: deleted, so that a
-    // kept installer never takes the space the next download needs.
-    void DeleteAnsweredInstaller();
 
     engine::Component& m_owner;
     const PackageOutside& m_outside;
     const PackageHooks& m_hooks;
     PackageRecords& m_records;
     InstallRecords& m_installRecords;
-    IconService& m_icons;
     std::function<void()> m_next;
     std::string strInstallPackageName;
-    std::deque<std::string> iconList;
+    OutdatedIcons m_outdated;
     std::vector<std::string> m_failedInstalls;
     engine::RoutineHandle coInstallCheck;
     engine::RoutineHandle coInstallSuccess;
     bool bIsInstalling = false;
-    // Installs that timed out whose results are still to come: the plugin answers every install
-    // once and in order, so these results are dropped and never credited to a later content.
-    int nLateResults = 0;
-    // The installers handed to the plugin whose results are still to come, oldest first; each
-    // stays while its install may still read it.
-    std::deque<std::string> m_awaitingResult;
+    AwaitedResults m_awaited;
     bool _bIsFactoryReset = false;
 };

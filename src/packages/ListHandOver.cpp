@@ -5,14 +5,12 @@
 #include "packages/IconService.h"
 #include "packages/NameCollator.h"
 #include "packages/NetworkTitles.h"
-#include "packages/PackageNames.h"
 
 #include <algorithm>
-#include <set>
 
 ListHandOver::ListHandOver(engine::Component& owner, const PackageHooks& hooks, IconService& icons,
                            NetworkTitles& titles, std::vector<PackageInformation>& list)
-    : m_owner(owner), m_hooks(hooks), m_icons(icons), m_titles(titles), m_listPackageInformation(list)
+    : m_owner(owner), m_icons(icons), m_titles(titles), m_listPackageInformation(list), m_handed(hooks)
 {
 }
 
@@ -105,28 +103,6 @@ engine::Routine ListHandOver::CheckTexture()
         co_await engine::NextFrame{};
     }
     m_textureCheck = false;
-    co_await CommandPostPackageCheck();
-}
-
-// A network title whose master variant is installed is listed once, as its master record.
-engine::Routine ListHandOver::CommandPostPackageCheck()
-{
-    m_checkPackages = m_listPackageInformation;
-    std::set<std::string> masters;
-    for (const PackageInformation& record : m_checkPackages) {
-        if (packagenames::IsMaster(record.name)) {
-            masters.insert(packagenames::WithoutVariant(record.name));
-        }
-    }
-    for (auto i = m_checkPackages.size(); i-- > 0;) {
-        const std::string& name = m_checkPackages[i].name;
-        if (packagenames::IsSlave(name) && masters.contains(packagenames::WithoutVariant(name))) {
-            m_checkPackages.erase(m_checkPackages.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-    }
-    m_bootListPending = false;
-    ++m_handOverCount;
-    PackageHooks::Call(m_hooks.ChangePackage, m_checkPackages);
+    m_handed.HandOver(m_listPackageInformation);
     co_await engine::NextFrame{};
 }
-

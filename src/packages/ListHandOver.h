@@ -5,10 +5,10 @@
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
+#include "packages/CommandPostList.h"
 #include "packages/PackageHooks.h"
 #include "packages/PackageInformation.h"
 
-#include <cstdint>
 #include <vector>
 
 class IconService;
@@ -27,32 +27,24 @@ public:
     void SortPackageList(int sort);
     // The records are being rebuilt: a running icon wait would hand over a half list.
     void StopIconWait();
-    // The first list of the run is on its way.
-    void MarkBootListPending() { m_bootListPending = true; }
-
     // The list as handed over: a title with its master installed is listed once.
-    const std::vector<PackageInformation>& checkPackages() const { return m_checkPackages; }
+    CommandPostList& Handed() { return m_handed; }
+    const CommandPostList& Handed() const { return m_handed; }
     int sortIndex() const { return m_sortIndex; }
     bool textureCheck() const { return m_textureCheck; }
-    bool BootListPending() const { return m_bootListPending; }
-    std::uint64_t HandOverCount() const { return m_handOverCount; }
 
 private:
     engine::Routine CoSortPackageList(int sort);
     engine::Routine CheckTexture();
-    engine::Routine CommandPostPackageCheck();
     bool ListComplete() const;
 
     engine::Component& m_owner;
-    const PackageHooks& m_hooks;
     IconService& m_icons;
     NetworkTitles& m_titles;
     std::vector<PackageInformation>& m_listPackageInformation;
-    std::vector<PackageInformation> m_checkPackages;
+    CommandPostList m_handed;
     int m_sortIndex = 0;
     bool m_textureCheck = false;
-    bool m_bootListPending = false;
-    std::uint64_t m_handOverCount = 0;
     engine::RoutineHandle CoCheckTexture;
     engine::RoutineHandle coSortPackageList;
 };

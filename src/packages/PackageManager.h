@@ -63,16 +63,16 @@ public:
     void ListRefresh(double dealy, bool checkPackage) { m_records.ListRefresh(dealy, checkPackage); }
     void BookmarkCheck(const std::string& game, bool bookmark) { m_records.BookmarkCheck(game, bookmark); }
     const std::vector<PackageInformation>& listPackageInformation() const { return m_records.listPackageInformation(); }
-    const std::vector<PackageInformation>& checkPackages() const { return m_records.HandOver().checkPackages(); }
+    const std::vector<PackageInformation>& checkPackages() const { return m_records.HandOver().Handed().checkPackages(); }
     const Json& jObjectGameName() const { return m_records.Names().jObjectGameName(); }
     int sortIndex() const { return m_records.sortIndex(); }
     bool textureCheck() const { return m_records.HandOver().textureCheck(); }
     // The boot check merges the device's report into the list (the warning page's overlay).
     bool BootCheckRunning() const { return m_records.BootCheckRunning(); }
     // The first list of the run has not reached the command post yet.
-    bool BootListPending() const { return m_records.HandOver().BootListPending(); }
+    bool BootListPending() const { return m_records.HandOver().Handed().BootListPending(); }
     // How many lists have been handed to the command post so far.
-    std::uint64_t HandOverCount() const { return m_records.HandOver().HandOverCount(); }
+    std::uint64_t HandOverCount() const { return m_records.HandOver().Handed().HandOverCount(); }
 
     // Network titles.
     std::shared_ptr<engine::Texture> GetNetworkThumnail(const std::string& name, bool title) const;

@@ -137,7 +137,7 @@ void PackageRecords::BookmarkCheck(const std::string& game, bool bookmark)
 engine::Routine PackageRecords::BootCheckPackage()
 {
     m_bootCheckRunning = true;
-    m_handOver.MarkBootListPending();
+    m_handOver.Handed().MarkBootListPending();
     PackageHooks::Call(m_hooks.BootPackageCheck, true);
     if (m_outside.IsAndroid()) {
         m_stored.DropUninstalled();

@@ -114,6 +114,28 @@ TEST_F(PackageRecordsTest, ANewSortReplacesTheRunningOne)
     EXPECT_EQ(Records().sortIndex(), 2);
 }
 
+// A refresh's sort and a tab tap can come in the same frame; were the first not stopped, both
+// would reorder the one list frame by frame and the tab would get a mix of the two orders.
+TEST_F(PackageRecordsTest, TwoSortsAskedInOneFrameHandOverOnlyTheLastTabsOrder)
+{
+    // alpha plain, bravo new on the device, charlie bookmarked: the Recent order (bravo first)
+    // and the Favorites order (charlie first) differ among the records that are not bookmarked.
+    StoreList(Json::array({Json{{"name", "alpha"}, {"package", "p.a"}, {"ver", "1"}, {"book", false}, {"new", false}},
+                           Json{{"name", "charlie"}, {"package", "p.c"}, {"ver", "1"}, {"book", true}, {"new", false}}}));
+    plugin.packages.Add("alpha", "p.a", "1");
+    plugin.packages.Add("bravo", "p.b", "1");
+    plugin.packages.Add("charlie", "p.c", "1");
+    Boot();
+
+    const std::size_t before = handedOver.size();
+    Records().SortPackageList(0);
+    Records().SortPackageList(1);
+    RunFor(2.0);
+    ASSERT_EQ(handedOver.size(), before + 1) << "only the last sort hands its list over";
+    EXPECT_EQ(Names(handedOver.back()), (Order{"charlie", "alpha", "bravo"}));
+    EXPECT_EQ(Records().sortIndex(), 1);
+}
+
 TEST_F(PackageRecordsTest, ABookmarkIsKeptInTheStoredList)
 {
     plugin.packages.Add("alpha", "p.a", "1");

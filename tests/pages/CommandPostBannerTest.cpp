@@ -170,4 +170,23 @@ TEST_F(CommandPostBannerScriptedTest, TickerWrapsPastItsEndAndStopsUnderTheProgr
     EXPECT_FLOAT_EQ(TickerX(), start) << "stopped, not only put back";
 }
 
+// A check that once found the server online counts for its own banner routine only: coming back to
+// the page checks again, and a server gone meanwhile gets no notice requests.
+TEST_F(CommandPostBannerScriptedTest, AnEarlierOnlineCheckIsForgottenWhenTheBannerStartsAgain)
+{
+    ShowWithNotice("A");
+    ASSERT_TRUE(commandPost->b_Internet_Check);
+    commandPost->SetActive(false);
+    launcher->Step(1);
+    commandPost->SetActive(true);
+    launcher->Step(1);
+    EXPECT_FALSE(commandPost->b_Internet_Check);
+    const auto check = Banner().back();
+    ASSERT_EQ(check->Url(), kCheck) << "the banner fetched the notice without a check of its own";
+    check->Finish(host::HttpRequest::Outcome::NetworkError, 0, "no route");
+    launcher->Step(3);
+    EXPECT_FALSE(commandPost->b_Internet_Check);
+    EXPECT_EQ(Banner().back(), check) << "no notice request while offline";
+}
+
 }  // namespace
