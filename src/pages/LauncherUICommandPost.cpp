@@ -429,13 +429,7 @@ int LauncherUICommandPost::UIOnClick(float x, float y)
             if (RowBlocked(hits)) {
                 continue;
             }
-            SelectSetting(false);
-            ShowBannerSelect(false);
-            HighlightTab(nSelectTabIndex);
-            PageInput::PlayButton();
-            nSelectIndex = 1;
-            nSelectItemIndex = item->index_;
-            SelectItem();
+            FocusRow(*item);
             item->RunItem();
             UpdateArrows();
             StopTicker();
@@ -518,19 +512,25 @@ void LauncherUICommandPost::OnKeypadBegan(const std::string& keys)
     }
 }
 
+// A tapped row becomes the focused one, as the keys would have left it.
+void LauncherUICommandPost::FocusRow(const PrefabPackageItem& item)
+{
+    SelectSetting(false);
+    ShowBannerSelect(false);
+    HighlightTab(nSelectTabIndex);
+    PageInput::PlayButton();
+    nSelectIndex = 1;
+    nSelectItemIndex = item.index_;
+    SelectItem();
+}
+
 bool LauncherUICommandPost::ToggleBookmarkOf(engine::GameObject* star)
 {
     auto* item = star->Parent() ? star->Parent()->GetComponent<PrefabPackageItem>() : nullptr;
     if (!item || !ItemExists(item->index_)) {
         return false;
     }
-    SelectSetting(false);
-    ShowBannerSelect(false);
-    HighlightTab(nSelectTabIndex);
-    PageInput::PlayButton();
-    nSelectIndex = 1;
-    nSelectItemIndex = item->index_;
-    SelectItem();
+    FocusRow(*item);
     item->BookMakrCheck(!item->bookmark, true);
     UpdateArrows();
     return true;

@@ -95,6 +95,7 @@ private:
     void RunFocusedItem();
     // A tap or shot on a row's star: that row takes the focus and its bookmark flips.
     bool ToggleBookmarkOf(engine::GameObject* star);
+    void FocusRow(const PrefabPackageItem& item);
     void FocusBanner();
     void SelectItem();
     void UnselectAllItems();
