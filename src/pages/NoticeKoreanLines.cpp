@@ -5,9 +5,14 @@
 
 namespace {
 
+struct Line {
+    std::string_view english;  // found at the start of a line of the text
+    std::string_view korean;
+};
+
 // The English as the popups show it, line breaks included, so that a sentence is only found
 // where an opener put it.
-constexpr std::array<NoticeKoreanLines::Line, 18> kLines{{
+constexpr std::array<Line, 18> kLines{{
     {"COULD NOT CONNECT\nTO SERVER.", "서버에 연결할 수 없습니다."},
     {"IT CANNOT\nBE INSTALLED.", "설치할 수 없습니다."},
     {"UPDATE CHECK?", "업데이트를 확인하시겠습니까?"},
@@ -60,11 +65,6 @@ bool HoldsKorean(std::string_view text)
 
 }  // namespace
 
-std::span<const NoticeKoreanLines::Line> NoticeKoreanLines::Lines()
-{
-    return kLines;
-}
-
 std::string NoticeKoreanLines::For(std::string_view text)
 {
     if (HoldsKorean(text)) {
@@ -77,7 +77,7 @@ std::string NoticeKoreanLines::For(std::string_view text)
         for (const Line& line : kLines) {
             if (text.substr(at).starts_with(line.english)) {
                 if (!korean.empty()) {
-                    korean += ' ';
+                    korean += '\n';
                 }
                 korean += line.korean;
                 next = at + line.english.size();
