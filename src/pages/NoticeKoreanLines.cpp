@@ -52,7 +52,8 @@ bool HoldsKorean(std::string_view text)
         if (length == 3 && i + 2 < text.size()) {
             const auto second = static_cast<std::uint8_t>(text[i + 1]);
             const auto third = static_cast<std::uint8_t>(text[i + 2]);
-            const char32_t point = (char32_t{lead} & 0x0F) << 12 | (char32_t{second} & 0x3F) << 6 | (char32_t{third} & 0x3F);
+            const char32_t point =
+                (char32_t{lead} & 0x0F) << 12 | (char32_t{second} & 0x3F) << 6 | (char32_t{third} & 0x3F);
             if ((point >= 0x1100 && point <= 0x11FF) || (point >= 0x3130 && point <= 0x318F) ||
                 (point >= 0xAC00 && point <= 0xD7A3)) {
                 return true;

@@ -142,7 +142,8 @@ TEST_F(PopupKoreanLineTest, EveryPopupTextShowsItsKoreanLineInsideTheDialog)
         launcher.Step(3);
 
         const std::string panel = c.isLong ? kLong : kShort;
-        engine::Text& english = TextAt(panel + (c.isLong ? "Scroll View/Viewport/Content/Long Info Text" : "Short InfoText"));
+        engine::Text& english =
+            TextAt(panel + (c.isLong ? "Scroll View/Viewport/Content/Long Info Text" : "Short InfoText"));
         engine::Text& korean = TextAt(panel + (c.isLong ? "Long Korean Text" : "Short Korean Text"));
         EXPECT_EQ(english.text, c.english);
         EXPECT_EQ(korean.Object().ActiveInHierarchy(), !c.korean.empty());
