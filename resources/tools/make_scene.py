@@ -796,15 +796,18 @@ def notice_panel():
         obj("Background Image Mask", (0, 0), (900, 820), [image("Common/Dialog_Short"), mask(True)], [
             label("NOTICE   알림", 36, ACCENT, (0, 354), (820, 60), name="Title Text"),
             obj("Short InfoText", (0, 40), (800, 480), [text("", 40, TEXT, bold=True, spacing=1.1)]),
+            # The Korean line under the English, smaller and muted as the page headers' lines; the
+            # page sets both texts' boxes to what they hold and centres the pair in this area.
+            obj("Short Korean Text", (0, -170), (800, 80), [text("", 30, MUTED, spacing=1.1)], active=False),
             obj("Button GameObjects", (0, -300), (860, 140), children=buttons("Ok Button", "YES", "NO")),
         ]),
     ], active=False)
-    viewport_h = 1160
+    viewport_h = 1040
     text_h = 3000
     long_ = obj("Long Notice", (0, 0), (960, 1560), children=[
         obj("Background Image", (0, 0), (960, 1560), [image("Common/Dialog_Long")]),
         label("NOTICE   알림", 36, ACCENT, (0, 722), (880, 60), name="Title Text"),
-        obj("Scroll View", (0, 60), (880, 1180), [image(color="#0A101C")], [
+        obj("Scroll View", (0, 120), (880, 1060), [image(color="#0A101C")], [
             obj("Viewport", (0, 0), (860, viewport_h), [mask(False)], [
                 obj("Content", (0, 0), (860, viewport_h), children=[
                     # Taller than the viewport and top-aligned, so long texts run on below it
@@ -814,6 +817,8 @@ def notice_panel():
                 ]),
             ]),
         ]),
+        # The Korean line stays in view under the scrolled English.
+        obj("Long Korean Text", (0, -476), (860, 112), [text("", 28, MUTED, spacing=1.1)], active=False),
         label("▲ ▼  SCROLL", 26, MUTED, (0, -565), (600, 40), bold=False, name="Scroll Hint"),
         obj("Button GameObjects", (0, -680), (900, 140), children=buttons("Update Button", "UPDATE", "CLOSE")),
     ], active=False)

@@ -417,7 +417,6 @@ void GameSettingPage::Ask(int question, const std::string& text)
     notice->StartShow(false);
     notice->SetNoticeText(text);
     notice->SetNoticeButton(1);
-    ShowFrame(false, GAME_STATE::NONE);
 }
 
 // The popup is still the current state while it answers, so the state to return to is named.
@@ -497,7 +496,6 @@ engine::Routine GameSettingPage::CoLauncherUpdate()
         co_await boot->CoNetCheck();
     }
     if (!boot || !boot->bIsInternet) {
-        ShowFrame(false, GAME_STATE::NONE);
         notice->SetLastState(GAME_STATE::SETTING);
         notice->ErrorMessage(0, std::nullopt);
         notice->SetCallbackRetEnded([this](int select) { NoticeButtonSelect(select); });

@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
+#include "pages/LauncherUISensorPage.h"
 #include "pages/PageObjects.h"
 #include "shell/InputDisplay.h"
 #include "shell/ZRTime.h"
@@ -20,9 +21,10 @@
 
 namespace {
 
-// The sensor check's working and faulty colours, and the pages' accent and muted text colours.
+// The sensor check's result colours (readable on the result panel and the page), and the pages'
+// accent and muted text colours. A figure's mark tells within from beyond without the colour.
 constexpr engine::Color kWithin = engine::Color::FromRgba8(0x79, 0xC1, 0x2F);
-constexpr engine::Color kBeyond = engine::Color::FromRgba8(0xFF, 0x00, 0x1F);
+constexpr engine::Color kBeyond = engine::Color::FromRgba8(0xFF, 0x5A, 0x5A);
 constexpr engine::Color kCurrent = engine::Color::FromRgba8(0xBF, 0xFF, 0x55);
 constexpr engine::Color kPending = engine::Color::FromRgba8(0x8C, 0x9C, 0xB8);
 
@@ -160,7 +162,11 @@ void LauncherUIAccuracyPage::Record(float x, float y)
     const double error = std::hypot((static_cast<double>(x) - aimed.x) * mmPerPixel.x,
                                     (static_cast<double>(y) - aimed.y) * mmPerPixel.y);
     fErrors[nTarget] = error;
-    SetRow(nTarget, fmt::format("{:.1f} mm", error), error <= fToleranceMm ? kWithin : kBeyond);
+    const bool within = error <= fToleranceMm;
+    SetRow(nTarget,
+           fmt::format("{} {:.1f} mm",
+                       within ? LauncherUISensorPage::strWorkingMark : LauncherUISensorPage::strFaultyMark, error),
+           within ? kWithin : kBeyond);
     PageInput::PlayButton();
     ++nTarget;
     if (Finished()) {

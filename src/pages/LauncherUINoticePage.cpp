@@ -4,11 +4,14 @@
 #include "engine/Text.h"
 #include "packages/PackageManager.h"
 #include "pages/LauncherUICommandPost.h"
+#include "pages/NoticeKoreanLines.h"
 #include "pages/PageBinder.h"
 #include "pages/PageInput.h"
 #include "pages/PageObjects.h"
 #include "shell/InputDisplay.h"
 #include "shell/LauncherMainScript.h"
+
+#include <algorithm>
 
 void LauncherUINoticePage::StartA()
 {
@@ -27,6 +30,13 @@ void LauncherUINoticePage::StartA()
     m_transNoticeLongContent = bind.Child(m_goNoticeLongPanel, "Scroll View/Viewport/Content");
     m_txtNoticeLong = bind.Get<engine::Text>(bind.Child(m_goNoticeLongPanel, "Scroll View/Viewport/Content/Long Info Text"));
     m_txtNoticeShort = bind.Get<engine::Text>(bind.Child(m_goNoticeShortPanel, "Background Image Mask/Short InfoText"));
+    m_txtNoticeShortKorean =
+        bind.Get<engine::Text>(bind.Child(m_goNoticeShortPanel, "Background Image Mask/Short Korean Text"));
+    m_txtNoticeLongKorean = bind.Get<engine::Text>(bind.Child(m_goNoticeLongPanel, "Long Korean Text"));
+    if (m_txtNoticeShort) {
+        fShortTextCentre = m_txtNoticeShort->Object().LocalPosition().y;
+        vector2ShortTextArea = m_txtNoticeShort->Object().Size();
+    }
     if (m_goNoticePanel) {
         m_goNoticePanel->SetLocalPosition({0, 0, 0});
     }
@@ -65,10 +75,18 @@ void LauncherUINoticePage::StartShow(bool isLong)
     }
     Show(isLong ? m_goNoticeLongPanel : m_goNoticeShortPanel, true);
     LauncherMainScript::EnterOverlay(GAME_STATE::NOTICE);
+    // The popup answers what the command post was waiting for; its busy overlay under the popup's
+    // dim would darken the page twice, to black.
+    if (LauncherMainScript::StateUnder(GAME_STATE::NOTICE) == GAME_STATE::COMMANDPOST) {
+        if (LauncherUICommandPost* commandPost = LauncherUICommandPost::Instance()) {
+            commandPost->PackageCheck(false, std::nullopt);
+        }
+    }
 }
 
 void LauncherUINoticePage::SetNoticeText(const std::string& text)
 {
+    SetKoreanLine(text);
     if (bIsLongTextBox) {
         if (m_txtNoticeLong) {
             m_txtNoticeLong->text = text;
@@ -78,8 +96,47 @@ void LauncherUINoticePage::SetNoticeText(const std::string& text)
     if (m_txtNoticeShort) {
         m_txtNoticeShort->text = text;
     }
+    LayOutShortTexts();
     StopRoutine(m_coReShow);
     m_coReShow = StartRoutine(CoReShowShort());
+}
+
+void LauncherUINoticePage::SetKoreanLine(const std::string& text)
+{
+    engine::Text* korean = bIsLongTextBox ? m_txtNoticeLongKorean : m_txtNoticeShortKorean;
+    if (!korean) {
+        return;
+    }
+    korean->text = NoticeKoreanLines::For(text);
+    Show(&korean->Object(), !korean->text.empty());
+}
+
+// The English and the Korean line under it are centred as one block in the text area, each in a
+// box of the height it needs, so neither runs into the title or the buttons.
+void LauncherUINoticePage::LayOutShortTexts()
+{
+    if (!m_txtNoticeShort) {
+        return;
+    }
+    engine::GameObject& english = m_txtNoticeShort->Object();
+    const bool withKorean = m_txtNoticeShortKorean && !m_txtNoticeShortKorean->text.empty();
+    if (!withKorean) {
+        english.SetSize(vector2ShortTextArea);
+        english.SetLocalPosition({0, fShortTextCentre, 0});
+        return;
+    }
+    constexpr float kGap = 28;
+    const float width = vector2ShortTextArea.x;
+    english.SetSize({width, vector2ShortTextArea.y});
+    const float englishHeight = std::min(m_txtNoticeShort->PreferredHeight(), vector2ShortTextArea.y);
+    engine::GameObject& korean = m_txtNoticeShortKorean->Object();
+    korean.SetSize({width, vector2ShortTextArea.y});
+    const float koreanHeight = m_txtNoticeShortKorean->PreferredHeight();
+    const float top = fShortTextCentre + (englishHeight + kGap + koreanHeight) / 2;
+    english.SetSize({width, englishHeight});
+    english.SetLocalPosition({0, top - englishHeight / 2, 0});
+    korean.SetSize({width, koreanHeight});
+    korean.SetLocalPosition({0, top - englishHeight - kGap - koreanHeight / 2, 0});
 }
 
 // Hiding the short panel for a frame and showing it again lays it out anew around the new text.

@@ -3,6 +3,8 @@
 // two. While it is open the state is NOTICE and only the popup gets input; closing it puts back
 // the state it was opened from. The answer goes to the opener's callback: 10 = no, close or
 // back; 11 = yes, OK or update. The long panel's "Update" answer starts the launcher update.
+// Under the English text a smaller Korean line says the same (NoticeKoreanLines); the page stays
+// visible under the popup's dimmed backdrop.
 
 #include "engine/Math.h"
 #include "engine/Routine.h"
@@ -53,6 +55,8 @@ private:
     std::array<engine::GameObject*, 3>& Buttons();
     std::array<engine::GameObject*, 3>& SelectImages();
     void UpdateSelectImages();
+    void SetKoreanLine(const std::string& text);
+    void LayOutShortTexts();
     void Answer(int code);
     void AnswerAndClose(int code);
     void UpdateStart();
@@ -68,6 +72,11 @@ private:
     engine::GameObject* m_transNoticeLongContent = nullptr;
     engine::Text* m_txtNoticeLong = nullptr;
     engine::Text* m_txtNoticeShort = nullptr;
+    engine::Text* m_txtNoticeShortKorean = nullptr;
+    engine::Text* m_txtNoticeLongKorean = nullptr;
+    // The short panel's text area as the scene lays it out: its centre's height and its size.
+    float fShortTextCentre = 0;
+    engine::Vector2 vector2ShortTextArea{};
     engine::Vector3 vector3ContentMove{0, 60, 0};
     engine::RoutineHandle m_coReShow;
 };

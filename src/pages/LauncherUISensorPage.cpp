@@ -165,10 +165,10 @@ void LauncherUISensorPage::SetSensorChecker(int k)
         }
         if (sensor[i] == '1') {
             Paint(images[i], working);
-            stringBuilder += fmt::format("<color=green>SENSOR {} OK</color>\n", number);
+            stringBuilder += WorkingLine(fmt::format("SENSOR {} OK", number));
         } else {
             Paint(images[i], faulty);
-            stringBuilder += fmt::format("<color=red>SENSOR {} ERROR</color>\n", number);
+            stringBuilder += FaultyLine(fmt::format("SENSOR {} ERROR", number));
             color_Change_Msg = color_Change_Msg.empty() ? std::to_string(number)
                                                         : fmt::format("{}, {}", number, color_Change_Msg);
         }
@@ -183,6 +183,16 @@ void LauncherUISensorPage::SetSensorChecker(int k)
     ShowResult();
     InputDisplay::Instance()->Clear();
     RestartResultCheck();
+}
+
+std::string LauncherUISensorPage::WorkingLine(const std::string& text)
+{
+    return fmt::format("<color=#{}>{} {}</color>\n", strWorkingColor, strWorkingMark, text);
+}
+
+std::string LauncherUISensorPage::FaultyLine(const std::string& text)
+{
+    return fmt::format("<color=#{}>{} {}</color>\n", strFaultyTextColor, strFaultyMark, text);
 }
 
 void LauncherUISensorPage::ShowResult()
@@ -248,7 +258,7 @@ void LauncherUISensorPage::OnKeypadBegan(const std::string& keys)
     PageInput::PlayButton();
     WhiteImages();
     if (!keys.empty() && keys.front() == '!') {
-        stringBuilder = "RF CARD READ CHECK RESULT\n\n<color=green>READ OK</color>\n";
+        stringBuilder = "RF CARD READ CHECK RESULT\n\n" + WorkingLine("READ OK");
         ShowResult();
         RestartResultCheck();
         return;
@@ -260,7 +270,7 @@ void LauncherUISensorPage::OnKeypadBegan(const std::string& keys)
         for (std::size_t i = 0; i < kArcadeButtons.size(); ++i) {
             if (kArcadeButtons[i].letter == key) {
                 Paint(acimages[i], working);
-                stringBuilder += fmt::format("<color=green>{}</color>\n", kArcadeButtons[i].name);
+                stringBuilder += WorkingLine(kArcadeButtons[i].name);
                 pressed = true;
             }
         }

@@ -35,6 +35,12 @@ public:
     inline static const std::string strDefaultResult = "SHOOT TOWARDS\nTHE SCREEN\n\nOR\n\nPRESS THE\nARCADE BUTTON.";
     inline static const std::string strWorkingColor = "79C12FFF";
     inline static const std::string strFaultyColor = "FF001FFF";
+    // The result lines: the working colour, and a lighter red than the faulty picture's, both
+    // readable (at least 4.5:1) on the result panel; a mark in front tells OK from ERROR without
+    // the colour.
+    inline static const std::string strFaultyTextColor = "FF5A5AFF";
+    inline static const std::string strWorkingMark = "○";
+    inline static const std::string strFaultyMark = "✖";
     inline static const std::string strNotConnectedNotice =
         "INTERNAL COMMUNICATION ERROR. IF THE SYMPTOMS PERSIST EVEN AFTER REBOOTING, CONTACT THE DEALER OR THE "
         "MANUFACTURER.\n\n내부 통신 오류.\n재부팅 후에도 반복적인 증상일 시 판매처 또는 제조사에 문의해주십시오.";
@@ -61,6 +67,8 @@ private:
     bool HealthKeys(const std::string& keys);
     void WhiteImages();
     void ShowResult();
+    static std::string WorkingLine(const std::string& text);
+    static std::string FaultyLine(const std::string& text);
     void RestartResultCheck();
     void Notice(const std::string& text, GAME_STATE returnTo);
     engine::Routine CoConnectCheck();

@@ -4,7 +4,6 @@
 #include "pages/LauncherUICommandPost.h"
 #include "pages/LauncherUINoticePage.h"
 #include "pages/LauncherUIPackageManagerPage.h"
-#include "pages/LauncherUISettingPage.h"
 #include "pages/LauncherUIUpdatePage.h"
 #include "shell/LauncherMainScript.h"
 
@@ -40,10 +39,8 @@ void UpdateRunHooks::Add(PackageManager::Hooks& hooks)
         const LauncherUIBootPage* boot = LauncherUIBootPage::Instance();
         return boot && boot->bIsInternet;
     };
+    // The page the check was started from stays under the popup, dimmed.
     hooks.ShowUpdatePopup = [](const std::string& text, bool isLong, int returnState) {
-        if (LauncherMainScript::eGAME_STATE == GAME_STATE::SETTING) {
-            WithInstance<LauncherUISettingPage>([](auto& p) { p.SetActive(false, GAME_STATE::NONE); });
-        }
         WithInstance<LauncherUINoticePage>([&](auto& p) {
             p.SetLastState(ReturnState(returnState));
             p.StartShow(isLong);

@@ -4,6 +4,7 @@
 // against the solver's own round trip computed here with a fresh solver, and against the
 // round-trip bound of the solver's tests.
 
+#include "support/DrawnContrast.h"
 #include "support/LauncherFixture.h"
 #include "support/RecordingDevicePlugin.h"
 #include "support/ScreenshotFolder.h"
@@ -14,6 +15,7 @@
 #include "engine/GameObject.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "host/sdl/HeadlessFrontend.h"
 #include "pages/LauncherUIAccuracyPage.h"
 #include "pages/LauncherUISensorPage.h"
 #include "shell/LauncherMainScript.h"
@@ -159,7 +161,7 @@ TEST_F(AccuracyCheckTest, ExactAimGivesTheSolversRoundTripFiguresAndPasses)
         const double expected = RoundTripMm(target, target);
         EXPECT_NEAR(result.errorsMm[i], expected, 1e-9) << Page::kTargetPoints[i].name;
         EXPECT_LT(result.errorsMm[i], kRoundTripBoundMm) << Page::kTargetPoints[i].name;
-        EXPECT_EQ(TextOf(fmt::format("Results/Row {}/Value", i + 1)), fmt::format("{:.1f} mm", expected));
+        EXPECT_EQ(TextOf(fmt::format("Results/Row {}/Value", i + 1)), fmt::format("○ {:.1f} mm", expected));
         sum += expected;
         worst = std::max(worst, expected);
     }
@@ -185,6 +187,9 @@ TEST_F(AccuracyCheckTest, AnAimOffBy15MmFailsAndTheSettingsToleranceDecides)
         const engine::Vector2 aimed{target.x + static_cast<float>(15.0 / MmPerPixel().x), target.y};
         EXPECT_NEAR(stored.results[0].errorsMm[i], RoundTripMm(aimed, target), 1e-9) << i;
         EXPECT_NEAR(stored.results[0].errorsMm[i], 15.0, kRoundTripBoundMm) << i;
+        EXPECT_EQ(TextOf(fmt::format("Results/Row {}/Value", i + 1)),
+                  fmt::format("✖ {:.1f} mm", stored.results[0].errorsMm[i]))
+            << "a figure beyond the tolerance is marked, not only coloured";
     }
     EXPECT_FALSE(stored.results[0].pass);
     EXPECT_GT(stored.results[0].maxMm, 10.0);
@@ -201,6 +206,38 @@ TEST_F(AccuracyCheckTest, AnAimOffBy15MmFailsAndTheSettingsToleranceDecides)
     EXPECT_TRUE(stored.results[1].pass);
     EXPECT_EQ(stored.results[1].toleranceMm, 20.0);
     EXPECT_EQ(TextOf("Summary/Verdict Text"), "PASS");
+}
+
+// The figures and the verdict as the renderer draws them, read back from the frame: within and
+// beyond the tolerance both readable (WCAG AA, 4.5:1) on what lies behind them.
+TEST_F(AccuracyCheckTest, FiguresAndVerdictsAreReadableWhereTheyAreDrawn)
+{
+    OpenFromSensorCheck();
+    struct Run {
+        double offsetMm;
+        const char* what;
+        bool (*isKind)(drawncontrast::Rgb);
+    };
+    for (const Run& run : {Run{0, "within", drawncontrast::Greenish}, Run{15, "beyond", drawncontrast::Reddish}}) {
+        if (run.offsetMm > 0) {
+            launcher.MainScript()->OnKeypadBegan("S");  // again
+        }
+        ShootAllTargets(run.offsetMm);
+        launcher.Step(2);
+        const auto frame = launcher.Frontend().Capture(launcher.World());
+        ASSERT_NE(frame, nullptr);
+        std::vector<std::string> texts{"Summary/Verdict Text"};
+        for (std::size_t i = 0; i < Page::kTargets; ++i) {
+            texts.push_back(fmt::format("Results/Row {}/Value", i + 1));
+        }
+        for (const std::string& path : texts) {
+            const drawncontrast::Measured measured =
+                drawncontrast::Measure(*frame, *launcher.World().FindPath(kPanel + path), run.isKind);
+            ASSERT_GT(measured.textPixels, 150U) << run.what << " " << path;
+            EXPECT_GE(measured.WorstRatio(), 4.5) << run.what << " " << path << ": " << *measured.text << " gives "
+                                                  << measured.WorstRatio() << ":1";
+        }
+    }
 }
 
 TEST_F(AccuracyCheckTest, TheKeypadAndTheBackButtonReturnToTheSensorCheck)
@@ -301,7 +338,7 @@ TEST_F(AccuracyCheckTest, AScatterOnBothAxesIsMeasuredAsAimed)
     launcher.Step(2);
     for (std::size_t i = 0; i < Page::kTargets; ++i) {
         const double expected = RoundTripMm(aimedAt(i), Page::kTargetPoints[i].pixel);
-        EXPECT_EQ(TextOf(fmt::format("Results/Row {}/Value", i + 1)), fmt::format("{:.1f} mm", expected));
+        EXPECT_EQ(TextOf(fmt::format("Results/Row {}/Value", i + 1)), fmt::format("○ {:.1f} mm", expected));
         EXPECT_NEAR(expected, std::hypot(kScatterMm[i][0], kScatterMm[i][1]), 0.5) << i;
     }
     EXPECT_EQ(TextOf("Summary/Verdict Text"), "PASS");

@@ -391,7 +391,7 @@ TEST_F(QuestionTest, SettingResetKeepsTheSubtypeAndTheJoystickSwitch)
     AskFrom(Row::SettingReset);
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::NOTICE);
     EXPECT_EQ(TextOf(kShortNotice + "Short InfoText"), "SETTING RESET?\n(THE SETTINGS ARE SAVED\nAS INITIAL VALUES.)");
-    EXPECT_FALSE(frame->GetActive()) << "the popup covers the hidden settings";
+    EXPECT_TRUE(frame->GetActive()) << "the settings stay under the popup, dimmed";
     AnswerNo();
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::SETTING);
     EXPECT_TRUE(frame->GetActive());
@@ -455,7 +455,7 @@ TEST_F(QuestionTest, ALauncherUpdateWithoutAServerEndsWithTheNetworkError)
     launcher.Step(3);
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::NOTICE);
     EXPECT_EQ(TextOf(kShortNotice + "Short InfoText"), "COULD NOT CONNECT\nTO SERVER.");
-    EXPECT_FALSE(frame->GetActive());
+    EXPECT_TRUE(frame->GetActive()) << "the settings stay under the popup, dimmed";
     EXPECT_FALSE(page->bIsUpdateCheck);
     Key("S");
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::SETTING);

@@ -2,6 +2,7 @@
 // plugin's line and go through the link to the page, keys and taps through the main script, and
 // the notice popup for faulty sensors and a missing board.
 
+#include "support/DrawnContrast.h"
 #include "support/LauncherFixture.h"
 #include "support/RecordingDevicePlugin.h"
 
@@ -11,6 +12,7 @@
 #include "engine/RichText.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "host/sdl/HeadlessFrontend.h"
 #include "pages/LauncherUINoticePage.h"
 #include "pages/LauncherUISensorPage.h"
 #include "shell/LauncherMainScript.h"
@@ -105,8 +107,8 @@ TEST_F(SensorCheckTest, EveryStatusForBothSwapSettings)
             std::vector<int> faulty;
             for (int number = 4; number >= 1; --number) {
                 const bool working = (status >> BitOfSensor(number, swapped)) & 1;
-                expected += working ? fmt::format("<color=green>SENSOR {} OK</color>\n", number)
-                                    : fmt::format("<color=red>SENSOR {} ERROR</color>\n", number);
+                expected += working ? fmt::format("<color=#79C12FFF>○ SENSOR {} OK</color>\n", number)
+                                    : fmt::format("<color=#FF5A5AFF>✖ SENSOR {} ERROR</color>\n", number);
                 EXPECT_EQ(SensorShade(number), working ? Shade::Working : Shade::Faulty)
                     << status << " swapped " << swapped << " sensor " << number;
                 if (!working) {
@@ -196,14 +198,14 @@ TEST_F(SensorCheckTest, ArcadeButtonsAndCardReads)
     };
     const std::vector<Case> cases{
         {"UD", {1, 2},
-         "ARCADE BUTTON CHECK RESULT\n\n<color=green>TRIANGLE UP\nBUTTON OK</color>\n"
-         "<color=green>TRIANGLE DOWN\nBUTTON OK</color>\n"},
-        {"L", {3}, "ARCADE BUTTON CHECK RESULT\n\n<color=green>TRIANGLE LEFT\nBUTTON OK</color>\n"},
-        {"R", {4}, "ARCADE BUTTON CHECK RESULT\n\n<color=green>TRIANGLE RIGHT\nBUTTON OK</color>\n"},
-        {"M", {5}, "ARCADE BUTTON CHECK RESULT\n\n<color=green>QUADRANGLE\nBUTTON OK</color>\n"},
-        {"S", {6}, "ARCADE BUTTON CHECK RESULT\n\n<color=green>CIRCLE\nBUTTON OK</color>\n"},
-        {"!04A2B9", {}, "RF CARD READ CHECK RESULT\n\n<color=green>READ OK</color>\n"},
-        {"!UD", {}, "RF CARD READ CHECK RESULT\n\n<color=green>READ OK</color>\n"},
+         "ARCADE BUTTON CHECK RESULT\n\n<color=#79C12FFF>○ TRIANGLE UP\nBUTTON OK</color>\n"
+         "<color=#79C12FFF>○ TRIANGLE DOWN\nBUTTON OK</color>\n"},
+        {"L", {3}, "ARCADE BUTTON CHECK RESULT\n\n<color=#79C12FFF>○ TRIANGLE LEFT\nBUTTON OK</color>\n"},
+        {"R", {4}, "ARCADE BUTTON CHECK RESULT\n\n<color=#79C12FFF>○ TRIANGLE RIGHT\nBUTTON OK</color>\n"},
+        {"M", {5}, "ARCADE BUTTON CHECK RESULT\n\n<color=#79C12FFF>○ QUADRANGLE\nBUTTON OK</color>\n"},
+        {"S", {6}, "ARCADE BUTTON CHECK RESULT\n\n<color=#79C12FFF>○ CIRCLE\nBUTTON OK</color>\n"},
+        {"!04A2B9", {}, "RF CARD READ CHECK RESULT\n\n<color=#79C12FFF>○ READ OK</color>\n"},
+        {"!UD", {}, "RF CARD READ CHECK RESULT\n\n<color=#79C12FFF>○ READ OK</color>\n"},
     };
     for (const Case& c : cases) {
         launcher.ClearSounds();
@@ -252,6 +254,50 @@ TEST_F(SensorCheckTest, ConnectionTextsFollowTheLinkAndAMissingBoardIsReportedOn
     Board(R"({"E1":0})");
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::SENSORCHECK) << "a closed page hears no statuses";
     EXPECT_FALSE(link->CallbackErrorEnded);
+}
+
+// Each kind of result as the renderer draws it on the result panel, read back from the frame:
+// readable (WCAG AA, 4.5:1) against every shade of the panel behind it, and marked, so that OK and
+// ERROR do not rest on the colour alone.
+TEST_F(SensorCheckTest, ResultsAreReadableOnTheirPanelAndMarked)
+{
+    Board(R"({"DEV":424})");
+    Open(false);
+    CloseNotice();
+    const engine::GameObject& result = *Find(kPanel + "Sensor Overlay Image/Sensor Result Text");
+    struct Kind {
+        const char* what;
+        bool (*isKind)(drawncontrast::Rgb);
+        const char* mark;
+    };
+    const auto check = [&](const char* shown, const std::vector<Kind>& kinds) {
+        launcher.Step(2);
+        const auto frame = launcher.Frontend().Capture(launcher.World());
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->Width(), 1080);
+        ASSERT_EQ(frame->Height(), 1920);
+        for (const Kind& kind : kinds) {
+            const drawncontrast::Measured measured = drawncontrast::Measure(*frame, result, kind.isKind);
+            ASSERT_GT(measured.textPixels, 150U) << shown << ": no " << kind.what << " text drawn";
+            EXPECT_GE(measured.WorstRatio(), 4.5)
+                << shown << ": " << kind.what << " text " << *measured.text << " on " << measured.behind.size()
+                << " shades, the lightest giving " << measured.WorstRatio() << ":1";
+            EXPECT_NE(Result().find(kind.mark), std::string::npos) << shown << ": " << kind.what;
+        }
+    };
+    const Kind ok{"working", drawncontrast::Greenish, "○"};
+    const Kind error{"faulty", drawncontrast::Reddish, "✖"};
+
+    Board(R"({"E1":10})");  // SENSOR 4 and 2 OK, 3 and 1 ERROR
+    CloseNotice();
+    EXPECT_EQ(Result(), "SENSOR CHECK RESULT\n\n<color=#79C12FFF>○ SENSOR 4 OK</color>\n"
+                        "<color=#FF5A5AFF>✖ SENSOR 3 ERROR</color>\n<color=#79C12FFF>○ SENSOR 2 OK</color>\n"
+                        "<color=#FF5A5AFF>✖ SENSOR 1 ERROR</color>\n");
+    check("sensors", {ok, error});
+    launcher.MainScript()->OnKeypadBegan("UDS");
+    check("buttons", {ok});
+    launcher.MainScript()->OnKeypadBegan("!04A2B9");
+    check("card", {ok});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "device/ZRSerialInterface.h"
 #include "engine/World.h"
 #include "host/sdl/HeadlessFrontend.h"
+#include "packages/ContentSync.h"
 #include "pages/LauncherUINoticePage.h"
 #include "shell/LauncherMainScript.h"
 
@@ -42,10 +43,11 @@ TEST(StartUpScreenshotTest, BootWarningAndNoticeLayouts)
     launcher.Step(3);
     folder.ShootAndCompare("notice-short-one-button.png");
 
+    // The update popup as the update check writes it, with a list longer than the view.
     notice->StartShow(true);
-    std::string list = "UPDATES AVAILABLE    업데이트 목록\n\n";
+    std::string list = std::string(ContentSync::strUpdateTitle) + "\n";
     for (int i = 1; i <= 30; ++i) {
-        list += fmt::format("GAME {:03}    사격 훈련 {}    VER 1.{}.0\n", i, i, i % 10);
+        list += fmt::format("GAME {:03} VER 1.{}.0\n", i, i % 10);
     }
     notice->SetNoticeText(list);
     notice->SetNoticeButton(1);
