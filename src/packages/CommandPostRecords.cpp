@@ -12,7 +12,10 @@ using packagenames::TextMember;
 
 CommandPostRecords::CommandPostRecords(engine::Component& owner, const PackageHooks& hooks, IconService& icons,
                                        NetworkTitles& titles, StoredPackageList& stored)
-    : m_icons(icons), m_titles(titles), m_stored(stored), m_handOver(owner, hooks, icons, titles, m_listPackageInformation)
+    : m_icons(icons),
+      m_titles(titles),
+      m_stored(stored),
+      m_handOver(owner, hooks, icons, titles, m_listPackageInformation)
 {
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The update check: the launcher's own version, the server's content list for this device and the
 // synchronisation of the device with it (removals first, then what is missing or outdated is
-// queued for download), ending with the update popup and its list (UpdatePopup). An answer that is not what the
-// server promises counts as a failed request: nothing is removed, the list is reloaded from its
-// file and the popup says so.
+// queued for download), ending with the update popup and its list (UpdatePopup). An answer that
+// is not what the server promises counts as a failed request: nothing is removed, the list is
+// reloaded from its file and the popup says so.
 
 #include "engine/Component.h"
 #include "engine/Routine.h"

@@ -1,9 +1,10 @@
 #pragma once
 // Installing downloaded installers through the device plugin (on the desktop: into the games
-// folder), one at a time. Both answer every install once, in order, through "GetInstallSuccess". An install that does not answer within kInstallTimeoutSeconds
-// counts as failed and the queue goes on; its result, when it comes after all, is dropped so that
-// it is never credited to the content installed next. Each handled result hands on to the next
-// job of the queue.
+// folder), one at a time. Both answer every install once, in order, through "GetInstallSuccess".
+// An install that does not answer within kInstallTimeoutSeconds counts as failed and the queue
+// goes on; its result, when it comes after all, is dropped so that it is never credited to the
+// content installed next. Each handled result hands on to the next job of the queue. Removals are
+// ContentRemoval's.
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
