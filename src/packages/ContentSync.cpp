@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "host/ContentServer.h"
 #include "host/HttpRequest.h"
+#include "packages/ContentRemoval.h"
 #include "packages/DesktopGames.h"
 #include "packages/DownloadQueue.h"
 #include "packages/IconService.h"
@@ -68,18 +69,16 @@ VersionText DeviceVersion(const ContentSync::Json& entry)
 
 ContentSync::ContentSync(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
                          Parts parts)
-    : m_owner(owner), m_outside(outside), m_hooks(hooks), m_parts(parts)
+    : m_owner(owner), m_outside(outside), m_hooks(hooks), m_parts(parts), m_popup(hooks)
 {
 }
 
 void ContentSync::UpdateCheck(bool popup, bool boot)
 {
-    bIsBoot = boot;
-    bIsPopup = popup;
     launcherDownloadVer.clear();
     launcherDownloadUri.clear();
     m_parts.queue.RememberState();
-    m_stringBuilder.clear();
+    m_popup.Start(popup, boot);
     engine::Log::Info("Update Check!");
     coUpdateCheck = m_owner.StartRoutine(GetLauncherVer());
 }
@@ -115,8 +114,7 @@ engine::Routine ContentSync::GetLauncherVer()
     const std::optional<VersionText> own = VersionText::Parse(m_outside.launcherVersion);
     if (own && *own < *VersionText::Parse(ver) && !TextMember(answer, "uri").empty()) {
         ZRFileManager::CreateDirectory("temp");
-        m_stringBuilder += std::string(strUpdateTitle) + "\n";
-        m_stringBuilder += fmt::format("LAUNCHER VER {}\n", ver);
+        m_popup.AddLine(fmt::format("LAUNCHER VER {}", ver));
         launcherDownloadVer = ver;
         launcherDownloadUri = TextMember(answer, "uri");
     }
@@ -149,10 +147,7 @@ engine::Routine ContentSync::GetBasePackageRequest()
 
 void ContentSync::AddToUpdateList(const Json& entry)
 {
-    if (m_stringBuilder.empty()) {
-        m_stringBuilder += std::string(strUpdateTitle) + "\n";
-    }
-    m_stringBuilder += fmt::format("{} VER {}\n", TextMember(entry, "fullname"), TextMember(entry, "ver"));
+    m_popup.AddLine(fmt::format("{} VER {}", TextMember(entry, "fullname"), TextMember(entry, "ver")));
     m_parts.queue.Enqueue(TextMember(entry, "uri"), {TextMember(entry, "fullname"), TextMember(entry, "name")});
 }
 
@@ -171,7 +166,7 @@ engine::Routine ContentSync::LoadThisPackageList(Json js)
                 AddToUpdateList(entry);
             }
         }
-        PopupStep();
+        m_popup.PopupStep(m_parts.queue.ReturnState());
         co_return;
     }
     stored.AllUndisableNew();
@@ -188,7 +183,7 @@ engine::Routine ContentSync::LoadThisPackageList(Json js)
         co_return;
     }
     for (const ::RemoveItem& item : removeApks) {
-        m_parts.installer.RemovePackage(item, true);
+        m_parts.removal.RemovePackage(item, true);
         co_await engine::WaitSeconds{2};
         m_parts.installRecords.Drop(item.name);
     }
@@ -264,20 +259,6 @@ engine::Routine ContentSync::InstallCheck(Json packages)
         m_parts.installer.Outdated().Add(packagenames::CommandPostIconName(TextMember(*installed, "name")));
         AddToUpdateList(entry);
     }
-    PopupStep();
+    m_popup.PopupStep(m_parts.queue.ReturnState());
     co_return;
-}
-
-void ContentSync::PopupStep()
-{
-    bool isLong = true;
-    if (m_stringBuilder.empty()) {
-        if (bIsBoot || !bIsPopup) {
-            PackageHooks::Call(m_hooks.RunPackageCheck, false);
-            return;
-        }
-        m_stringBuilder += std::string(strNotUpdateTitle) + "\n";
-        isLong = false;
-    }
-    PackageHooks::Call(m_hooks.ShowUpdatePopup, m_stringBuilder, isLong, m_parts.queue.ReturnState());
 }

@@ -1,21 +1,23 @@
 #pragma once
 // The update check: the launcher's own version, the server's content list for this device and the
 // synchronisation of the device with it (removals first, then what is missing or outdated is
-// queued for download), and the update popup with its list. An answer that is not what the
-// server promises counts as a failed request: nothing is removed, the list is reloaded from its
-// file and the popup says so.
+// queued for download), ending with the update popup and its list (UpdatePopup). An answer that
+// is not what the server promises counts as a failed request: nothing is removed, the list is
+// reloaded from its file and the popup says so.
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
 #include "packages/PackageHooks.h"
 #include "packages/PackageOutside.h"
 #include "packages/RemoveItem.h"
+#include "packages/UpdatePopup.h"
 
 #include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
 
+class ContentRemoval;
 class DownloadQueue;
 class IconService;
 class Installer;
@@ -26,16 +28,12 @@ class ContentSync {
 public:
     using Json = nlohmann::ordered_json;
 
-    static constexpr const char* strUpdateTitle =
-        "THERE ARE UPDATES.\nPLEASE REFER TO THE HOMEPAGE FOR PATCH CONTENTS.\nWANT TO UPDATE?\n\n"
-        "<color=\"#FF0000\">UPDATE LIST</color>";
-    static constexpr const char* strNotUpdateTitle = "THERE IS NO LIST OF UPDATES.";
-
     struct Parts {
         PackageRecords& records;
         InstallRecords& installRecords;
         IconService& icons;
         Installer& installer;
+        ContentRemoval& removal;
         DownloadQueue& queue;
     };
     ContentSync(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks, Parts parts);
@@ -46,7 +44,7 @@ public:
     // The newer launcher the last check offered, or empty.
     const std::string& LauncherVer() const { return launcherDownloadVer; }
     const std::string& LauncherUri() const { return launcherDownloadUri; }
-    const std::string& stringBuilder() const { return m_stringBuilder; }
+    const std::string& stringBuilder() const { return m_popup.stringBuilder(); }
 
 private:
     void UpdateRequestFailed();
@@ -56,7 +54,6 @@ private:
     std::vector<::RemoveItem> Unwanted(const Json& packages);
     engine::Routine InstallCheck(Json packages);
     void AddToUpdateList(const Json& entry);
-    void PopupStep();
 
     engine::Component& m_owner;
     const PackageOutside& m_outside;
@@ -64,8 +61,6 @@ private:
     Parts m_parts;
     std::string launcherDownloadVer;
     std::string launcherDownloadUri;
-    std::string m_stringBuilder;
+    UpdatePopup m_popup;
     engine::RoutineHandle coUpdateCheck;
-    bool bIsBoot = false;
-    bool bIsPopup = false;
 };

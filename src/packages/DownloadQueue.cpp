@@ -4,6 +4,7 @@
 #include "host/ContentServer.h"
 #include "host/HttpRequest.h"
 #include "packages/DownloadRetry.h"
+#include "packages/FailedInstallList.h"
 #include "packages/Installer.h"
 #include "packages/PackageNames.h"
 #include "packages/PackageRecords.h"
@@ -13,15 +14,15 @@
 using packagenames::TextMember;
 
 DownloadQueue::DownloadQueue(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
-                             PackageRecords& records, Installer& installer)
-    : m_owner(owner), m_outside(outside), m_hooks(hooks), m_records(records), m_installer(installer)
+                             PackageRecords& records, Installer& installer, FailedInstallList& failed)
+    : m_owner(owner), m_outside(outside), m_hooks(hooks), m_records(records), m_installer(installer), m_failed(failed)
 {
 }
 
 void DownloadQueue::Start(const std::string& launcherVer, const std::string& launcherUri)
 {
     bIsDownloading = true;
-    m_installer.ClearFailed();
+    m_failed.Clear();
     // The update popup must not stay under the progress page: whatever closes the page later
     // opens its own popup, and closing that one returns to the state the run started from.
     PackageHooks::Call(m_hooks.ClosePopup);
@@ -37,7 +38,7 @@ void DownloadQueue::StartItem(const std::string& name)
 {
     RememberState();
     bIsDownloading = true;
-    m_installer.ClearFailed();
+    m_failed.Clear();
     coDownload = m_owner.StartRoutine(GetInstallItem(name));
 }
 
@@ -243,7 +244,7 @@ engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullna
     // The launcher's bundle has its own name; a content must never overwrite it.
     if (!target || saveName == packagenames::kLauncherSaveName) {
         engine::Log::Error("the installer address {} gives no usable file name; the content is skipped", uri);
-        m_installer.AddFailed(fullname.empty() ? uri : fullname);
+        m_failed.Add(fullname.empty() ? uri : fullname);
         NextQueuedOrFinish();
         co_return;
     }

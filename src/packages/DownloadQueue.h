@@ -26,6 +26,7 @@
 namespace host {
 class HttpRequest;
 }
+class FailedInstallList;
 class Installer;
 class PackageRecords;
 
@@ -36,7 +37,7 @@ public:
     static constexpr const char* strNoSpace = "NOT ENOUGH STORAGE SPACE\nFOR THE DOWNLOAD.";
 
     DownloadQueue(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
-                  PackageRecords& records, Installer& installer);
+                  PackageRecords& records, Installer& installer, FailedInstallList& failed);
 
     // The contents to fetch: installer addresses, and the server's list that names them.
     void ClearQueue()
@@ -95,6 +96,7 @@ private:
     const PackageHooks& m_hooks;
     PackageRecords& m_records;
     Installer& m_installer;
+    FailedInstallList& m_failed;
     std::deque<std::string> apkList;
     // Beside apkList, in its order: two entries may offer the same address, so the address alone
     // does not say which content it was queued for.

@@ -2,7 +2,9 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "packages/ContentRemoval.h"
 #include "packages/DownloadQueue.h"
+#include "packages/FailedInstallList.h"
 #include "packages/IconService.h"
 #include "packages/InstallRecords.h"
 #include "packages/Installer.h"
@@ -48,7 +50,7 @@ engine::Routine FactoryReset::CoRemoveAllPackage()
     co_await engine::NextFrame{};
     m_parts.installer.SetFactoryReset(true);
     strFactoryResetError.clear();
-    m_parts.installer.ClearFailed();
+    m_parts.failed.Clear();
     PackageHooks::Call(m_hooks.ProgressStartShow);
     PackageHooks::Call(m_hooks.ProgressTable, progresslines::kTableFactoryReset);
     co_await engine::NextFrame{};
@@ -62,7 +64,7 @@ engine::Routine FactoryReset::CoRemoveAllPackage()
         }
     }
     for (const ::RemoveItem& item : removals) {
-        m_parts.installer.RemovePackage(item, false);
+        m_parts.removal.RemovePackage(item, false);
         co_await engine::WaitSeconds{kRemoveSeconds};
     }
     co_await engine::WaitSeconds{kRemoveSeconds};

@@ -17,7 +17,9 @@
 
 #include <string>
 
+class ContentRemoval;
 class DownloadQueue;
+class FailedInstallList;
 class IconService;
 class Installer;
 class InstallRecords;
@@ -33,6 +35,8 @@ public:
         InstallRecords& installRecords;
         IconService& icons;
         Installer& installer;
+        ContentRemoval& removal;
+        FailedInstallList& failed;
         DownloadQueue& queue;
     };
     FactoryReset(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks, Parts parts);

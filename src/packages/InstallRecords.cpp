@@ -1,10 +1,7 @@
 #include "packages/InstallRecords.h"
 
 #include "engine/Log.h"
-#include "host/ContentServer.h"
-#include "host/HttpRequest.h"
 #include "packages/DesktopGames.h"
-#include "packages/IconService.h"
 #include "packages/PackageNames.h"
 #include "packages/PackageRecords.h"
 #include "storage/StoredDocuments.h"
@@ -26,7 +23,7 @@ InstallRecords::Json EmptyRecords()
 
 InstallRecords::InstallRecords(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
                                PackageRecords& records, IconService& icons)
-    : m_owner(owner), m_outside(outside), m_hooks(hooks), m_records(records), m_icons(icons)
+    : m_owner(owner), m_outside(outside), m_records(records), m_report(owner, outside, hooks), m_rows(icons)
 {
 }
 
@@ -59,7 +56,7 @@ engine::Routine InstallRecords::CoOnInstallDataCheck()
     co_await engine::NextFrame{};
     SetInstallPackagNameClear();
     co_await engine::NextFrame{};
-    SetInstallPackageStruct();
+    m_rows.SetInstallPackageStruct(m_jObjectUserData["item"]);
 }
 
 InstallRecords::Json* InstallRecords::FindRecord(const std::string& name)
@@ -94,12 +91,7 @@ void InstallRecords::SetWanted(const std::string& name, bool wanted)
     if (Json* record = FindRecord(name)) {
         (*record)["install"] = wanted;
     }
-    for (PackageInstallInformation& info : m_listPackageInstallInformation) {
-        if (info.name == name) {
-            info.install = wanted;
-            break;
-        }
-    }
+    m_rows.SetInstall(name, wanted);
     SaveAndReportRecords();
 }
 
@@ -113,7 +105,7 @@ void InstallRecords::Drop(const std::string& name)
         }
     }
     SaveAndReportRecords();
-    SetInstallPackageStruct();
+    m_rows.SetInstallPackageStruct(m_jObjectUserData["item"]);
 }
 
 // Every installed content is wanted; nothing is saved here.
@@ -166,36 +158,6 @@ void InstallRecords::SetInstallPackagNameClear()
     SaveAndReportRecords();
 }
 
-void InstallRecords::SetInstallPackageStruct()
-{
-    for (const Json& record : m_jObjectUserData["item"]) {
-        const std::string name = TextMember(record, "name");
-        const bool listed = std::any_of(m_listPackageInstallInformation.begin(), m_listPackageInstallInformation.end(),
-                                        [&](const PackageInstallInformation& info) { return info.name == name; });
-        if (!listed && !name.empty()) {
-            m_listPackageInstallInformation.push_back(
-                {nullptr, nullptr, name, TextMember(record, "package"), packagenames::IsTrue(record, "install")});
-        }
-    }
-    std::vector<std::string> names;
-    for (PackageInstallInformation& info : m_listPackageInstallInformation) {
-        info.texture.reset();
-        info.sprite.reset();
-        names.push_back(info.name);
-    }
-    for (const std::string& name : names) {
-        m_icons.Request(name, IconLoader::Target::Thumbnail, [this, name](std::shared_ptr<engine::Texture> picture) {
-            for (PackageInstallInformation& info : m_listPackageInstallInformation) {
-                if (info.name == name) {
-                    info.texture = picture;
-                    info.sprite = picture;
-                    return;
-                }
-            }
-        });
-    }
-}
-
 void InstallRecords::FixUpAfterReset(const std::set<std::string>& installed)
 {
     if (!m_jObjectUserData.is_object()) {
@@ -214,12 +176,7 @@ void InstallRecords::FixUpAfterReset(const std::set<std::string>& installed)
         const bool wanted = packagenames::IsTrue(record, "install") || packagenames::IsTrue(record, "factoryReset");
         record["install"] = isInstalled;
         record["factoryReset"] = !isInstalled && wanted;
-        for (PackageInstallInformation& information : m_listPackageInstallInformation) {
-            if (information.name == name) {
-                information.install = isInstalled;
-                break;
-            }
-        }
+        m_rows.SetInstall(name, isInstalled);
     }
     SaveAndReportRecords();
 }
@@ -227,7 +184,7 @@ void InstallRecords::FixUpAfterReset(const std::set<std::string>& installed)
 void InstallRecords::SaveAndReportRecords()
 {
     OnInstallDataSave(m_jObjectUserData.dump(2));
-    OnSendInstallItem(m_jObjectUserData["item"]);
+    m_report.OnSendInstallItem(m_jObjectUserData["item"]);
 }
 
 void InstallRecords::OnInstallDataSave(const std::string& v)
@@ -247,30 +204,4 @@ std::optional<std::string> InstallRecords::OnInstallDataLoad()
         return std::nullopt;
     }
     return loaded.document.dump();
-}
-
-void InstallRecords::OnSendInstallItem(const Json& records)
-{
-    if (!(m_hooks.IsInternet && m_hooks.IsInternet()) || !m_outside.server) {
-        return;
-    }
-    Json copy = records;
-    for (Json& record : copy) {
-        if (record.is_object()) {
-            record.erase("package");
-        }
-    }
-    std::string text = Json{{"item", copy}}.dump();
-    std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\r' || ch == '\n' || ch == '\t'; });
-    m_owner.StartRoutine(OnInstallDataUpdate(std::move(text)));
-}
-
-engine::Routine InstallRecords::OnInstallDataUpdate(std::string mb_item)
-{
-    std::shared_ptr<host::HttpRequest> request = m_outside.server->InstallCheck(mb_item);
-    auto answered = engine::WaitUntil([request] { return request->IsDone(); });
-    co_await answered;
-    if (!request->IsSuccess()) {
-        engine::Log::Warning("get load error");
-    }
 }

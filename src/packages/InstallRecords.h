@@ -3,10 +3,13 @@
 // are reloaded at start-up and after every finished update run, every installed content is
 // marked as wanted, records of contents the name map no longer names are pruned, and the records
 // are saved after every change and reported to the server (only when the boot network check
-// succeeded). The package manager page shows them with their thumbnails.
+// succeeded; InstallReport). The package manager page shows them with their thumbnails
+// (InstallRecordRows).
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
+#include "packages/InstallRecordRows.h"
+#include "packages/InstallReport.h"
 #include "packages/PackageHooks.h"
 #include "packages/PackageInstallInformation.h"
 #include "packages/PackageOutside.h"
@@ -32,7 +35,7 @@ public:
     void OnInstallDataCheck();
     bool Loading() const { return m_owner.IsRoutineRunning(coInstallDataCheck); }
     const Json& jObjectUserData() const { return m_jObjectUserData; }
-    const std::vector<PackageInstallInformation>& List() const { return m_listPackageInstallInformation; }
+    const std::vector<PackageInstallInformation>& List() const { return m_rows.List(); }
 
     // The record of a content, or nullptr.
     Json* FindRecord(const std::string& name);
@@ -55,16 +58,12 @@ private:
     engine::Routine CoOnInstallDataCheck();
     void OnGetDeviceInstallData();
     void SetInstallPackagNameClear();
-    void SetInstallPackageStruct();
-    void OnSendInstallItem(const Json& records);
-    engine::Routine OnInstallDataUpdate(std::string mb_item);
 
     engine::Component& m_owner;
     const PackageOutside& m_outside;
-    const PackageHooks& m_hooks;
     PackageRecords& m_records;
-    IconService& m_icons;
+    InstallReport m_report;
+    InstallRecordRows m_rows;
     Json m_jObjectUserData = Json::object();
-    std::vector<PackageInstallInformation> m_listPackageInstallInformation;
     engine::RoutineHandle coInstallDataCheck;
 };

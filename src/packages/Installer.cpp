@@ -3,8 +3,8 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "host/DevicePlugin.h"
-#include "packages/DesktopGames.h"
 #include "packages/DesktopInstaller.h"
+#include "packages/FailedInstallList.h"
 #include "packages/InstallRecords.h"
 #include "packages/PackageNames.h"
 #include "packages/PackageRecords.h"
@@ -12,9 +12,6 @@
 #include "storage/ZRFileManager.h"
 
 namespace {
-
-// The package manager page's removal is checked this long after it started.
-constexpr double kRemoveCheckSeconds = 10.0;
 
 // The content number of an installer "{prefix}{N}.apk": its file name without the extension and
 // the first four characters ("game001.apk" gives "001").
@@ -28,12 +25,13 @@ std::string ContentNumber(const std::filesystem::path& installer)
 
 Installer::Installer(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
                      PackageRecords& records, InstallRecords& installRecords, IconService& icons,
-                     std::function<void()> next)
+                     FailedInstallList& failed, std::function<void()> next)
     : m_owner(owner),
       m_outside(outside),
       m_hooks(hooks),
       m_records(records),
       m_installRecords(installRecords),
+      m_failed(failed),
       m_next(std::move(next)),
       m_outdated(icons)
 {
@@ -81,7 +79,7 @@ engine::Routine Installer::ApkInstallCheckTimer()
                        kInstallTimeoutSeconds);
     bIsInstalling = false;
     m_awaited.TimedOut();
-    m_failedInstalls.push_back(strInstallPackageName);
+    m_failed.Add(strInstallPackageName);
     if (!_bIsFactoryReset) {
         PackageHooks::Call(m_hooks.ProgressText, std::nullopt, progresslines::kTextInstallFailed);
     }
@@ -126,7 +124,7 @@ engine::Routine Installer::CoInstallSuccess(std::string result)
         }
     } else if (!success) {
         engine::Log::Error("{} was not installed: {}", strInstallPackageName, result);
-        m_failedInstalls.push_back(strInstallPackageName);
+        m_failed.Add(strInstallPackageName);
     }
     if (!_bIsFactoryReset) {
         PackageHooks::Call(m_hooks.ProgressText, std::nullopt,
@@ -138,47 +136,11 @@ engine::Routine Installer::CoInstallSuccess(std::string result)
     m_next();
 }
 
-void Installer::RemovePackage(const ::RemoveItem& item, bool refresh)
+void Installer::PollDesktopResults()
 {
-    if (m_outside.IsAndroid()) {
-        engine::Log::Info("remove start");
-        m_outside.plugin->Packages().DeleteApk(item.package);
-    } else if (m_outside.desktopInstaller) {
-        // Only the content's own folder goes: its key is the folder its program lies in.
-        engine::Log::Info("remove start");
-        if (const auto folder = DesktopGames::KeyOf(m_outside.gamesDir, item.package)) {
-            m_outside.desktopInstaller->Remove(*folder);
-        } else {
-            engine::Log::Error("{}: its program {} is not in the games folder; nothing is removed", item.name,
-                               item.package);
+    if (m_outside.desktopInstaller && !m_outside.IsAndroid()) {
+        for (const std::string& result : m_outside.desktopInstaller->Poll()) {
+            GetInstallSuccess(result);
         }
     }
-    if (refresh) {
-        if (m_outside.IsAndroid()) {
-            m_records.ListRefresh(10, true);
-        }
-        if (item.name == packagenames::kJoystickPackage) {
-            Config::Instance()->CheckUsingJoystick(false);
-        }
-        return;
-    }
-    // The factory reset removes everything and reports no single removal.
-    if (!_bIsFactoryReset) {
-        m_owner.StartRoutine(CoDelayRemoveCheck(item));
-    }
-}
-
-// The plugin removes in the background; after a while the device's list is read again and the
-// progress page is told, which then says whether the content is gone.
-engine::Routine Installer::CoDelayRemoveCheck(::RemoveItem item)
-{
-    double waited = 0;
-    while (waited <= kRemoveCheckSeconds) {
-        co_await engine::NextFrame{};
-        waited += m_owner.GetWorld().DeltaTime();
-    }
-    PackageHooks::Call(m_hooks.RemoveFinished, item.name, item.package);
-    m_records.CheckPackage();
-    m_records.SetPackageStruct();
-    m_records.SortPackageList(m_records.sortIndex());
 }

@@ -55,7 +55,7 @@ std::optional<NetPackageInformation> PackageManager::GetNetPackage(const std::st
 
 const std::vector<std::string>& PackageManager::FailedInstalls() const
 {
-    return m_update.Installs().FailedInstalls();
+    return m_update.Failed().Names();
 }
 
 void PackageManager::OnFocusRegained()
@@ -67,7 +67,7 @@ void PackageManager::OnFocusRegained()
 void PackageManager::Update()
 {
     m_icons.Update();
-    m_update.Update();
+    m_update.Installs().PollDesktopResults();
 }
 
 void PackageManager::OnDestroy()

@@ -88,7 +88,7 @@ public:
     // An update check, its downloads and installs, or a factory reset are under way.
     bool UpdateRunning() const { return m_update.UpdateRunning(); }
     // The check itself (launcher check, content list, synchronisation) until its popup.
-    bool UpdateCheckRunning() const { return m_update.UpdateCheckRunning(); }
+    bool UpdateCheckRunning() const { return m_update.Sync().Running(); }
     const std::string& stringBuilder() const { return m_update.Sync().stringBuilder(); }
     // The plugin's install result; "Success" anywhere in it is a success.
     void GetInstallSuccess(const std::string& result) { m_update.Installs().GetInstallSuccess(result); }
@@ -111,20 +111,20 @@ public:
     bool CanInstallItem(const std::string& name) const { return m_update.CanInstallItem(name); }
     void RemoveItem(const std::string& name, const std::string& package, bool remove)
     {
-        m_update.RemoveItem(name, package, remove);
+        m_update.Removal().RemoveItem(name, package, remove);
     }
     // The content is on the device's list (after a removal, whether it is still there).
     bool IsInstalled(const std::string& package) { return InstalledAmong({package}).contains(package); }
     std::set<std::string> InstalledAmong(const std::vector<std::string>& packages)
     {
-        return m_update.InstalledAmong(packages);
+        return m_update.Removal().InstalledAmong(packages);
     }
 
     // The factory reset of contents, started by the settings after their own reset.
     void RemoveAllPackage() { m_update.RemoveAllPackage(); }
-    bool FactoryResetRunning() const { return m_update.FactoryResetRunning(); }
+    bool FactoryResetRunning() const { return m_update.Reset().Running(); }
     // What went wrong in the last factory reset besides failed installs, for its closing popup.
-    const std::string& FactoryResetError() const { return m_update.FactoryResetError(); }
+    const std::string& FactoryResetError() const { return m_update.Reset().Error(); }
 
     // Running a content.
     void RunItem(const std::string& strName, const std::string& package) { m_runner.RunItem(strName, package); }

@@ -1,28 +1,17 @@
 #include "packages/UpdateRun.h"
 
 #include "engine/Log.h"
-#include "host/DevicePlugin.h"
-#include "packages/DesktopInstaller.h"
-#include "packages/IconService.h"
-#include "packages/PackageNames.h"
-#include "packages/PackageRecords.h"
-#include "storage/Config.h"
-
-#include <filesystem>
-
-using packagenames::TextMember;
 
 UpdateRun::UpdateRun(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
                      PackageRecords& records, IconService& icons)
-    : m_outside(outside),
-      m_hooks(hooks),
-      m_records(records),
-      m_icons(icons),
+    : m_hooks(hooks),
       m_installRecords(owner, outside, hooks, records, icons),
-      m_installer(owner, outside, hooks, records, m_installRecords, icons, [this] { m_queue.NextQueuedOrFinish(); }),
-      m_queue(owner, outside, hooks, records, m_installer),
-      m_sync(owner, outside, hooks, {records, m_installRecords, icons, m_installer, m_queue}),
-      m_reset(owner, outside, hooks, {records, m_installRecords, icons, m_installer, m_queue})
+      m_installer(owner, outside, hooks, records, m_installRecords, icons, m_failed,
+                  [this] { m_queue.NextQueuedOrFinish(); }),
+      m_queue(owner, outside, hooks, records, m_installer, m_failed),
+      m_removal(owner, outside, hooks, records, m_installRecords, icons, m_installer),
+      m_sync(owner, outside, hooks, {records, m_installRecords, icons, m_installer, m_removal, m_queue}),
+      m_reset(owner, outside, hooks, {records, m_installRecords, icons, m_installer, m_removal, m_failed, m_queue})
 {
 }
 
@@ -72,49 +61,6 @@ bool UpdateRun::CanInstallItem(const std::string& name) const
     return !UpdateRunning() && m_installRecords.HasRecord(name);
 }
 
-void UpdateRun::RemoveItem(const std::string& name, const std::string& package, bool remove)
-{
-    if (remove) {
-        m_installRecords.Drop(name);
-        return;
-    }
-    m_installRecords.SetWanted(name, false);
-    m_records.Stored().Erase("name", name);
-    m_icons.RemoveIcon(name);
-    if (name == packagenames::kJoystickPackage) {
-        Config::Instance()->CheckUsingJoystick(false);
-    }
-    m_installer.RemovePackage({name, package}, false);
-    m_records.SetPackageStruct();
-    m_records.SortPackageList(m_hooks.CommandPostTab ? m_hooks.CommandPostTab() : m_records.sortIndex());
-}
-
-std::set<std::string> UpdateRun::InstalledAmong(const std::vector<std::string>& packages)
-{
-    std::set<std::string> installed;
-    if (!m_outside.IsAndroid()) {
-        for (const std::string& package : packages) {
-            std::error_code ec;
-            if (!package.empty() && std::filesystem::exists(package, ec)) {
-                installed.insert(package);
-            }
-        }
-        return installed;
-    }
-    std::set<std::string> onDevice;
-    for (const auto& [handle, info] : m_records.Stored().GetInstallPackageIndex()) {
-        if (info.is_object()) {
-            onDevice.insert(TextMember(info, "package"));
-        }
-    }
-    for (const std::string& package : packages) {
-        if (!package.empty() && onDevice.contains(package)) {
-            installed.insert(package);
-        }
-    }
-    return installed;
-}
-
 void UpdateRun::RemoveAllPackage()
 {
     if (m_reset.Running()) {
@@ -126,13 +72,4 @@ void UpdateRun::RemoveAllPackage()
         return;
     }
     m_reset.RemoveAllPackage();
-}
-
-void UpdateRun::Update()
-{
-    if (m_outside.desktopInstaller && !m_outside.IsAndroid()) {
-        for (const std::string& result : m_outside.desktopInstaller->Poll()) {
-            m_installer.GetInstallSuccess(result);
-        }
-    }
 }

@@ -103,6 +103,9 @@ protected:
     PackageRecords& Records() { return *m_records; }
     UpdateRun& Update() { return *m_update; }
     ContentRunner& Runner() { return *m_runner; }
+    // The scene object's component the parts run their routines on.
+    engine::Component& RoutineOwner() { return *m_owner; }
+    const ScriptedHttpClient& Http() const { return *m_http; }
 
     // Frames of 1/60 s; the icon requests to the server fail at once unless a test answers them,
     // so every picture is the fallback and no list waits for its icons.
@@ -117,7 +120,7 @@ protected:
                 }
             }
             m_icons->Update();
-            m_update->Update();
+            m_update->Installs().PollDesktopResults();
             m_world->Frame();
         }
     }

@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(Answer("VLX.LauncherCheck.php", launcher));
         ASSERT_TRUE(StepUntil([this] { return Pending("VLX.BaseCheck.php") != nullptr; }));
         ASSERT_TRUE(Answer("VLX.BaseCheck.php", body));
-        ASSERT_TRUE(StepUntil([this] { return !Update().UpdateCheckRunning(); }));
+        ASSERT_TRUE(StepUntil([this] { return !Update().Sync().Running(); }));
     }
 
     // The installer download under way for key, answered as complete.
@@ -161,7 +161,7 @@ TEST_F(UpdateRunTest, AnAnswerNestedTooDeepIsAFailedAnswerAndChangesNothing)
             ASSERT_TRUE(StepUntil([this] { return Pending("VLX.BaseCheck.php") != nullptr; }));
             ASSERT_TRUE(Answer("VLX.BaseCheck.php", c.contentList));
         }
-        ASSERT_TRUE(StepUntil([this] { return !Update().UpdateCheckRunning(); }));
+        ASSERT_TRUE(StepUntil([this] { return !Update().Sync().Running(); }));
         EXPECT_EQ(errors, (std::vector<std::string>{"network error"}));
         EXPECT_TRUE(popups.empty());
         EXPECT_TRUE(plugin.packages.deletes.empty());
@@ -270,10 +270,10 @@ TEST_F(UpdateRunTest, TheQueueWaitsBetweenItsJobsAndGoesOnAfterAnInstallTimeOut)
 
     // The second install never answers: after 200 s it counts as failed and the run ends.
     RunFor(199.0);
-    EXPECT_TRUE(Update().Installs().FailedInstalls().empty());
+    EXPECT_TRUE(Update().Failed().Names().empty());
     EXPECT_TRUE(Update().UpdateRunning());
     RunFor(1.5);
-    EXPECT_EQ(Update().Installs().FailedInstalls(), (std::vector<std::string>{"BRAVO"}));
+    EXPECT_EQ(Update().Failed().Names(), (std::vector<std::string>{"BRAVO"}));
     EXPECT_EQ(delayCloses, (std::vector<bool>{false}));
     EXPECT_FALSE(Update().UpdateRunning());
 }
@@ -330,7 +330,7 @@ TEST_F(UpdateRunTest, EachInstallExpectsTheContentOfItsEntry)
     EXPECT_EQ(plugin.packages.expectedContents, (Expected{{"BALLOON POP", "game008"}, {"BRAVO", "game002"}}));
     Update().Installs().GetInstallSuccess("Success");
     ASSERT_TRUE(StepUntil([this] { return !Update().UpdateRunning(); }, 600));
-    EXPECT_EQ(Update().Installs().FailedInstalls(), (std::vector<std::string>{"BALLOON POP"}));
+    EXPECT_EQ(Update().Failed().Names(), (std::vector<std::string>{"BALLOON POP"}));
 }
 
 // The package manager page's install: the server's answer must be for the content asked for.
@@ -421,7 +421,7 @@ TEST_F(UpdateRunTest, AFactoryResetMarksWhatItDroppedForTheNextCheck)
     RunFor(0.3);
     // ALPHA was wanted and is not among the factory set; BRAVO the operator had uninstalled.
     EXPECT_EQ(flags(), (Flags{{false, true}, {false, false}}));
-    EXPECT_FALSE(Update().FactoryResetRunning());
+    EXPECT_FALSE(Update().Reset().Running());
 
     // The next check offers the dropped content again, though the server does not install it.
     Check(Json::array({Offered("game001", "ALPHA", "1.0.0", false)}));

@@ -15,8 +15,9 @@ public:
     {
         return Keep(std::make_shared<host::HttpRequest>(url, body));
     }
-    std::shared_ptr<host::HttpRequest> PostForm(const std::string& url, const std::vector<host::FormField>&) override
+    std::shared_ptr<host::HttpRequest> PostForm(const std::string& url, const std::vector<host::FormField>& fields) override
     {
+        m_forms.push_back(fields);
         return Keep(std::make_shared<host::HttpRequest>(url, host::HttpBody::Text));
     }
     std::shared_ptr<host::HttpRequest> PostJson(const std::string& url, const std::string& json) override
@@ -39,6 +40,8 @@ public:
     const std::vector<std::shared_ptr<host::HttpRequest>>& Requests() const { return m_requests; }
     // The bodies of the JSON posts, oldest first.
     const std::vector<std::string>& JsonBodies() const { return m_jsonBodies; }
+    // The fields of the form posts, oldest first.
+    const std::vector<std::vector<host::FormField>>& Forms() const { return m_forms; }
 
 private:
     std::shared_ptr<host::HttpRequest> Keep(std::shared_ptr<host::HttpRequest> request)
@@ -49,4 +52,5 @@ private:
 
     std::vector<std::shared_ptr<host::HttpRequest>> m_requests;
     std::vector<std::string> m_jsonBodies;
+    std::vector<std::vector<host::FormField>> m_forms;
 };
