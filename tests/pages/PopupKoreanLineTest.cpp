@@ -9,7 +9,7 @@
 #include "engine/GameObject.h"
 #include "engine/Text.h"
 #include "engine/World.h"
-#include "packages/ContentSync.h"
+#include "packages/UpdatePopup.h"
 #include "packages/DownloadQueue.h"
 #include "packages/FactoryReset.h"
 #include "pages/GameSettingPage.h"
@@ -56,7 +56,7 @@ std::vector<Case> Cases()
     const LauncherUINoticePage& notice = *LauncherUINoticePage::Instance();
     const LauncherUIPackageManagerPage& packages = *LauncherUIPackageManagerPage::Instance();
     const std::array<std::string, 15>& progress = LauncherUIUpdatePage::Instance()->strTexts;
-    const std::string updates = std::string(ContentSync::strUpdateTitle) + "\nSNIPER RANGE VER 1.0.2\n";
+    const std::string updates = std::string(UpdatePopup::strUpdateTitle) + "\nSNIPER RANGE VER 1.0.2\n";
     return {
         {"network error", notice.strNetUpdateError, "COULD NOT CONNECT\nTO SERVER.", false,
          "서버에 연결할 수 없습니다."},
@@ -78,7 +78,7 @@ std::vector<Case> Cases()
          "THERE ARE UPDATES.\nPLEASE REFER TO THE HOMEPAGE FOR PATCH CONTENTS.\nWANT TO UPDATE?\n\n"
          "<color=\"#FF0000\">UPDATE LIST</color>\nSNIPER RANGE VER 1.0.2\n",
          true, "새 업데이트가 있습니다. 변경 내용은 홈페이지를 참고하십시오. 업데이트하시겠습니까?"},
-        {"nothing to update", std::string(ContentSync::strNotUpdateTitle) + "\n", "THERE IS NO LIST OF UPDATES.\n",
+        {"nothing to update", std::string(UpdatePopup::strNotUpdateTitle) + "\n", "THERE IS NO LIST OF UPDATES.\n",
          false, "업데이트할 항목이 없습니다."},
         {"update run complete", progress[9], "DOWNLOAD AND UPDATE\nIS COMPLETE.", false,
          "다운로드와 업데이트가 완료되었습니다."},

@@ -11,7 +11,7 @@
 #include "device/ZRSerialInterface.h"
 #include "engine/World.h"
 #include "host/sdl/HeadlessFrontend.h"
-#include "packages/ContentSync.h"
+#include "packages/UpdatePopup.h"
 #include "pages/LauncherUINoticePage.h"
 #include "shell/LauncherMainScript.h"
 
@@ -45,7 +45,7 @@ TEST(StartUpScreenshotTest, BootWarningAndNoticeLayouts)
 
     // The update popup as the update check writes it, with a list longer than the view.
     notice->StartShow(true);
-    std::string list = std::string(ContentSync::strUpdateTitle) + "\n";
+    std::string list = std::string(UpdatePopup::strUpdateTitle) + "\n";
     for (int i = 1; i <= 30; ++i) {
         list += fmt::format("GAME {:03} VER 1.{}.0\n", i, i % 10);
     }
