@@ -629,6 +629,8 @@ TEST_F(SceneRendererTest, APictureStretchedOnceLooksAsWhenStretchedEachFrame)
     }
     ImageOf(picture).sprite = std::make_shared<engine::Texture>(32, 32, std::move(pixels));
     host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    // Each frame drawn whole, so the picture is drawn in every one of them.
+    offscreen.Scene().SetPartialFrames(false);
     std::vector<std::vector<std::uint8_t>> drawings;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(offscreen.Render(world));
