@@ -544,7 +544,78 @@ void SceneRenderer::DrawImage(const engine::Image& image, const Affine2D& toOutp
     if (image.sprite && m_software && polygon.isRectangle && AxisAligned(toOutput)) {
         texture = StretchedCopy(*image.sprite, polygon, toOutput).value_or(texture);
     }
+    if (image.sprite && texture && m_software && polygon.isRectangle && !AxisAligned(toOutput) &&
+        DrawTurned(*image.sprite, polygon, toOutput, image.color, clip)) {
+        return;
+    }
     DrawPolygon(texture, polygon, toOutput, image.color, clip, false, opaque);
+}
+
+// The software renderer draws a turned picture as triangles, testing and blending pixel by
+// pixel (6 to 8 ms a frame for the progress page's largest circle). Instead the picture is
+// turned once per step of kTurnStepDegrees into a scratch picture, nearest texel as the
+// triangles take them, and that is blended as it is: a turn that stays within a step costs a
+// copy, one that moves on a pass over the turned rectangle. Taken for a whole picture turned
+// and scaled alike along both axes, not mirrored.
+bool SceneRenderer::DrawTurned(const engine::Texture& picture, const TexturedPolygon& polygon,
+                               const Affine2D& toOutput, engine::Color color, const SDL_Rect& clip)
+{
+    constexpr double kTurnStepDegrees = 3.0;
+    constexpr double kRadiansPerDegree = 3.14159265358979 / 180.0;
+    const bool wholePicture = polygon.uvs[0] == Vector2{0, 1} && polygon.uvs[2] == Vector2{1, 0};
+    const float scaleX = std::hypot(toOutput.a, toOutput.c);
+    const float scaleY = std::hypot(toOutput.b, toOutput.d);
+    const float square = toOutput.a * toOutput.b + toOutput.c * toOutput.d;
+    // On the output y runs down, so a picture that is not mirrored has a negative determinant.
+    const float determinant = toOutput.a * toOutput.d - toOutput.b * toOutput.c;
+    if (!wholePicture || scaleX <= 0 || scaleY <= 0 || std::fabs(square) > 1e-3f * scaleX * scaleY ||
+        determinant >= 0) {
+        return false;
+    }
+    const SDL_Color tint = ToSdl(color);
+    const Vector2 corner = polygon.points[0];
+    const Vector2 opposite = polygon.points[2];
+    const SDL_Rect bounds = OutputBounds({corner.x, corner.y, opposite.x - corner.x, opposite.y - corner.y}, toOutput);
+    if (tint.a == 0 || !SDL_HasIntersection(&bounds, &clip) || !SDL_HasIntersection(&bounds, &m_area)) {
+        return true;
+    }
+    const Vector2 centre = toOutput.Apply({(corner.x + opposite.x) / 2, (corner.y + opposite.y) / 2});
+    const double width = (opposite.x - corner.x) * scaleX;
+    const double height = (opposite.y - corner.y) * scaleY;
+    // The picture's x axis on the output, turning clockwise (y runs down), to the nearest step.
+    const double degrees = std::atan2(toOutput.c, toOutput.a) / kRadiansPerDegree;
+    const double stepped = std::round(degrees / kTurnStepDegrees) * kTurnStepDegrees * kRadiansPerDegree;
+    const double cosine = std::cos(stepped);
+    const double sine = std::sin(stepped);
+    const double halfWidth = (std::fabs(cosine) * width + std::fabs(sine) * height) / 2;
+    const double halfHeight = (std::fabs(sine) * width + std::fabs(cosine) * height) / 2;
+    const int left = static_cast<int>(std::floor(centre.x - halfWidth));
+    const int top = static_cast<int>(std::floor(centre.y - halfHeight));
+    const int right = static_cast<int>(std::ceil(centre.x + halfWidth));
+    const int bottom = static_cast<int>(std::ceil(centre.y + halfHeight));
+    // Output pixel centres back to texels: along the picture's axes, scaled to its texels.
+    const double texelsX = picture.Width() / width;
+    const double texelsY = picture.Height() / height;
+    const double dx = left + 0.5 - centre.x;
+    const double dy = top + 0.5 - centre.y;
+    TextureStore::Turn turn;
+    turn.width = right - left;
+    turn.height = bottom - top;
+    turn.originX = static_cast<float>((dx * cosine + dy * sine) * texelsX + picture.Width() / 2.0);
+    turn.originY = static_cast<float>((-dx * sine + dy * cosine) * texelsY + picture.Height() / 2.0);
+    turn.stepXx = static_cast<float>(cosine * texelsX);
+    turn.stepXy = static_cast<float>(-sine * texelsY);
+    turn.stepYx = static_cast<float>(sine * texelsX);
+    turn.stepYy = static_cast<float>(cosine * texelsY);
+    SDL_Texture* turned = m_textures->Turned(picture, turn);
+    if (!turned) {
+        return false;
+    }
+    SDL_SetTextureColorMod(turned, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(turned, tint.a);
+    const SDL_Rect target{left, top, turn.width, turn.height};
+    SDL_RenderCopy(m_renderer, turned, nullptr, &target);
+    return true;
 }
 
 // The software renderer stretches with linear filtering on the processor (a full-screen

@@ -133,6 +133,8 @@ private:
     // blending.
     void DrawPolygon(SDL_Texture* texture, const TexturedPolygon& polygon, const engine::Affine2D& toOutput,
                      engine::Color color, const SDL_Rect& clip, bool snapToPixels, bool opaque);
+    bool DrawTurned(const engine::Texture& picture, const TexturedPolygon& polygon, const engine::Affine2D& toOutput,
+                    engine::Color color, const SDL_Rect& clip);
     void DrawRectangle(SDL_Texture* texture, const TexturedPolygon& polygon, const engine::Affine2D& toOutput,
                        SDL_Color tint, const SDL_Rect& clip, bool snapToPixels);
     SDL_Texture* PictureOf(const engine::Texture* texture);
