@@ -32,6 +32,8 @@ void RunFrames(benchmark::State& state, double startSeconds)
     LauncherFixture launcher;
     launcher.RunFor(startSeconds);
     launcher.Frontend().SetRenderEveryFrame(true);
+    // Drawn whole, as a page's first frame is.
+    launcher.Frontend().Offscreen().Scene().SetPartialFrames(false);
     engine::World& world = launcher.World();
     const engine::Camera* camera = world.MainCamera();
     const engine::Vector3 shot = camera->ScreenToWorldPoint({540, 700, 0});
