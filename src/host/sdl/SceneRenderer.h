@@ -13,7 +13,8 @@
 //
 // It keeps the frame it drew last on its target and draws again only the rectangles where
 // something changed (FrameDamage): objects that meet them, clipped to them. The frame looks
-// exactly as one drawn whole.
+// exactly as one drawn whole. On the software renderer a turned picture is blended from a copy turned
+// once per 3 degree step (TextureStore::Turned) instead of being drawn as triangles.
 
 #include "engine/Math.h"
 #include "engine/TextLayout.h"
