@@ -1,6 +1,8 @@
 // One frame of a command-post-like scene (~300 objects: panels, icons, labels, a scrolling list
 // under a mask) drawn to the offscreen 1080 x 1920 target with the software renderer; and the
-// command post's 500-row list under its masked viewport.
+// command post's 500-row list under its masked viewport. Frames are drawn whole unless a
+// benchmark says otherwise (the renderer draws only what changed); the unchanged and partial
+// frames show what a window pays when little or nothing moves.
 
 #include "engine/BoxCollider2D.h"
 #include "engine/Camera.h"
@@ -102,6 +104,7 @@ void BM_RenderFrame(benchmark::State& state)
 {
     Scene scene;
     host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    offscreen.Scene().SetPartialFrames(false);
     offscreen.Render(scene.world);  // text pieces and pictures uploaded once
     for (auto _ : state) {
         offscreen.Render(scene.world);
@@ -110,12 +113,51 @@ void BM_RenderFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond);
 
+// The same scene when nothing changed: the walk that finds so, and no drawing.
+void BM_RenderUnchangedFrame(benchmark::State& state)
+{
+    Scene scene;
+    host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    offscreen.Render(scene.world);
+    for (auto _ : state) {
+        offscreen.Render(scene.world);
+    }
+}
+BENCHMARK(BM_RenderUnchangedFrame)->Unit(benchmark::kMicrosecond);
+
+// A picture the size of the progress page's largest circle (460 x 460, transparent round it)
+// turning 5 degrees a frame, as it does at 300 degrees a second, over a plain page; drawn over
+// the previous frame (arg 1) or whole (arg 0).
+void BM_TurningPicture(benchmark::State& state)
+{
+    host::sdl::HeadlessFrontend frontend;
+    engine::World world{std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend};
+    world.CreateObject("Main Camera")->AddComponent<engine::Camera>();
+    GameObject* page = world.CreateObject("Page");
+    page->SetSize({1080, 1920});
+    page->AddComponent<engine::Image>()->color = {0.1f, 0.1f, 0.15f, 1};
+    GameObject* circle = world.CreateObject("Circle", page);
+    circle->SetSize({460, 460});
+    circle->AddComponent<engine::Image>()->sprite = Icon(460);
+    host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    offscreen.Scene().SetPartialFrames(state.range(0) == 1);
+    offscreen.Render(world);
+    float angle = 0;
+    for (auto _ : state) {
+        angle -= 5.0f;
+        circle->SetLocalRotation(angle);
+        offscreen.Render(world);
+    }
+}
+BENCHMARK(BM_TurningPicture)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
+
 // Every version label of the list changes each frame (a counter or a progress text): layout and text
 // rendering on every frame.
 void BM_RenderFrameChangingTexts(benchmark::State& state)
 {
     Scene scene;
     host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    offscreen.Scene().SetPartialFrames(false);
     int frame = 0;
     for (auto _ : state) {
         ++frame;
@@ -131,6 +173,7 @@ void BM_RenderAndCaptureFrame(benchmark::State& state)
 {
     Scene scene;
     host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    offscreen.Scene().SetPartialFrames(false);
     for (auto _ : state) {
         offscreen.Render(scene.world);
         benchmark::DoNotOptimize(offscreen.Capture());
@@ -138,13 +181,13 @@ void BM_RenderAndCaptureFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RenderAndCaptureFrame)->Unit(benchmark::kMillisecond);
 
-// The command post's list at its largest: a masked viewport (a root object with a Mask) over
-// 500 rows 165 units apart, each with an image and a text; about nine rows are in view.
+// The command post's list: a masked viewport (a root object with a Mask) over 500 rows (or as
+// many as asked) 165 units apart, each with an image and a text; about nine rows are in view.
 struct MaskedList {
     host::sdl::HeadlessFrontend frontend;
     engine::World world{std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend};
 
-    MaskedList()
+    explicit MaskedList(int rows = 500)
     {
         world.CreateObject("Main Camera")->AddComponent<engine::Camera>();
         GameObject* viewport = world.CreateObject("List");
@@ -152,7 +195,7 @@ struct MaskedList {
         viewport->AddComponent<engine::Image>()->color = {0.1f, 0.1f, 0.15f, 1};
         viewport->AddComponent<engine::Mask>();
         const auto icon = Icon(128);
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < rows; ++i) {
             GameObject* row = world.CreateObject("Row", viewport);
             row->SetLocalPosition({0, 670.0f - 165.0f * static_cast<float>(i), 0});
             row->SetSize({960, 150});
@@ -170,6 +213,7 @@ void RenderMaskedList(benchmark::State& state, bool culling)
     MaskedList list;
     host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
     offscreen.Scene().SetMaskCulling(culling);
+    offscreen.Scene().SetPartialFrames(false);
     offscreen.Render(list.world);
     for (auto _ : state) {
         offscreen.Render(list.world);
@@ -199,6 +243,20 @@ void BM_DrawSignatureMaskedList500(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DrawSignatureMaskedList500)->Unit(benchmark::kMicrosecond);
+
+// An idle frame over a list of 50, 500 or 5,000 rows: the renderer's walk over what is shown
+// (the rows out of view are not walked) finds nothing changed and draws nothing.
+void BM_UnchangedMaskedList(benchmark::State& state)
+{
+    MaskedList list(static_cast<int>(state.range(0)));
+    host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    offscreen.Render(list.world);
+    for (auto _ : state) {
+        offscreen.Render(list.world);
+    }
+    state.counters["tracked"] = static_cast<double>(offscreen.Scene().TrackedObjects());
+}
+BENCHMARK(BM_UnchangedMaskedList)->Unit(benchmark::kMicrosecond)->Arg(50)->Arg(500)->Arg(5000);
 
 }  // namespace
 

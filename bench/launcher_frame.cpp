@@ -1,6 +1,9 @@
 // One frame of the whole launcher scene as the device runs it: the frame's update (per-frame
 // step, routines, timed calls), a point query of a shot, and drawing to the offscreen target.
-// Measured on the boot page and the warning pages; and a frame in which nothing visible changes.
+// Measured on the boot page and the warning pages; a frame in which nothing visible changes; and
+// the command post idling offline with its ticker running, over 50, 500 or 5,000 contents, drawn
+// over the previous frame (arg 1), whole (arg 0) or not at all (arg 2: the frame's update alone),
+// with the mean and the worst frame.
 
 #include "engine/BoxCollider2D.h"
 #include "engine/Camera.h"
@@ -8,10 +11,18 @@
 #include "engine/Physics2D.h"
 #include "engine/World.h"
 #include "host/sdl/HeadlessFrontend.h"
+#include "host/sdl/OffscreenRenderer.h"
+#include "host/sdl/SceneRenderer.h"
+#include "pages/LauncherUICommandPost.h"
 #include "shell/LauncherMainScript.h"
 #include "support/LauncherFixture.h"
+#include "support/ScriptedPackagesPlugin.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -21,6 +32,8 @@ void RunFrames(benchmark::State& state, double startSeconds)
     LauncherFixture launcher;
     launcher.RunFor(startSeconds);
     launcher.Frontend().SetRenderEveryFrame(true);
+    // Drawn whole, as a page's first frame is.
+    launcher.Frontend().Offscreen().Scene().SetPartialFrames(false);
     engine::World& world = launcher.World();
     const engine::Camera* camera = world.MainCamera();
     const engine::Vector3 shot = camera->ScreenToWorldPoint({540, 700, 0});
@@ -63,9 +76,75 @@ void BM_IdleFrameWarningPages(benchmark::State& state)
     state.counters["changed"] = static_cast<double>(changed);
 }
 
+void BM_IdleCommandPostTicker(benchmark::State& state)
+{
+    engine::Log::SetConsoleEnabled(false);
+    const int contents = static_cast<int>(state.range(0));
+    ScriptedPackagesPlugin plugin;
+    plugin.packages.runAnswer = false;
+    for (int i = 0; i < contents; ++i) {
+        plugin.packages.Add(fmt::format("CONTENT {:04d}", i + 1), fmt::format("com.kestrion.game{:04d}", i + 1));
+    }
+    LauncherFixture::Options options;
+    options.plugin = &plugin;
+    LauncherFixture launcher(options);
+    launcher.Step(1);
+    LauncherMainScript::eGAME_STATE = GAME_STATE::WAITING;
+    for (int frame = 0; frame < 20000; ++frame) {
+        const LauncherUICommandPost* post = LauncherUICommandPost::Instance();
+        if (post && post->Packages().size() == static_cast<std::size_t>(contents)) {
+            break;
+        }
+        launcher.Step(1);
+    }
+    LauncherUICommandPost* post = LauncherUICommandPost::Instance();
+    if (!post || post->Packages().size() != static_cast<std::size_t>(contents)) {
+        state.SkipWithError("the list never reached the command post");
+        return;
+    }
+    post->StartShow();
+    // The banner's 15 s pass and the ticker runs the disconnect text.
+    launcher.RunFor(16.0);
+    if (!post->notice_Flag) {
+        state.SkipWithError("the ticker does not run");
+        return;
+    }
+    launcher.Frontend().SetRenderEveryFrame(state.range(1) != 2);
+    launcher.Frontend().Offscreen().Scene().SetPartialFrames(state.range(1) == 1);
+    engine::World& world = launcher.World();
+    // The first frames draw whole: the target is new, and a stretched background is drawn from
+    // its stretched copy only from its second drawing on.
+    world.Frame();
+    world.Frame();
+    double worst = 0;
+    double sum = 0;
+    int overBudget = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        world.Frame();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, ms);
+        sum += ms;
+        overBudget += ms > 16.7 ? 1 : 0;
+    }
+    state.counters["over_budget"] = overBudget;
+    state.counters["mean_ms"] = sum / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["worst_ms"] = worst;
+    state.counters["tracked"] = static_cast<double>(launcher.Frontend().Offscreen().Scene().TrackedObjects());
+}
+
 }  // namespace
 
 BENCHMARK(BM_FrameBootPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameWarningPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameWarningPages)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleCommandPostTicker)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600)
+    ->Args({9, 0})
+    ->Args({9, 1})
+    ->Args({50, 1})
+    ->Args({500, 1})
+    ->Args({5000, 1})
+    ->Args({5000, 2});
 BENCHMARK_MAIN();

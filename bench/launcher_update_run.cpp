@@ -12,6 +12,8 @@
 
 #include "engine/World.h"
 #include "host/sdl/HeadlessFrontend.h"
+#include "host/sdl/OffscreenRenderer.h"
+#include "host/sdl/SceneRenderer.h"
 #include "pages/LauncherUIBootPage.h"
 #include "pages/LauncherUIUpdatePage.h"
 #include "shell/LauncherMainScript.h"
@@ -137,6 +139,8 @@ void BM_FrameDuringLargeUpdateRun(benchmark::State& state)
         }
         LauncherFixture& launcher = world->Launcher();
         launcher.Frontend().SetRenderEveryFrame(drawn);
+        // Arg 2 draws every frame whole instead of only what changed.
+        launcher.Frontend().Offscreen().Scene().SetPartialFrames(state.range(0) != 2);
         launcher.MainScript()->OnKeypadBegan("S");
         const LauncherUIUpdatePage* page = LauncherUIUpdatePage::Instance();
         state.ResumeTiming();
@@ -183,10 +187,11 @@ void BM_FrameDuringLargeUpdateRun(benchmark::State& state)
     state.counters["install_ms"] = frames.install;
     state.counters["closing_ms"] = frames.rest;
     state.counters["last_ms"] = frames.last;
-    state.SetLabel(std::string(drawn ? "drawn" : "not drawn") + (installed ? "" : ", NOT INSTALLED"));
+    state.SetLabel(std::string(!drawn ? "not drawn" : state.range(0) == 2 ? "drawn whole" : "drawn") +
+                   (installed ? "" : ", NOT INSTALLED"));
 }
 
 }  // namespace
 
-BENCHMARK(BM_FrameDuringLargeUpdateRun)->Unit(benchmark::kSecond)->Iterations(2)->Arg(1)->Arg(0);
+BENCHMARK(BM_FrameDuringLargeUpdateRun)->Unit(benchmark::kSecond)->Iterations(2)->Arg(1)->Arg(2)->Arg(0);
 BENCHMARK_MAIN();

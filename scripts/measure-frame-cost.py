@@ -5,10 +5,13 @@ Runs the release launcher in a window on a private Xvfb display with the embedde
 settings, waits until it shows the warning pages, and then for 20 s (--seconds) records the
 processor time it uses and the frames it presents (from its --frame-stats lines). Also reports
 the time from starting the process to its first presented frame (on a first start, which writes
-the settings, and on a later start), and the peak memory of a 60 s headless run. Needs Xvfb (scripts/install-deps.sh installs it) and a release build:
+the settings, and on a later start), and the peak memory of a 60 s headless run. With
+--page command-post the idle stretch is taken on the command post instead, offline, once its
+ticker runs (the warnings agreed to with "S"; the banner turns to the ticker after 15 s). Needs Xvfb (scripts/install-deps.sh installs it) and a release build:
 
     cmake --preset release && cmake --build --preset release -j 5
     scripts/measure-frame-cost.py [--renderer opengl|software] [--screen 1280x2048x24]
+                                  [--page warning|command-post]
 """
 
 import argparse
@@ -80,9 +83,9 @@ def launcher_environment(args, display):
     return env
 
 
-def start_window(launcher, env, work):
+def start_window(launcher, env, work, extra=()):
     started = time.monotonic()
-    process = subprocess.Popen([str(launcher), "--frame-stats"], cwd=work, env=env, text=True,
+    process = subprocess.Popen([str(launcher), "--frame-stats", *extra], cwd=work, env=env, text=True,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     lines = Lines(process.stdout)
     first = lines.wait_for("frames first presented", 30)
@@ -102,8 +105,20 @@ def measure_first_start(launcher, args, work, display):
 
 
 def measure_idle(launcher, args, work, display):
-    process, lines, started, first, renderer = start_window(launcher, launcher_environment(args, display), work)
+    extra = []
+    if args.page == "command-post":
+        script = Path(work) / "agree.txt"
+        script.write_text("22 key S\n")
+        extra = ["--script", str(script)]
+    process, lines, started, first, renderer = start_window(launcher, launcher_environment(args, display), work,
+                                                            extra)
     warning = lines.wait_for("state WARNING", 60)
+    page = "the warning pages"
+    if args.page == "command-post":
+        lines.wait_for("state COMMANDPOST", 60)
+        # The offline banner gives way to the ticker after 15 s.
+        time.sleep(18)
+        page = "the command post with its ticker"
     # The page turns by itself every 2 s until the last page: that is part of idling there.
     begin_cpu, begin = processor_seconds(process.pid), time.monotonic()
     time.sleep(args.seconds)
@@ -113,7 +128,7 @@ def measure_idle(launcher, args, work, display):
     stop(process)
     print(f"  later start to first presented frame: {(first - started) * 1000:.0f} ms ({renderer})")
     print(f"  warning pages shown after {warning - started:.1f} s")
-    print(f"  idle on the warning pages for {end - begin:.1f} s: processor {100 * (end_cpu - begin_cpu) / (end - begin):.1f} %"
+    print(f"  idle on {page} for {end - begin:.1f} s: processor {100 * (end_cpu - begin_cpu) / (end - begin):.1f} %"
           f" of one core, {presented / (end - begin):.2f} frames presented a second")
 
 
@@ -133,6 +148,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--screen", default="1280x2048x24", help="the Xvfb screen (width x height x depth)")
     parser.add_argument("--renderer", help="an SDL render driver to force (opengl, software)")
+    parser.add_argument("--page", choices=("warning", "command-post"), default="warning",
+                        help="where the launcher idles while it is measured")
     args = parser.parse_args()
     launcher = Path(args.launcher)
     if not launcher.exists():

@@ -109,6 +109,16 @@ void DrawSignature::AddObject(std::uint64_t& hash, const GameObject& object)
     Mix(hash, object.LocalRotation());
     Mix(hash, scale.x);
     Mix(hash, scale.y);
+    Mix(hash, OfParts(object));
+    Mix(hash, static_cast<std::uint64_t>(object.ChildCount()));
+    for (const auto& child : object.Children()) {
+        AddObject(hash, *child);
+    }
+}
+
+std::uint64_t DrawSignature::OfParts(const GameObject& object)
+{
+    std::uint64_t hash = 0x9A27ull;
     Mix(hash, object.Size().x);
     Mix(hash, object.Size().y);
     for (const auto& component : object.Components()) {
@@ -128,10 +138,13 @@ void DrawSignature::AddObject(std::uint64_t& hash, const GameObject& object)
             Mix(hash, mask->showMaskGraphic);
         }
     }
-    Mix(hash, static_cast<std::uint64_t>(object.ChildCount()));
-    for (const auto& child : object.Children()) {
-        AddObject(hash, *child);
-    }
+    return hash;
+}
+
+std::uint64_t DrawSignature::Combine(std::uint64_t hash, std::uint64_t value)
+{
+    Mix(hash, value);
+    return hash;
 }
 
 }  // namespace engine

@@ -40,6 +40,8 @@ public:
     void SetRenderEveryFrame(bool enabled) { m_renderEveryFrame = enabled; }
     // The current frame, drawn now, as opaque RGBA pixels; nullptr when it cannot be drawn.
     std::shared_ptr<engine::Texture> Capture(const engine::World& world);
+    // The offscreen target frames are drawn to (made when first asked for).
+    OffscreenRenderer& Offscreen();
 
     // Window events for the next frames, as the window reports them: one focus change per
     // frame, and a quit request.
@@ -47,7 +49,6 @@ public:
     void QueueQuit() { m_quitQueued = true; }
 
 private:
-    OffscreenRenderer& Offscreen();
 
     std::shared_ptr<const FontLibrary> m_fonts;
     TtfTextMetrics m_metrics;

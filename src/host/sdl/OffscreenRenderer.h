@@ -28,7 +28,8 @@ public:
     ~OffscreenRenderer();
 
     bool IsReady() const { return m_renderer != nullptr; }
-    // Clears to black and draws the world.
+    // Draws the world over the frame rendered last: only what changed since (the first frame
+    // whole, on black).
     bool Render(const engine::World& world);
     // The last rendered frame as opaque RGBA pixels.
     std::shared_ptr<engine::Texture> Capture() const;

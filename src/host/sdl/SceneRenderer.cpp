@@ -2,6 +2,7 @@
 
 #include "engine/BoxCollider2D.h"
 #include "engine/Camera.h"
+#include "engine/DrawSignature.h"
 #include "engine/GameObject.h"
 #include "engine/Image.h"
 #include "engine/Text.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -99,6 +101,39 @@ bool Outside(float minX, float minY, float maxX, float maxY, const SDL_Rect& cli
            minX >= static_cast<float>(clip.x + clip.w) || minY >= static_cast<float>(clip.y + clip.h);
 }
 
+// Where a piece may land once SDL has rounded its corners: a pixel more on every side.
+constexpr int kRoundingMargin = 2;
+
+SDL_Rect Inflated(SDL_Rect rect)
+{
+    return {rect.x - kRoundingMargin, rect.y - kRoundingMargin, rect.w + 2 * kRoundingMargin,
+            rect.h + 2 * kRoundingMargin};
+}
+
+bool Within(const SDL_Rect& inner, const SDL_Rect& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+std::uint64_t Combine(std::uint64_t hash, float value)
+{
+    return engine::DrawSignature::Combine(hash, std::bit_cast<std::uint32_t>(value));
+}
+
+std::uint64_t Combine(std::uint64_t hash, const SDL_Rect& rect)
+{
+    for (const int value : {rect.x, rect.y, rect.w, rect.h}) {
+        hash = engine::DrawSignature::Combine(hash, static_cast<std::uint32_t>(value));
+    }
+    return hash;
+}
+
+std::uint64_t Identity(const void* object)
+{
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::shared_ptr<const FontLibrary> fonts)
@@ -122,11 +157,6 @@ std::size_t SceneRenderer::UploadedTextures() const
     return m_textures->LiveCount();
 }
 
-void SceneRenderer::Draw(const engine::World& world, const CanvasViewport& viewport)
-{
-    Draw(world, viewport, FindCanvasCover(world, viewport));
-}
-
 const engine::Component* SceneRenderer::FindCanvasCover(const engine::World& world, const CanvasViewport& viewport)
 {
     const Affine2D view = CanvasToOutput(viewport) * WorldToCanvas(world);
@@ -139,7 +169,8 @@ const engine::Component* SceneRenderer::FindCanvasCover(const engine::World& wor
     return nullptr;
 }
 
-void SceneRenderer::Draw(const engine::World& world, const CanvasViewport& viewport, const engine::Component* cover)
+const std::vector<SDL_Rect>& SceneRenderer::DrawFrame(const engine::World& world, const CanvasViewport& viewport,
+                                                      int outputWidth, int outputHeight)
 {
     ++m_frame;
     m_culled = 0;
@@ -147,42 +178,181 @@ void SceneRenderer::Draw(const engine::World& world, const CanvasViewport& viewp
     const Affine2D view = CanvasToOutput(viewport) * WorldToCanvas(world);
     // Nothing is drawn on the bars beside the canvas.
     const SDL_Rect canvas{viewport.x, viewport.y, viewport.width, viewport.height};
-    m_cover = cover;
-    SDL_RenderSetClipRect(m_renderer, &canvas);
-    for (const auto& root : world.Roots()) {
-        DrawObject(*root, view, canvas, false);
-    }
-    SDL_RenderSetClipRect(m_renderer, nullptr);
-    m_texts->EndFrame();
-    std::erase_if(m_layouts, [this](const auto& entry) { return entry.second.lastUsed != m_frame; });
-    // Pictures not drawn now may go, least recently drawn first, when the budget is exceeded.
-    world.GetResources().Pictures().Trim();
-}
+    const bool whole = m_wholeFrame || !m_partialFrames || !SDL_RectEquals(&canvas, &m_lastCanvas) ||
+                       outputWidth != m_lastOutputWidth || outputHeight != m_lastOutputHeight;
+    m_wholeFrame = false;
+    m_lastCanvas = canvas;
+    m_lastOutputWidth = outputWidth;
+    m_lastOutputHeight = outputHeight;
 
-void SceneRenderer::DrawFrame(const engine::World& world, const CanvasViewport& viewport, int outputWidth,
-                              int outputHeight)
-{
+    const engine::Component* cover = FindCanvasCover(world, viewport);
+    m_damage.Begin(canvas, whole);
+    m_cover = cover;
+    std::uint64_t place = 0x5C3Eull;
+    for (const auto& root : world.Roots()) {
+        place = engine::DrawSignature::Combine(place, Identity(root.get()));
+        Survey(*root, view, canvas, false, place);
+    }
+    m_damage.End();
+
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    // The bars beside the canvas; the canvas itself is cleared only when the scene leaves some
-    // of it uncovered, which Draw finds out first.
-    const std::array<SDL_Rect, 4> bars{{
-        {0, 0, outputWidth, viewport.y},
-        {0, viewport.y + viewport.height, outputWidth, outputHeight - viewport.y - viewport.height},
-        {0, viewport.y, viewport.x, viewport.height},
-        {viewport.x + viewport.width, viewport.y, outputWidth - viewport.x - viewport.width, viewport.height},
-    }};
-    for (const SDL_Rect& bar : bars) {
-        if (bar.w > 0 && bar.h > 0) {
-            SDL_RenderFillRect(m_renderer, &bar);
+    if (whole) {
+        const std::array<SDL_Rect, 4> bars{{
+            {0, 0, outputWidth, viewport.y},
+            {0, viewport.y + viewport.height, outputWidth, outputHeight - viewport.y - viewport.height},
+            {0, viewport.y, viewport.x, viewport.height},
+            {viewport.x + viewport.width, viewport.y, outputWidth - viewport.x - viewport.width, viewport.height},
+        }};
+        for (const SDL_Rect& bar : bars) {
+            if (bar.w > 0 && bar.h > 0) {
+                SDL_RenderFillRect(m_renderer, &bar);
+            }
         }
     }
-    const engine::Component* cover = FindCanvasCover(world, viewport);
-    if (!cover) {
-        const SDL_Rect canvas{viewport.x, viewport.y, viewport.width, viewport.height};
-        SDL_RenderFillRect(m_renderer, &canvas);
+    for (const SDL_Rect& area : m_damage.Areas()) {
+        // Cleared only where the scene leaves the canvas uncovered.
+        if (!cover) {
+            SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+            SDL_RenderFillRect(m_renderer, &area);
+        }
+        DrawArea(world, view, area, cover);
     }
-    Draw(world, viewport, cover);
+    m_drawing = nullptr;
+    m_texts->EndFrame();
+    std::erase_if(m_layouts, [this](const auto& entry) { return entry.second.lastUsed != m_frame; });
+    // Pictures not shown now may go, least recently shown first, when the budget is exceeded.
+    world.GetResources().Pictures().Trim();
+    return m_damage.Areas();
+}
+
+void SceneRenderer::DrawArea(const engine::World& world, const Affine2D& view, const SDL_Rect& area,
+                             const engine::Component* cover)
+{
+    m_area = area;
+    m_cover = cover;
+    SDL_RenderSetClipRect(m_renderer, &area);
+    for (const auto& root : world.Roots()) {
+        DrawObject(*root, view, m_lastCanvas, false);
+    }
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+}
+
+// Walks the world as DrawObject does (the same culling, the same cover), so the records are
+// those of the objects a whole frame would draw. An object's signature holds what it draws, where
+// (its matrix to the output and its clip) and its place in the drawing order: the identities of
+// the siblings before it and before each of its parents, so an object added or removed changes
+// the place of those drawn after it under the same parent, and of nothing drawn before.
+void SceneRenderer::Survey(const engine::GameObject& object, const Affine2D& parent, const SDL_Rect& clip,
+                           bool masked, std::uint64_t place)
+{
+    if (!object.ActiveSelf()) {
+        return;
+    }
+    const Affine2D toOutput = parent * object.LocalMatrix();
+    if (masked && m_maskCulling && !m_cover && IsOutsideMask(object, toOutput, clip)) {
+        ++m_culled;
+        return;
+    }
+    const engine::Mask* mask = object.GetComponent<engine::Mask>();
+    if (mask && !mask->Enabled()) {
+        mask = nullptr;
+    }
+    const bool showsGraphic = !mask || mask->showMaskGraphic;
+    std::size_t firstDrawn = 0;
+    bool draws = false;
+    const auto& components = object.Components();
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const engine::Component* component = components[i].get();
+        if (!component->Enabled()) {
+            continue;
+        }
+        if (m_cover) {
+            if (component != m_cover) {
+                continue;
+            }
+            m_cover = nullptr;
+            firstDrawn = i;
+        }
+        // A picture on screen is in use even when this frame does not draw it again.
+        if (const auto* image = dynamic_cast<const engine::Image*>(component)) {
+            draws = draws || showsGraphic;
+            if (image->sprite && showsGraphic) {
+                image->sprite->MarkUsed();
+            }
+        } else if (const auto* raw = dynamic_cast<const engine::RawImage*>(component)) {
+            draws = draws || showsGraphic;
+            if (raw->texture && showsGraphic) {
+                raw->texture->MarkUsed();
+            }
+        } else if (const auto* text = dynamic_cast<const engine::Text*>(component)) {
+            draws = true;
+            if (const auto layout = m_layouts.find(text); layout != m_layouts.end()) {
+                layout->second.lastUsed = m_frame;
+            }
+        }
+    }
+    if (draws) {
+        std::uint64_t signature = engine::DrawSignature::Combine(engine::DrawSignature::OfParts(object), place);
+        for (const float value : {toOutput.a, toOutput.b, toOutput.tx, toOutput.c, toOutput.d, toOutput.ty}) {
+            signature = Combine(signature, value);
+        }
+        signature = Combine(signature, clip);
+        signature = engine::DrawSignature::Combine(signature, firstDrawn);
+        FrameDamage::Drawn* record = nullptr;
+        if (m_damage.Visit(&object, signature, record)) {
+            m_damage.Changed(*record, BoundsOf(object, toOutput, clip, firstDrawn, showsGraphic));
+        }
+    }
+    if (object.Children().empty()) {
+        return;
+    }
+    SDL_Rect childClip = clip;
+    if (mask) {
+        const SDL_Rect bounds = OutputBounds(LocalRect(object), toOutput);
+        if (!SDL_IntersectRect(&clip, &bounds, &childClip)) {
+            return;
+        }
+    }
+    std::uint64_t childPlace = place;
+    for (const auto& child : object.Children()) {
+        childPlace = engine::DrawSignature::Combine(childPlace, Identity(child.get()));
+        Survey(*child, toOutput, childClip, masked || mask != nullptr, childPlace);
+    }
+}
+
+// Where the object's own parts may draw: the rectangles of its images, the pieces of its texts.
+SDL_Rect SceneRenderer::BoundsOf(const engine::GameObject& object, const Affine2D& toOutput, const SDL_Rect& clip,
+                                 std::size_t firstDrawn, bool showsGraphic)
+{
+    SDL_Rect bounds{};
+    const auto unite = [&](const SDL_Rect& part) { SDL_UnionRect(&bounds, &part, &bounds); };
+    const auto& components = object.Components();
+    for (std::size_t i = firstDrawn; i < components.size(); ++i) {
+        const engine::Component* component = components[i].get();
+        if (!component->Enabled()) {
+            continue;
+        }
+        if (dynamic_cast<const engine::Image*>(component) || dynamic_cast<const engine::RawImage*>(component)) {
+            if (showsGraphic) {
+                unite(Inflated(OutputBounds(LocalRect(object), toOutput)));
+            }
+        } else if (const auto* text = dynamic_cast<const engine::Text*>(component)) {
+            PlaceText(*text, toOutput, clip, [&](SDL_Texture*, const engine::Rect& rect, engine::Color) {
+                unite(Inflated(OutputBounds(rect, toOutput)));
+            });
+        }
+    }
+    SDL_Rect clipped{};
+    return SDL_IntersectRect(&bounds, &clip, &clipped) ? clipped : SDL_Rect{};
+}
+
+void SceneRenderer::MarkClipSensitive()
+{
+    if (m_software && m_drawing) {
+        m_drawing->clipSensitive = true;
+    }
 }
 
 const engine::Component* SceneRenderer::FindCover(const engine::GameObject& object, const Affine2D& parent,
@@ -204,7 +374,10 @@ const engine::Component* SceneRenderer::FindCover(const engine::GameObject& obje
             childClipIsCanvas = clipIsCanvas && SDL_IntersectRect(&bounds, &canvas, &within) &&
                                 SDL_RectEquals(&within, &canvas);
         }
-        for (auto child = object.Children().rbegin(); child != object.Children().rend(); ++child) {
+        // Under a mask that leaves part of the canvas out nothing covers it, so a long list
+        // is not searched row by row.
+        for (auto child = object.Children().rbegin(); childClipIsCanvas && child != object.Children().rend();
+             ++child) {
             if (const engine::Component* found = FindCover(**child, toOutput, childClipIsCanvas, canvas)) {
                 return found;
             }
@@ -280,14 +453,24 @@ void SceneRenderer::DrawObject(const engine::GameObject& object, const Affine2D&
     }
     const Affine2D toOutput = parent * object.LocalMatrix();
     if (masked && m_maskCulling && !m_cover && IsOutsideMask(object, toOutput, clip)) {
-        ++m_culled;
         return;
     }
     const engine::Mask* mask = object.GetComponent<engine::Mask>();
     if (mask && !mask->Enabled()) {
         mask = nullptr;
     }
+    // An object that draws nothing in this rectangle is passed over; one drawn whole learns
+    // afresh whether it is clip-sensitive.
+    FrameDamage::Drawn* record = m_damage.Find(&object);
+    const bool elsewhere = record && !m_cover && !SDL_HasIntersection(&record->bounds, &m_area);
+    if (record && !elsewhere && Within(record->bounds, m_area)) {
+        record->clipSensitive = false;
+    }
+    m_drawing = record;
     for (const auto& component : object.Components()) {
+        if (elsewhere) {
+            break;
+        }
         if (!component->Enabled()) {
             continue;
         }
@@ -318,16 +501,19 @@ void SceneRenderer::DrawObject(const engine::GameObject& object, const Affine2D&
         // Children show only inside the mask's rectangle (its axis-aligned bounds on screen);
         // masks inside masks see the intersection.
         const SDL_Rect bounds = OutputBounds(LocalRect(object), toOutput);
-        if (!SDL_IntersectRect(&clip, &bounds, &childClip)) {
+        SDL_Rect inArea{};
+        if (!SDL_IntersectRect(&clip, &bounds, &childClip) || !SDL_IntersectRect(&childClip, &m_area, &inArea)) {
             return;
         }
-        SDL_RenderSetClipRect(m_renderer, &childClip);
+        SDL_RenderSetClipRect(m_renderer, &inArea);
     }
     for (const auto& child : object.Children()) {
         DrawObject(*child, toOutput, childClip, masked || mask != nullptr);
     }
     if (mask) {
-        SDL_RenderSetClipRect(m_renderer, &clip);
+        SDL_Rect inArea{};
+        SDL_IntersectRect(&clip, &m_area, &inArea);
+        SDL_RenderSetClipRect(m_renderer, &inArea);
     }
 }
 
@@ -358,7 +544,78 @@ void SceneRenderer::DrawImage(const engine::Image& image, const Affine2D& toOutp
     if (image.sprite && m_software && polygon.isRectangle && AxisAligned(toOutput)) {
         texture = StretchedCopy(*image.sprite, polygon, toOutput).value_or(texture);
     }
+    if (image.sprite && texture && m_software && polygon.isRectangle && !AxisAligned(toOutput) &&
+        DrawTurned(*image.sprite, polygon, toOutput, image.color, clip)) {
+        return;
+    }
     DrawPolygon(texture, polygon, toOutput, image.color, clip, false, opaque);
+}
+
+// The software renderer draws a turned picture as triangles, testing and blending pixel by
+// pixel (6 to 8 ms a frame for the progress page's largest circle). Instead the picture is
+// turned once per step of kTurnStepDegrees into a scratch picture, nearest texel as the
+// triangles take them, and that is blended as it is: a turn that stays within a step costs a
+// copy, one that moves on a pass over the turned rectangle. Taken for a whole picture turned
+// and scaled alike along both axes, not mirrored.
+bool SceneRenderer::DrawTurned(const engine::Texture& picture, const TexturedPolygon& polygon,
+                               const Affine2D& toOutput, engine::Color color, const SDL_Rect& clip)
+{
+    constexpr double kTurnStepDegrees = 3.0;
+    constexpr double kRadiansPerDegree = 3.14159265358979 / 180.0;
+    const bool wholePicture = polygon.uvs[0] == Vector2{0, 1} && polygon.uvs[2] == Vector2{1, 0};
+    const float scaleX = std::hypot(toOutput.a, toOutput.c);
+    const float scaleY = std::hypot(toOutput.b, toOutput.d);
+    const float square = toOutput.a * toOutput.b + toOutput.c * toOutput.d;
+    // On the output y runs down, so a picture that is not mirrored has a negative determinant.
+    const float determinant = toOutput.a * toOutput.d - toOutput.b * toOutput.c;
+    if (!wholePicture || scaleX <= 0 || scaleY <= 0 || std::fabs(square) > 1e-3f * scaleX * scaleY ||
+        determinant >= 0) {
+        return false;
+    }
+    const SDL_Color tint = ToSdl(color);
+    const Vector2 corner = polygon.points[0];
+    const Vector2 opposite = polygon.points[2];
+    const SDL_Rect bounds = OutputBounds({corner.x, corner.y, opposite.x - corner.x, opposite.y - corner.y}, toOutput);
+    if (tint.a == 0 || !SDL_HasIntersection(&bounds, &clip) || !SDL_HasIntersection(&bounds, &m_area)) {
+        return true;
+    }
+    const Vector2 centre = toOutput.Apply({(corner.x + opposite.x) / 2, (corner.y + opposite.y) / 2});
+    const double width = (opposite.x - corner.x) * scaleX;
+    const double height = (opposite.y - corner.y) * scaleY;
+    // The picture's x axis on the output, turning clockwise (y runs down), to the nearest step.
+    const double degrees = std::atan2(toOutput.c, toOutput.a) / kRadiansPerDegree;
+    const double stepped = std::round(degrees / kTurnStepDegrees) * kTurnStepDegrees * kRadiansPerDegree;
+    const double cosine = std::cos(stepped);
+    const double sine = std::sin(stepped);
+    const double halfWidth = (std::fabs(cosine) * width + std::fabs(sine) * height) / 2;
+    const double halfHeight = (std::fabs(sine) * width + std::fabs(cosine) * height) / 2;
+    const int left = static_cast<int>(std::floor(centre.x - halfWidth));
+    const int top = static_cast<int>(std::floor(centre.y - halfHeight));
+    const int right = static_cast<int>(std::ceil(centre.x + halfWidth));
+    const int bottom = static_cast<int>(std::ceil(centre.y + halfHeight));
+    // Output pixel centres back to texels: along the picture's axes, scaled to its texels.
+    const double texelsX = picture.Width() / width;
+    const double texelsY = picture.Height() / height;
+    const double dx = left + 0.5 - centre.x;
+    const double dy = top + 0.5 - centre.y;
+    TextureStore::Turn turn;
+    turn.width = right - left;
+    turn.height = bottom - top;
+    turn.originX = static_cast<float>((dx * cosine + dy * sine) * texelsX + picture.Width() / 2.0);
+    turn.originY = static_cast<float>((-dx * sine + dy * cosine) * texelsY + picture.Height() / 2.0);
+    turn.stepXx = static_cast<float>(cosine * texelsX);
+    turn.stepXy = static_cast<float>(-sine * texelsY);
+    turn.stepYx = static_cast<float>(sine * texelsX);
+    turn.stepYy = static_cast<float>(cosine * texelsY);
+    SDL_Texture* turned = m_textures->Turned(picture, turn);
+    if (!turned) {
+        return false;
+    }
+    SDL_SetTextureColorMod(turned, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(turned, tint.a);
+    const SDL_Rect target{left, top, turn.width, turn.height};
+    SDL_RenderCopy(m_renderer, turned, nullptr, &target);
+    return true;
 }
 
 // The software renderer stretches with linear filtering on the processor (a full-screen
@@ -417,6 +674,17 @@ const engine::TextLayoutResult& SceneRenderer::LayoutOf(const engine::Text& text
 
 void SceneRenderer::DrawText(const engine::Text& text, const Affine2D& toOutput, const SDL_Rect& clip)
 {
+    const bool straight = AxisAligned(toOutput);
+    PlaceText(text, toOutput, clip, [&](SDL_Texture* piece, const engine::Rect& rect, engine::Color color) {
+        FillRequest request;
+        request.rect = rect;
+        DrawPolygon(piece, FillGeometry::Build(request), toOutput, color, clip, straight, false);
+    });
+}
+
+void SceneRenderer::PlaceText(const engine::Text& text, const Affine2D& toOutput, const SDL_Rect& clip,
+                              const PieceVisitor& visit)
+{
     if (text.text.empty() || text.color.a <= 0) {
         return;
     }
@@ -429,7 +697,6 @@ void SceneRenderer::DrawText(const engine::Text& text, const Affine2D& toOutput,
     const float blockTop = row == 0   ? rect.y + rect.height
                            : row == 1 ? rect.y + (rect.height + layout.height) / 2
                                       : rect.y + layout.height;
-    const bool straight = AxisAligned(toOutput);
 
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
         const engine::LaidOutLine& line = layout.lines[i];
@@ -451,10 +718,10 @@ void SceneRenderer::DrawText(const engine::Text& text, const Affine2D& toOutput,
             if (!piece.texture) {
                 continue;
             }
-            FillRequest request;
-            request.rect = {lineLeft + run.x, lineTop - static_cast<float>(piece.height),
-                            static_cast<float>(piece.width), static_cast<float>(piece.height)};
-            DrawPolygon(piece.texture, FillGeometry::Build(request), toOutput, run.color, clip, straight, false);
+            visit(piece.texture,
+                  {lineLeft + run.x, lineTop - static_cast<float>(piece.height), static_cast<float>(piece.width),
+                   static_cast<float>(piece.height)},
+                  run.color);
         }
     }
 }
@@ -484,7 +751,9 @@ void SceneRenderer::DrawPolygon(SDL_Texture* texture, const TexturedPolygon& pol
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    if (Outside(minX, minY, maxX, maxY, clip) || maxX - minX < 1e-3f || maxY - minY < 1e-3f) {
+    const SDL_Rect nearArea = Inflated(m_area);
+    if (Outside(minX, minY, maxX, maxY, clip) || Outside(minX, minY, maxX, maxY, nearArea) || maxX - minX < 1e-3f ||
+        maxY - minY < 1e-3f) {
         return;
     }
 
@@ -493,6 +762,7 @@ void SceneRenderer::DrawPolygon(SDL_Texture* texture, const TexturedPolygon& pol
         return;
     }
 
+    MarkClipSensitive();
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
     if (vertices.size() == 4) {
@@ -588,6 +858,7 @@ void SceneRenderer::DrawRectangle(SDL_Texture* texture, const TexturedPolygon& p
     SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
     // A one-texel picture is the same everywhere, so any part of it serves.
     if (width == 1 && height == 1) {
+        MarkClipSensitive();
         SDL_RenderCopyF(m_renderer, texture, nullptr, &target);
         return;
     }
@@ -607,6 +878,11 @@ void SceneRenderer::DrawRectangle(SDL_Texture* texture, const TexturedPolygon& p
         if (vTop > vBottom) {
             flip |= SDL_FLIP_VERTICAL;
         }
+        // Only a copy pixel for pixel is cut by a rectangle as it would be drawn whole.
+        if (flip != SDL_FLIP_NONE || std::fabs(target.w - static_cast<float>(source.w)) > 0.01f ||
+            std::fabs(target.h - static_cast<float>(source.h)) > 0.01f) {
+            MarkClipSensitive();
+        }
         SDL_RenderCopyExF(m_renderer, texture, &source, &target, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
         return;
     }
@@ -617,6 +893,7 @@ void SceneRenderer::DrawRectangle(SDL_Texture* texture, const TexturedPolygon& p
         {{left, bottom}, tint, {uLeft, vBottom}},
     }};
     const std::array<int, 6> indices{0, 1, 2, 0, 2, 3};
+    MarkClipSensitive();
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
     SDL_RenderGeometry(m_renderer, texture, corners.data(), 4, indices.data(), 6);

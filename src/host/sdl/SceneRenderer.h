@@ -10,18 +10,26 @@
 // for pixel; under a mask, an object that draws something and lies wholly outside the mask is
 // skipped with its children (a list's rows hold their parts, so a row out of view hides them
 // all; a bare container is never judged by its own rectangle).
+//
+// It keeps the frame it drew last on its target and draws again only the rectangles where
+// something changed (FrameDamage): objects that meet them, clipped to them. The frame looks
+// exactly as one drawn whole. On the software renderer a turned picture is blended from a copy turned
+// once per 3 degree step (TextureStore::Turned) instead of being drawn as triangles.
 
 #include "engine/Math.h"
 #include "engine/TextLayout.h"
+#include "host/sdl/FrameDamage.h"
 
 #include <SDL_pixels.h>
 #include <SDL_rect.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -52,17 +60,28 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
     ~SceneRenderer();
 
-    // Draws the world into the viewport's part of the target; clearing and presenting are the
+    // Draws the world into the viewport's part of an output of this size, over the frame this
+    // renderer drew there last: only the rectangles where something changed, each cleared
+    // first where the scene leaves it uncovered (and, on a whole frame, the bars beside the
+    // canvas). Returns the rectangles drawn, none when nothing changed; presenting is the
     // caller's.
-    void Draw(const engine::World& world, const CanvasViewport& viewport);
-    // Clears the parts of an output of this size that the scene leaves uncovered (the bars
-    // beside the canvas, and the canvas unless an opaque picture covers it), then draws.
-    void DrawFrame(const engine::World& world, const CanvasViewport& viewport, int outputWidth, int outputHeight);
+    const std::vector<SDL_Rect>& DrawFrame(const engine::World& world, const CanvasViewport& viewport,
+                                           int outputWidth, int outputHeight);
+    // The next frame is drawn whole: the target lost its pixels or is another one.
+    void Invalidate() { m_wholeFrame = true; }
+    // Draws only what changed (on by default); off draws every frame whole, for comparison.
+    void SetPartialFrames(bool enabled) { m_partialFrames = enabled; }
 
     // Skipping rows outside a mask (on by default); off draws every object, for comparison.
-    void SetMaskCulling(bool enabled) { m_maskCulling = enabled; }
+    void SetMaskCulling(bool enabled)
+    {
+        m_maskCulling = enabled;
+        m_wholeFrame = true;
+    }
     // Objects skipped whole under masks in the last frame.
     std::size_t CulledObjects() const { return m_culled; }
+    // Objects whose drawing is tracked: those that draw something and are not culled.
+    std::size_t TrackedObjects() const { return m_damage.Records(); }
 
     std::size_t CachedTextPieces() const;
     std::size_t UploadedTextures() const;
@@ -86,7 +105,19 @@ private:
         std::uint64_t lastUsed = 0;
     };
 
-    void Draw(const engine::World& world, const CanvasViewport& viewport, const engine::Component* cover);
+    // Records each drawn object's signature and, where it changed, where it draws now.
+    void Survey(const engine::GameObject& object, const engine::Affine2D& parent, const SDL_Rect& clip, bool masked,
+                std::uint64_t place);
+    SDL_Rect BoundsOf(const engine::GameObject& object, const engine::Affine2D& toOutput, const SDL_Rect& clip,
+                      std::size_t firstDrawn, bool showsGraphic);
+    void DrawArea(const engine::World& world, const engine::Affine2D& view, const SDL_Rect& area,
+                  const engine::Component* cover);
+    // The pieces of a text as they are drawn: each with its rectangle in local units.
+    using PieceVisitor = std::function<void(SDL_Texture* piece, const engine::Rect& rect, engine::Color color)>;
+    void PlaceText(const engine::Text& text, const engine::Affine2D& toOutput, const SDL_Rect& clip,
+                   const PieceVisitor& visit);
+    // The object being drawn does it in a way whose pixels change when a rectangle cuts it.
+    void MarkClipSensitive();
     const engine::Component* FindCanvasCover(const engine::World& world, const CanvasViewport& viewport);
     void DrawObject(const engine::GameObject& object, const engine::Affine2D& parent, const SDL_Rect& clip,
                     bool masked);
@@ -103,6 +134,8 @@ private:
     // blending.
     void DrawPolygon(SDL_Texture* texture, const TexturedPolygon& polygon, const engine::Affine2D& toOutput,
                      engine::Color color, const SDL_Rect& clip, bool snapToPixels, bool opaque);
+    bool DrawTurned(const engine::Texture& picture, const TexturedPolygon& polygon, const engine::Affine2D& toOutput,
+                    engine::Color color, const SDL_Rect& clip);
     void DrawRectangle(SDL_Texture* texture, const TexturedPolygon& polygon, const engine::Affine2D& toOutput,
                        SDL_Color tint, const SDL_Rect& clip, bool snapToPixels);
     SDL_Texture* PictureOf(const engine::Texture* texture);
@@ -120,6 +153,15 @@ private:
     std::uint64_t m_frame = 0;
     std::size_t m_culled = 0;
     bool m_maskCulling = true;
+    FrameDamage m_damage;
+    // The rectangle being drawn now, and the record of the object being drawn.
+    SDL_Rect m_area{};
+    FrameDamage::Drawn* m_drawing = nullptr;
+    SDL_Rect m_lastCanvas{};
+    int m_lastOutputWidth = 0;
+    int m_lastOutputHeight = 0;
+    bool m_wholeFrame = true;
+    bool m_partialFrames = true;
     bool m_software = false;
 };
 

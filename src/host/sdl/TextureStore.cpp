@@ -33,6 +33,9 @@ struct Copy {
     int stretchedHeight = 0;
     int askedWidth = 0;
     int askedHeight = 0;
+    // The picture turned as last asked.
+    SDL_Texture* turned = nullptr;
+    TextureStore::Turn turn;
 };
 
 // What an engine::Texture keeps in backendData.
@@ -52,7 +55,7 @@ struct Copies {
     static void Release(Copy& copy)
     {
         if (auto registry = copy.registry.lock()) {
-            for (SDL_Texture* texture : {copy.texture, copy.stretched}) {
+            for (SDL_Texture* texture : {copy.texture, copy.stretched, copy.turned}) {
                 if (texture) {
                     registry->live.erase(texture);
                     SDL_DestroyTexture(texture);
@@ -61,6 +64,8 @@ struct Copies {
         }
         copy.texture = nullptr;
         copy.stretched = nullptr;
+        copy.turned = nullptr;
+        copy.turn = {};
         copy.stretchedWidth = 0;
         copy.stretchedHeight = 0;
     }
@@ -174,6 +179,67 @@ SDL_Texture* TextureStore::Stretched(const engine::Texture& texture, int width, 
     mine->stretchedWidth = width;
     mine->stretchedHeight = height;
     return stretched;
+}
+
+SDL_Texture* TextureStore::Turned(const engine::Texture& texture, const Turn& turn)
+{
+    SDL_Texture* source = Get(texture);
+    if (!source || !m_software || turn.width <= 0 || turn.height <= 0) {
+        return nullptr;
+    }
+    auto& copies = static_cast<Copies*>(texture.backendData.get())->copies;
+    auto mine = std::find_if(copies.begin(), copies.end(),
+                             [&](const Copy& copy) { return copy.registry.lock() == m_registry; });
+    if (mine->turned && mine->turn == turn) {
+        return mine->turned;
+    }
+    if (mine->turned && (mine->turn.width != turn.width || mine->turn.height != turn.height)) {
+        m_registry->live.erase(mine->turned);
+        SDL_DestroyTexture(mine->turned);
+        mine->turned = nullptr;
+    }
+    if (!mine->turned) {
+        mine->turned = SDL_CreateTexture(m_renderer, kFormat, SDL_TEXTUREACCESS_STREAMING, turn.width, turn.height);
+        if (!mine->turned) {
+            return nullptr;
+        }
+        m_registry->live.insert(mine->turned);
+        SDL_SetTextureBlendMode(mine->turned, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(mine->turned, SDL_ScaleModeNearest);
+    }
+    // The software renderer's streaming picture is a surface that a lock hands out as it is, so
+    // the uploaded texels are read from it.
+    void* from = nullptr;
+    int fromPitch = 0;
+    void* to = nullptr;
+    int toPitch = 0;
+    if (SDL_LockTexture(source, nullptr, &from, &fromPitch) != 0) {
+        return nullptr;
+    }
+    if (SDL_LockTexture(mine->turned, nullptr, &to, &toPitch) != 0) {
+        SDL_UnlockTexture(source);
+        return nullptr;
+    }
+    const float width = static_cast<float>(texture.Width());
+    const float height = static_cast<float>(texture.Height());
+    for (int j = 0; j < turn.height; ++j) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(to) + static_cast<std::ptrdiff_t>(j) * toPitch);
+        float x = turn.originX + static_cast<float>(j) * turn.stepYx;
+        float y = turn.originY + static_cast<float>(j) * turn.stepYy;
+        for (int i = 0; i < turn.width; ++i, x += turn.stepXx, y += turn.stepXy) {
+            if (x >= 0 && y >= 0 && x < width && y < height) {
+                const auto* texels = reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const std::uint8_t*>(from) + static_cast<std::ptrdiff_t>(y) * fromPitch);
+                row[i] = texels[static_cast<int>(x)];
+            } else {
+                row[i] = 0;
+            }
+        }
+    }
+    SDL_UnlockTexture(mine->turned);
+    SDL_UnlockTexture(source);
+    mine->turn = turn;
+    return mine->turned;
 }
 
 SDL_Texture* TextureStore::Upload(const engine::Texture& texture) const

@@ -1,6 +1,5 @@
 #include "host/sdl/WindowFrontend.h"
 
-#include "engine/DrawSignature.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "host/sdl/FontLibrary.h"
@@ -18,6 +17,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace host::sdl {
 namespace {
@@ -135,6 +135,8 @@ WindowFrontend::WindowFrontend(WindowOptions options)
     SDL_DisableScreenSaver();
     SDL_ShowCursor(SDL_DISABLE);
     m_scene = std::make_unique<SceneRenderer>(m_renderer, m_fonts);
+    SDL_RendererInfo info{};
+    m_software = SDL_GetRendererInfo(m_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 WindowFrontend::~WindowFrontend()
@@ -142,6 +144,9 @@ WindowFrontend::~WindowFrontend()
     m_offscreen.reset();
     m_scene.reset();
     m_joysticks.reset();
+    if (m_keptFrame) {
+        SDL_DestroyTexture(m_keptFrame);
+    }
     if (m_renderer) {
         SDL_DestroyRenderer(m_renderer);
     }
@@ -289,8 +294,14 @@ void WindowFrontend::Handle(const SDL_Event& event, engine::Input& input, engine
     case SDL_QUIT:
         events.quitRequested = true;
         break;
-    case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
+        // The kept frame went with the device; a new one is made for the next frame.
+        m_keptFrame = nullptr;
+        m_keptWidth = 0;
+        m_keptHeight = 0;
+        m_redrawNeeded = true;
+        break;
+    case SDL_RENDER_TARGETS_RESET:
         m_redrawNeeded = true;
         break;
     case SDL_WINDOWEVENT:
@@ -361,21 +372,64 @@ void WindowFrontend::Render(const engine::World& world)
     if (!m_renderer) {
         return;
     }
-    const std::uint64_t signature = engine::DrawSignature::Of(world);
-    if (!m_redrawNeeded && signature == m_drawnSignature) {
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(m_renderer, &width, &height);
+    SDL_Texture* kept = m_software ? nullptr : KeptFrame(width, height);
+    // Without a kept frame (a GL renderer that cannot make one) the screen holds nothing to
+    // draw over.
+    const bool whole = m_redrawNeeded || (!m_software && !kept);
+    if (whole) {
+        m_scene->Invalidate();
+    }
+    if (kept) {
+        SDL_SetRenderTarget(m_renderer, kept);
+    }
+    const std::vector<SDL_Rect>& areas = m_scene->DrawFrame(world, CanvasViewport::Fit(width, height), width, height);
+    if (kept) {
+        SDL_SetRenderTarget(m_renderer, nullptr);
+    }
+    m_redrawNeeded = false;
+    if (areas.empty()) {
         ++m_unchangedFrames;
         PaceFrames();
         return;
     }
-    int width = 0;
-    int height = 0;
-    SDL_GetRendererOutputSize(m_renderer, &width, &height);
-    m_scene->DrawFrame(world, CanvasViewport::Fit(width, height), width, height);
-    SDL_RenderPresent(m_renderer);
+    if (kept) {
+        SDL_RenderCopy(m_renderer, kept, nullptr, nullptr);
+        SDL_RenderPresent(m_renderer);
+    } else if (whole) {
+        SDL_RenderPresent(m_renderer);
+    } else {
+        // The software renderer draws into the window's pixels; only the changed rectangles go
+        // to the display.
+        SDL_RenderFlush(m_renderer);
+        SDL_UpdateWindowSurfaceRects(m_window, areas.data(), static_cast<int>(areas.size()));
+    }
     ++m_presentedFrames;
-    m_drawnSignature = signature;
-    m_redrawNeeded = false;
     PaceFrames();
+}
+
+SDL_Texture* WindowFrontend::KeptFrame(int width, int height)
+{
+    // Sizes that failed once are not tried again every frame.
+    if (m_keptWidth == width && m_keptHeight == height) {
+        return m_keptFrame;
+    }
+    if (m_keptFrame) {
+        SDL_DestroyTexture(m_keptFrame);
+    }
+    m_keptFrame = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    m_keptWidth = width;
+    m_keptHeight = height;
+    m_redrawNeeded = true;
+    if (!m_keptFrame) {
+        engine::Log::Error("Could not keep the frame in a texture ({} x {}): {}; every frame is drawn whole", width,
+                           height, SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(m_keptFrame, SDL_BLENDMODE_NONE);
+    return m_keptFrame;
 }
 
 // Vsync paces the loop where the display has it, but the software renderer reports vsync and

@@ -266,6 +266,49 @@ TEST_F(SceneRendererTest, QuarterTurnsTurnThePicture)
     EXPECT_EQ(At(160, -40), kBlue);
 }
 
+// A picture turned by any angle keeps its texels where the turn puts them, and nothing shows in
+// the corners of the turned square's bounds; turns are drawn to the nearest 3 degrees, so 31
+// degrees looks as 30 and 33 does not.
+TEST_F(SceneRendererTest, TurnedPicturesShowTheirTexelsWhereTheTurnPutsThem)
+{
+    std::vector<std::uint8_t> texels;
+    for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column < 16; ++column) {
+            const bool top = row < 8;
+            const bool green = top && column >= 8;
+            texels.insert(texels.end(), {static_cast<std::uint8_t>(top && !green ? 255 : 0),
+                                         static_cast<std::uint8_t>(green ? 255 : 0),
+                                         static_cast<std::uint8_t>(top ? 0 : 255), 255});
+        }
+    }
+    GameObject* square = Box("Square", {0, 0}, {200, 200}, {1, 1, 1, 1});
+    ImageOf(square).sprite = std::make_shared<engine::Texture>(16, 16, texels, "quadrants16");
+    // Local points and what shows there: the quadrants' middles, and a point beyond the top edge
+    // that still lies inside the turned square's bounds.
+    const std::vector<std::pair<Vector2, Rgb>> points{
+        {{-50, 50}, kRed}, {{50, 50}, kGreen}, {{-50, -50}, kBlue}, {{50, -50}, kBlue}, {{0, 125}, kBlack}};
+    for (const float degrees : {30.0f, -45.0f, 135.0f, 201.0f}) {
+        SCOPED_TRACE(degrees);
+        square->SetLocalRotation(degrees);
+        Draw();
+        const float radians = degrees * 3.14159265f / 180.0f;
+        for (const auto& [local, colour] : points) {
+            const float x = local.x * std::cos(radians) - local.y * std::sin(radians);
+            const float y = local.x * std::sin(radians) + local.y * std::cos(radians);
+            EXPECT_EQ(At(x, y), colour) << "local " << local.x << ", " << local.y;
+        }
+    }
+    square->SetLocalRotation(30);
+    Draw();
+    const auto thirty = frame->Pixels();
+    square->SetLocalRotation(31);
+    Draw();
+    EXPECT_TRUE(frame->Pixels() == thirty) << "31 degrees drawn as 30";
+    square->SetLocalRotation(33);
+    Draw();
+    EXPECT_FALSE(frame->Pixels() == thirty) << "33 degrees is the next step";
+}
+
 struct FillCase {
     const char* name;
     engine::FillMethod method;
@@ -629,6 +672,8 @@ TEST_F(SceneRendererTest, APictureStretchedOnceLooksAsWhenStretchedEachFrame)
     }
     ImageOf(picture).sprite = std::make_shared<engine::Texture>(32, 32, std::move(pixels));
     host::sdl::OffscreenRenderer offscreen(std::make_shared<host::sdl::FontLibrary>());
+    // Each frame drawn whole, so the picture is drawn in every one of them.
+    offscreen.Scene().SetPartialFrames(false);
     std::vector<std::vector<std::uint8_t>> drawings;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(offscreen.Render(world));

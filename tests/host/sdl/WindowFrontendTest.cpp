@@ -1,9 +1,13 @@
+#include "engine/Camera.h"
 #include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/Text.h"
 #include "engine/Texture.h"
 #include "engine/World.h"
+#include "host/sdl/FontLibrary.h"
 #include "host/sdl/JoystickSet.h"
+#include "host/sdl/OffscreenRenderer.h"
+#include "host/sdl/SceneRenderer.h"
 #include "host/sdl/WindowFrontend.h"
 #include "support/TempDir.h"
 
@@ -12,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -265,6 +270,53 @@ TEST_F(WindowFrontendTest, PresentsOnlyFramesThatChanged)
         PushWindowEvent(event);
         world.RunFrames(2);
         EXPECT_EQ(frontend.PresentedFrames(), before + 1) << "window event " << static_cast<int>(event);
+    }
+}
+
+// The window keeps the frame on screen and draws over it only what changed: what it shows after
+// each change is the frame drawn whole.
+TEST_F(WindowFrontendTest, FramesDrawnOverTheOneOnScreenMatchFramesDrawnWhole)
+{
+    ASSERT_TRUE(frontend.IsOpen());
+    SDL_SetWindowSize(frontend.Window(), 1080, 1920);
+    engine::World world(std::make_unique<engine::FixedClock>(), engine::Resources{}, &frontend);
+    world.CreateObject("Main Camera")->AddComponent<engine::Camera>();
+    GameObject* page = world.CreateObject("Page");
+    page->SetSize({1080, 1920});
+    page->AddComponent<engine::Image>()->color = {0.1f, 0.2f, 0.3f, 1};
+    GameObject* box = world.CreateObject("Box", page);
+    box->SetSize({200, 120});
+    box->AddComponent<engine::Image>()->color = {1, 0.5f, 0, 0.8f};
+    GameObject* label = world.CreateObject("Label", page);
+    label->SetLocalPosition({0, -600, 0});
+    label->SetSize({900, 80});
+    auto* text = label->AddComponent<engine::Text>();
+    text->text = "TICKER";
+    text->fontSize = 48;
+    host::sdl::OffscreenRenderer whole(std::make_shared<host::sdl::FontLibrary>());
+    whole.Scene().SetPartialFrames(false);
+    SDL_Renderer* renderer = SDL_GetRenderer(frontend.Window());
+    ASSERT_NE(renderer, nullptr);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> steps{
+        {"the first frame", [] {}},
+        {"the box moves", [&] { box->SetLocalPosition({37.5f, 210, 0}); }},
+        {"the text runs", [&] { label->SetLocalPosition({-3, -600, 0}); }},
+        {"the text changes and the box goes", [&] {
+             text->text = "TICKER RUNS ON";
+             box->SetActive(false);
+         }},
+    };
+    for (const auto& [name, change] : steps) {
+        change();
+        world.RunFrames(2);
+        std::vector<std::uint8_t> shown(1080u * 1920u * 4u);
+        ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shown.data(), 1080 * 4), 0) << name;
+        for (std::size_t i = 3; i < shown.size(); i += 4) {
+            shown[i] = 255;
+        }
+        ASSERT_TRUE(whole.Render(world));
+        EXPECT_TRUE(shown == whole.Capture()->Pixels()) << name;
     }
 }
 
