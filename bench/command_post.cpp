@@ -464,10 +464,11 @@ void ResetPeak()
 }
 
 // Memory with range(0) contents: the resident set and its peak once the list is shown and drawn
-// (rss_mb, peak_mb), and after the list was scrolled through page by page, three drawn frames a
-// page (scrolled_rss_mb, scrolled_peak_mb); and the idle frame on the command post, with nothing
-// drawn (idle_update_ms: the frame's update alone) and drawn (idle_drawn_ms), mean and worst.
-// Run each count in a process of its own (--benchmark_filter=BM_Memory/5000$): the peak is the
+// (rss_mb, peak_mb), after the list was scrolled through page by page, three drawn frames a page
+// (scrolled_rss_mb, scrolled_peak_mb), and 150 frames after that (settled_rss_mb); and the idle
+// frame on the command post, with nothing drawn (idle_update_ms: the frame's update alone) and
+// drawn (idle_drawn_ms), mean and worst.
+// Run each count in a process of its own (--benchmark_filter=BM_Memory/5000/): the peak is the
 // process's, and memory that an earlier run freed is not always handed back to the system.
 void BM_Memory(benchmark::State& state)
 {
@@ -504,6 +505,11 @@ void BM_Memory(benchmark::State& state)
         }
         state.counters["scrolled_rss_mb"] = StatusMegabytes("VmRSS");
         state.counters["scrolled_peak_mb"] = StatusMegabytes("VmHWM");
+        // The renderer frees the pieces of text that went undrawn for 120 frames.
+        for (int i = 0; i < 150; ++i) {
+            bench.Frame();
+        }
+        state.counters["settled_rss_mb"] = StatusMegabytes("VmRSS");
     }
 }
 

@@ -72,6 +72,16 @@ void LauncherUICommandPost::StartA()
 
     if (m_goCommandPostPanel) {
         m_goCommandPostPanel->SetLocalPosition({0, 0, 0});
+        // The page shows after the boot and the warning pages: its pictures and those its rows
+        // share are decoded meanwhile, off the frame, so its first frame only uploads them.
+        engine::PrefetchPictures(*m_goCommandPostPanel);
+    }
+    for (const auto& pictures : {bookmarkImages, backgroundImages}) {
+        for (const std::shared_ptr<engine::Texture>& picture : pictures) {
+            if (picture) {
+                picture->Prefetch();
+            }
+        }
     }
     ShowTabBackground(1);
     HighlightTab(1);
@@ -184,6 +194,8 @@ PrefabPackageItem* LauncherUICommandPost::MakeRow()
     if (!row) {
         return nullptr;
     }
+    // The template's own pictures (the focus frame, the new mark) are read off the frame too.
+    engine::PrefetchPictures(*row);
     auto* item = row->AddComponent<PrefabPackageItem>();
     item->SetSprite(bookmarkImages, backgroundImages);
     item->SetWaitingPicture(m_waitingIcon);

@@ -22,6 +22,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -631,6 +633,23 @@ TEST_F(CommandPostTest, AListOf5000IsLaidOutAsItScrolls)
     EXPECT_EQ(commandPost->UIOnClick(row.x, row.y), 1);
     EXPECT_EQ(commandPost->nSelectItemIndex, 12);
     EXPECT_LE(commandPost->Items().size(), 26U) << "a view, a page either side and the focused row";
+}
+
+// The page's pictures are decoded while the boot and warning pages show, so that its first frame
+// decodes none of them: nothing is drawn here, yet they become ready.
+TEST_F(CommandPostTest, ThePagesPicturesAreDecodedBeforeItShows)
+{
+    LauncherFixture fixture;
+    fixture.Step(1);
+    std::vector<engine::Image*> images;
+    fixture.World().FindPath("Canvas/CommandPostUIPanel")->GetComponentsInChildren<engine::Image>(images, true);
+    ASSERT_FALSE(images.empty());
+    const auto allReady = [&] {
+        return std::all_of(images.begin(), images.end(),
+                           [](const engine::Image* image) { return !image->sprite || image->sprite->PixelsReady(); });
+    };
+    EXPECT_TRUE(StepUntil(fixture, allReady, 1000, std::chrono::milliseconds(5)));
+    EXPECT_NE(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST) << "decoded before the page showed";
 }
 
 // With the skip switch on, a title with one variant installed runs it directly.
