@@ -8,6 +8,7 @@
 // drawn at all. Frames are paced at 60 per second so the icon loader's worker has its real time.
 
 #include "engine/GameObject.h"
+#include "engine/PictureCache.h"
 #include "engine/Texture.h"
 #include "engine/World.h"
 #include "host/DevicePlugin.h"
@@ -121,6 +122,8 @@ class CommandPostWorld {
 public:
     explicit CommandPostWorld(int contents = kDefaultContents) : m_contents(contents), m_plugin(ContentsPlugin(contents))
     {
+        // As the launcher's main does first.
+        engine::PictureCache::ReturnFreedPicturesToTheSystem();
         LauncherFixture::Options options;
         options.plugin = m_plugin.get();
         m_launcher = std::make_unique<LauncherFixture>(options);

@@ -4,7 +4,16 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace engine {
+
+void PictureCache::ReturnFreedPicturesToTheSystem()
+{
+    // Blocks from 128 KiB (an icon is 200 KB) are mapped on their own; a fixed limit also stops
+    // the library from moving it.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
 
 void PictureCache::Add(const std::shared_ptr<Texture>& texture)
 {

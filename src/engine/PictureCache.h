@@ -21,6 +21,13 @@ public:
 
     explicit PictureCache(std::size_t budgetBytes = kDefaultBudgetBytes) : m_budget(budgetBytes) {}
 
+    // Once at the start of a process: buffers of decoded pictures are large and short-lived, and
+    // the C library otherwise raises its limit for mapping blocks of their own to the largest
+    // block freed so far (a full-screen picture), after which icons, texts and pictures are
+    // carved from the heap and their freed memory stays with the process. Mapped on their own,
+    // they go back to the system as soon as they are dropped.
+    static void ReturnFreedPicturesToTheSystem();
+
     void Add(const std::shared_ptr<Texture>& texture);
     std::size_t Budget() const { return m_budget; }
     void SetBudget(std::size_t bytes) { m_budget = bytes; }
