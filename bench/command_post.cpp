@@ -1,12 +1,14 @@
-// The command post with 500 installed contents, frame by frame, on the whole launcher drawn to the
-// offscreen target: building the list (icons decoded from disk), each tab's sort until the list
-// is handed over, and scrolling with "D". Every benchmark reports the worst and the mean frame
+// The command post with 500 installed contents (50 and 5,000 for the memory runs), frame by frame,
+// on the whole launcher drawn to the offscreen target: building the list (icons decoded from
+// disk), each tab's sort until the list is handed over, scrolling with "D", and the process's
+// memory with the list shown and after it was scrolled through. Every benchmark reports the worst and the mean frame
 // (counters worst_ms and mean_ms, in milliseconds) and over_budget, the frames above 16.7 ms,
 // as the budget is per frame. Variants show where a frame's time goes: only the rows in or next
 // to the list's view drawn (what culling by the list's mask would give), no row drawn, nothing
 // drawn at all. Frames are paced at 60 per second so the icon loader's worker has its real time.
 
 #include "engine/GameObject.h"
+#include "engine/PictureCache.h"
 #include "engine/Texture.h"
 #include "engine/World.h"
 #include "host/DevicePlugin.h"
@@ -22,10 +24,13 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,7 +39,7 @@
 
 namespace {
 
-constexpr int kContents = 500;
+constexpr int kDefaultContents = 500;
 using Clock = std::chrono::steady_clock;
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 // Icons the size of a row's thumbnail slot.
@@ -50,23 +55,26 @@ std::string ContentName(int i)
 }
 
 // A device whose package class reports the contents above; its lines open nothing.
-std::unique_ptr<ScriptedPackagesPlugin> ContentsPlugin()
+std::unique_ptr<ScriptedPackagesPlugin> ContentsPlugin(int contents)
 {
     auto plugin = std::make_unique<ScriptedPackagesPlugin>();
     plugin->internal.sdk = 23;
     plugin->usb.sdk = 23;
     plugin->packages.runAnswer = false;
-    for (int i = 0; i < kContents; ++i) {
+    for (int i = 0; i < contents; ++i) {
         plugin->packages.Add(ContentName(i), fmt::format("com.kestrion.game{:03d}", i + 1), fmt::format("1.0.{}", i % 7));
     }
     return plugin;
 }
 
-// One icon file per content, with a pattern that does not compress to nothing.
-void WriteIcons()
+// One icon file per content, with a pattern that does not compress to nothing. Past the first
+// 500 the files are copies (encoding 5,000 would take longer than the runs themselves); each is a
+// file of its own, decoded on its own.
+void WriteIcons(int contents)
 {
+    constexpr int kDistinct = 500;
     ZRFileManager::CreateDirectory("Icon");
-    for (int i = 0; i < kContents; ++i) {
+    for (int i = 0; i < std::min(contents, kDistinct); ++i) {
         std::vector<std::uint8_t> rgba;
         rgba.reserve(kIconWidth * kIconHeight * 4);
         for (int y = 0; y < kIconHeight; ++y) {
@@ -76,6 +84,11 @@ void WriteIcons()
             }
         }
         engine::Texture(kIconWidth, kIconHeight, std::move(rgba)).SavePng(*ZRFileManager::IconPath(ContentName(i)));
+    }
+    for (int i = kDistinct; i < contents; ++i) {
+        std::filesystem::copy_file(*ZRFileManager::IconPath(ContentName(i % kDistinct)),
+                                   *ZRFileManager::IconPath(ContentName(i)),
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 }
 
@@ -104,15 +117,17 @@ void Report(benchmark::State& state, const FrameTimes& all, double stretches)
     state.counters["frames"] = static_cast<double>(all.ms.size()) / std::max(1.0, stretches);
 }
 
-// The launcher on the device, brought to the command post with its 500 contents shown.
+// The launcher on the device, brought to the command post with its contents shown.
 class CommandPostWorld {
 public:
-    CommandPostWorld()
+    explicit CommandPostWorld(int contents = kDefaultContents) : m_contents(contents), m_plugin(ContentsPlugin(contents))
     {
+        // As the launcher's main does first.
+        engine::PictureCache::ReturnFreedPicturesToTheSystem();
         LauncherFixture::Options options;
         options.plugin = m_plugin.get();
         m_launcher = std::make_unique<LauncherFixture>(options);
-        WriteIcons();
+        WriteIcons(contents);
         // Work of the next frame, done inside it (where the launcher's routines do it).
         World().AddFrameHook([this] {
             if (m_action) {
@@ -156,10 +171,11 @@ public:
         return false;
     }
 
+    int Contents() const { return m_contents; }
     bool ListShown() const
     {
         const LauncherUICommandPost* post = LauncherUICommandPost::Instance();
-        return post && post->Packages().size() == static_cast<std::size_t>(kContents);
+        return post && post->Packages().size() == static_cast<std::size_t>(m_contents);
     }
 
     // Through the boot and the warning pages (accepted with "S" on the last one).
@@ -181,7 +197,8 @@ public:
                          false)) {
             return false;
         }
-        if (!FramesUntil([this] { return ListShown() && !PackageManager::Instance()->textureCheck(); }, nullptr)) {
+        if (!FramesUntil([this] { return ListShown() && !PackageManager::Instance()->textureCheck(); }, nullptr,
+                         6000)) {
             return false;
         }
         // The banner's first checks and the entry's focus set-up settle.
@@ -189,10 +206,10 @@ public:
         return true;
     }
 
-    static bool IconsLoaded()
+    bool IconsLoaded() const
     {
         const auto& records = PackageManager::Instance()->listPackageInformation();
-        return records.size() == static_cast<std::size_t>(kContents) &&
+        return records.size() == static_cast<std::size_t>(m_contents) &&
                std::all_of(records.begin(), records.end(), [](const PackageInformation& r) { return r.texture; });
     }
 
@@ -214,17 +231,19 @@ public:
         LauncherUICommandPost* post = LauncherUICommandPost::Instance();
         const int top = static_cast<int>(std::lround(post->PackageRoot()->LocalPosition().y /
                                                      LauncherUICommandPost::kRowStep));
-        const auto& items = post->Items();
-        for (std::size_t i = 0; i < items.size() && i < post->Packages().size(); ++i) {
-            const int row = static_cast<int>(i);
+        // Rows laid out for the list have a name; the others wait hidden to be reused.
+        for (PrefabPackageItem* item : post->Items()) {
+            const int row = item->index_;
             const bool near = (row >= top && row < top + 2 * LauncherUICommandPost::kVisibleRows) ||
                               row < LauncherUICommandPost::kVisibleRows;
-            items[i]->Object().SetActive(rows == Rows::All || (rows == Rows::NearView && near));
+            const bool laidOut = !item->strName().empty();
+            item->Object().SetActive(laidOut && (rows == Rows::All || (rows == Rows::NearView && near)));
         }
     }
 
 private:
-    std::unique_ptr<ScriptedPackagesPlugin> m_plugin = ContentsPlugin();
+    int m_contents;
+    std::unique_ptr<ScriptedPackagesPlugin> m_plugin;
     std::unique_ptr<LauncherFixture> m_launcher;
     std::function<void()> m_action;
 };
@@ -307,7 +326,7 @@ void BM_ListBuild(benchmark::State& state)
     for (auto _ : state) {
         if (changedFiles) {
             ++round;
-            for (int i = 0; i < kContents; ++i) {
+            for (int i = 0; i < bench.Contents(); ++i) {
                 const auto file = *ZRFileManager::IconPath(ContentName(i));
                 std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
                                                            std::chrono::seconds(round));
@@ -315,7 +334,7 @@ void BM_ListBuild(benchmark::State& state)
         }
         bench.DoInNextFrame([] { PackageManager::Instance()->SetPackageStruct(); });
         FrameTimes times;
-        if (!bench.FramesUntil([] { return CommandPostWorld::IconsLoaded(); }, &times)) {
+        if (!bench.FramesUntil([&bench] { return bench.IconsLoaded(); }, &times)) {
             state.SkipWithError("the icons never arrived");
             return;
         }
@@ -428,6 +447,75 @@ void BM_ScrollFrame(benchmark::State& state)
     state.counters["frames"] = static_cast<double>(all.ms.size());
 }
 
+// The process's resident set and its peak (kB from /proc/self/status), in MB.
+double StatusMegabytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// The peak starts again from the resident set now.
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Memory with range(0) contents: the resident set and its peak once the list is shown and drawn
+// (rss_mb, peak_mb), after the list was scrolled through page by page, three drawn frames a page
+// (scrolled_rss_mb, scrolled_peak_mb), and 150 frames after that (settled_rss_mb); and the idle
+// frame on the command post, with nothing drawn (idle_update_ms: the frame's update alone) and
+// drawn (idle_drawn_ms), mean and worst.
+// Run each count in a process of its own (--benchmark_filter=BM_Memory/5000/): the peak is the
+// process's, and memory that an earlier run freed is not always handed back to the system.
+void BM_Memory(benchmark::State& state)
+{
+    const int contents = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        malloc_trim(0);
+        ResetPeak();
+        CommandPostWorld bench(contents);
+        if (!ReachDrawnCommandPost(bench, state)) {
+            return;
+        }
+        FrameTimes update;
+        FrameTimes drawn;
+        bench.SetDrawing(false);
+        for (int i = 0; i < 120; ++i) {
+            update.Add(bench.Frame());
+        }
+        bench.SetDrawing(true);
+        for (int i = 0; i < 120; ++i) {
+            drawn.Add(bench.Frame());
+        }
+        state.counters["rss_mb"] = StatusMegabytes("VmRSS");
+        state.counters["peak_mb"] = StatusMegabytes("VmHWM");
+        state.counters["idle_update_mean_ms"] = update.Sum() / static_cast<double>(update.ms.size());
+        state.counters["idle_update_worst_ms"] = update.Worst();
+        state.counters["idle_drawn_mean_ms"] = drawn.Sum() / static_cast<double>(drawn.ms.size());
+        state.counters["idle_drawn_worst_ms"] = drawn.Worst();
+        engine::GameObject* root = LauncherUICommandPost::Instance()->PackageRoot();
+        for (int top = 0; top < contents; top += LauncherUICommandPost::kPageRows) {
+            root->SetLocalPosition({0, LauncherUICommandPost::kRowStep * static_cast<float>(top), 0});
+            for (int i = 0; i < 3; ++i) {
+                bench.Frame();
+            }
+        }
+        state.counters["scrolled_rss_mb"] = StatusMegabytes("VmRSS");
+        state.counters["scrolled_peak_mb"] = StatusMegabytes("VmHWM");
+        // The renderer frees the pieces of text that went undrawn for 120 frames.
+        for (int i = 0; i < 150; ++i) {
+            bench.Frame();
+        }
+        state.counters["settled_rss_mb"] = StatusMegabytes("VmRSS");
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_BootListBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(0)->Arg(1)->Iterations(3);
@@ -435,5 +523,6 @@ BENCHMARK(BM_FirstDrawnFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->A
 BENCHMARK(BM_ListBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(0)->Arg(1)->Iterations(10);
 BENCHMARK(BM_SortTab)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(0)->Arg(1)->Arg(2)->Iterations(10);
 BENCHMARK(BM_ChangePackage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Arg(50)->Arg(500)->Arg(5000)->Iterations(1);
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1004);
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include "app/AliveMark.h"
 #include "app/InputScript.h"
 #include "engine/Log.h"
+#include "engine/PictureCache.h"
 #include "engine/RegularFile.h"
 #include "engine/World.h"
 #include "host/ContentServer.h"
@@ -330,6 +331,7 @@ int Run(const Options& options)
 
 int main(int argc, char** argv)
 {
+    engine::PictureCache::ReturnFreedPicturesToTheSystem();
     Options options;
     CLI::App app{"vlx-launcher: the launcher of the shooting-training device"};
     app.add_option("--settings", options.settingsFile, "deployment settings (TOML); the development default otherwise")

@@ -35,11 +35,16 @@ std::shared_ptr<PictureDecoder::Job> PictureDecoder::Queue(std::filesystem::path
 
 PictureDecoder::Result PictureDecoder::DecodeFile(const std::filesystem::path& file)
 {
+    return DecodeFile(file, Texture::kMaxSide);
+}
+
+PictureDecoder::Result PictureDecoder::DecodeFile(const std::filesystem::path& file, int maxSide)
+{
     Result result;
     int channels = 0;
     // The size from the header first: the decode is bounded as every picture decode is.
     if (!stbi_info(file.c_str(), &result.width, &result.height, &channels) ||
-        !Texture::SizeAllowed(result.width, result.height)) {
+        !Texture::SizeAllowed(result.width, result.height, maxSide)) {
         return result;
     }
     stbi_uc* pixels = stbi_load(file.c_str(), &result.width, &result.height, &channels, 4);
@@ -71,6 +76,12 @@ void PictureDecoder::Cancel(Job& job)
         job.m_claimed = true;
         job.m_cancelled = true;
     }
+}
+
+bool PictureDecoder::Finished(Job& job)
+{
+    std::lock_guard lock(job.m_mutex);
+    return job.m_finished;
 }
 
 void PictureDecoder::Work(const std::stop_token& stop)

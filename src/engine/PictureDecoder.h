@@ -33,10 +33,13 @@ public:
     // The job's pixels: decoded now on this thread when the decoder has not started it, else
     // waited for.
     static Result Take(Job& job);
-    // Decodes a PNG or JPEG file on this thread.
+    // Decodes a PNG or JPEG file on this thread; maxSide bounds it as Texture::SizeAllowed does.
     static Result DecodeFile(const std::filesystem::path& file);
+    static Result DecodeFile(const std::filesystem::path& file, int maxSide);
     // A job that is no longer wanted is skipped when its turn comes.
     static void Cancel(Job& job);
+    // The decoder's thread has decoded the job: Take hands its pixels over without waiting.
+    static bool Finished(Job& job);
 
 private:
     PictureDecoder() = default;

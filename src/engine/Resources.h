@@ -36,6 +36,8 @@ public:
 
     std::shared_ptr<Texture> LoadImage(std::string_view path);
     PictureCache& Pictures() const { return *m_pictures; }
+    // The same cache, for pictures opened elsewhere that share its budget.
+    const std::shared_ptr<PictureCache>& SharedPictures() const { return m_pictures; }
     std::shared_ptr<const Prefab> LoadPrefab(std::string_view path);
     std::shared_ptr<AudioClip> LoadAudio(std::string_view path);
     // Every clip directly in the folder, by file name.

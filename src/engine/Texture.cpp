@@ -118,6 +118,17 @@ void Texture::Load() const
     m_rgba = std::move(result.rgba);
 }
 
+bool Texture::PixelsReady() const
+{
+    if (!FromFile()) {
+        return true;
+    }
+    if (m_decodeFailed) {
+        return false;
+    }
+    return HasPixels() || backendData != nullptr || (m_job && PictureDecoder::Finished(*m_job));
+}
+
 void Texture::Prefetch() const
 {
     if (FromFile() && m_rgba.empty() && !m_job && !m_decodeFailed) {

@@ -66,8 +66,11 @@ public:
     bool FromFile() const { return !m_file.empty(); }
     const std::filesystem::path& File() const { return m_file; }
     bool HasPixels() const { return !m_rgba.empty(); }
-    // Pixels or a renderer's copy are held in memory.
-    bool IsResident() const { return HasPixels() || backendData != nullptr; }
+    // Pixels, a renderer's copy or a decode asked of the decoder's thread are held in memory.
+    bool IsResident() const { return HasPixels() || backendData != nullptr || m_job != nullptr; }
+    // The picture can be drawn now without decoding on this thread: it is not read from a file,
+    // or its pixels are in memory, uploaded, or decoded ahead by the decoder's thread.
+    bool PixelsReady() const;
     std::size_t ByteSize() const { return static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4; }
     // Starts decoding on the decoder's thread, so the pixels are ready when first drawn.
     void Prefetch() const;

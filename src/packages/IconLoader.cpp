@@ -59,16 +59,18 @@ void IconLoader::WorkerLoop()
         m_queue.pop_front();
         ++m_busy;
         lock.unlock();
-        std::shared_ptr<engine::Texture> texture = Decode(request.file);
+        std::shared_ptr<engine::Texture> texture = Decode(request);
         lock.lock();
         --m_busy;
         m_done.push_back({std::move(request), std::move(texture)});
     }
 }
 
-// Runs on the worker; the cache is only touched under the lock.
-std::shared_ptr<engine::Texture> IconLoader::Decode(const std::filesystem::path& file)
+// Runs on the worker; the cache is only touched under the lock. The whole file is decoded once so
+// that a damaged icon is found now (and fetched again) rather than when its row is shown.
+std::shared_ptr<engine::Texture> IconLoader::Decode(const Request& request)
 {
+    const std::filesystem::path& file = request.file;
     std::error_code ec;
     const auto modified = std::filesystem::last_write_time(file, ec);
     const std::uintmax_t size = ec ? 0 : std::filesystem::file_size(file, ec);
@@ -84,7 +86,10 @@ std::shared_ptr<engine::Texture> IconLoader::Decode(const std::filesystem::path&
     }
     // A stored icon beyond the icons' bound (kept by an older launcher) is refused like a
     // damaged one: deleted and fetched again.
-    std::shared_ptr<engine::Texture> texture = engine::Texture::LoadFile(file, host::ContentServer::kMaxIconSide);
+    if (!engine::PictureDecoder::DecodeFile(file, host::ContentServer::kMaxIconSide).ok) {
+        return nullptr;
+    }
+    std::shared_ptr<engine::Texture> texture = engine::Texture::Open(file, request.cache);
     if (texture && !ec) {
         std::lock_guard lock(m_mutex);
         m_cache[key] = Cached{modified, size, texture};

@@ -1,9 +1,13 @@
 #pragma once
-// Decodes icon files on a worker thread, so that a list of hundreds of contents never decodes its
-// pictures in one frame. Results are collected on the main thread once per frame (Poll). A file
-// that has not changed since it was last decoded gives the same picture again while anything
-// still holds it, so a rebuild of the list does not decode every icon anew.
+// Checks icon files on a worker thread, so that a list of thousands of contents never decodes its
+// pictures in one frame. A file that decodes is handed back as a picture opened from the file:
+// its size is known, its pixels are decoded again only when a row near the view asks for them,
+// and the picture cache may drop them again, so memory follows what is shown, not the catalogue.
+// Results are collected on the main thread once per frame (Poll). A file that has not changed
+// since it was last checked gives the same picture again while anything still holds it, so a
+// rebuild of the list does not check every icon anew.
 
+#include "engine/PictureCache.h"
 #include "engine/Texture.h"
 
 #include <condition_variable>
@@ -25,6 +29,8 @@ public:
         std::filesystem::path file;
         std::string name;  // the picture's name, as the record lookups take it
         Target target = Target::CommandPost;
+        // Keeps the picture's pixels within its budget; none: they stay until the picture goes.
+        std::shared_ptr<engine::PictureCache> cache;
     };
     struct Result {
         Request request;
@@ -52,7 +58,7 @@ private:
     };
 
     void WorkerLoop();
-    std::shared_ptr<engine::Texture> Decode(const std::filesystem::path& file);
+    std::shared_ptr<engine::Texture> Decode(const Request& request);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

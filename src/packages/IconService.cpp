@@ -57,7 +57,7 @@ void IconService::Request(const std::string& picture, IconLoader::Target target,
     std::error_code ec;
     if (std::filesystem::exists(*path, ec)) {
         m_decoding[path->string()].push_back(std::move(deliver));
-        m_iconLoader.Load({*path, picture, target});
+        m_iconLoader.Load({*path, picture, target, m_owner.GetWorld().GetResources().SharedPictures()});
         return;
     }
     std::vector<Deliver>& callers = m_iconRequests[path->string()];
@@ -106,6 +106,11 @@ std::shared_ptr<engine::Texture> IconService::KeepFetchedPicture(const host::Htt
 {
     if (request.IsSuccess() && request.Picture()) {
         SaveThumbnail(path, request.Picture()->EncodePng(), commandPost);
+        // Read back from its file, the picture's pixels can be dropped while its row is far from
+        // the view; one that could not be stored stays in memory.
+        if (auto stored = engine::Texture::Open(path, m_owner.GetWorld().GetResources().SharedPictures())) {
+            return stored;
+        }
         return request.Picture();
     }
     engine::Log::Error("Thumbnail Load error");

@@ -2,7 +2,8 @@
 // The contents' pictures: command post icons, package manager thumbnails and the two pictures of
 // each network title, from disk (decoded on the icon loader's worker), from the server, or the
 // packaged fallback. Whoever asks for a picture says where it goes; every request is answered
-// once with a picture, unless it is cancelled. Names from the device or the server become file
+// once with a picture, unless it is cancelled. Pictures stored as files come back opened from
+// their file, within the picture cache's budget: their pixels are decoded when they are shown. Names from the device or the server become file
 // names only when they are plain file names; any other name gets the fallback and never a file.
 // Also the icon folder itself: single icons removed, and the factory icons restored.
 

@@ -33,6 +33,11 @@ void LauncherUICommandPost::StartA()
                       resources.LoadImage("Image/Bookmark/Bookmark_Off_Icon")};
     backgroundImages = {resources.LoadImage("Image/ItemBackground/Gudie1"),
                         resources.LoadImage("Image/ItemBackground/Gudie2")};
+    m_waitingIcon = resources.LoadImage("Image/ItemBackground/Thumbnail_Empty");
+    if (m_waitingIcon) {
+        m_waitingIcon->Prefetch();
+    }
+    m_shownIcons.SetWaitingPicture(m_waitingIcon);
     m_goCommandPostPanel = bind.Find("CommandPostUIPanel");
     m_pager.Bind(bind, m_goCommandPostPanel, "Tab Background Image/Item View/Viewport/Thumbnail Root");
     m_goEmptyListText = bind.Child(m_goCommandPostPanel, "Tab Background Image/Item View/Viewport/Empty List Text");
@@ -67,6 +72,16 @@ void LauncherUICommandPost::StartA()
 
     if (m_goCommandPostPanel) {
         m_goCommandPostPanel->SetLocalPosition({0, 0, 0});
+        // The page shows after the boot and the warning pages: its pictures and those its rows
+        // share are decoded meanwhile, off the frame, so its first frame only uploads them.
+        engine::PrefetchPictures(*m_goCommandPostPanel);
+    }
+    for (const auto& pictures : {bookmarkImages, backgroundImages}) {
+        for (const std::shared_ptr<engine::Texture>& picture : pictures) {
+            if (picture) {
+                picture->Prefetch();
+            }
+        }
     }
     ShowTabBackground(1);
     HighlightTab(1);
@@ -80,7 +95,7 @@ void LauncherUICommandPost::StartA()
     padding_Txt_Content = 37;
     b_Internet_Check = false;
     notice_Flag = false;
-    prefabPackageItems.clear();
+    prefabPackageItems.Clear();
     if (m_goPackageCheck) {
         m_goPackageCheck->SetLocalPosition({0, 0, 0});
         m_goPackageCheck->SetActive(false);
@@ -154,33 +169,13 @@ void LauncherUICommandPost::FocusBanner()
     TabMarksPlain();
     UnselectAllItems();
     m_pager.SetPosition(0);
+    LayOutRows();
 }
 
 void LauncherUICommandPost::ChangePackage(const std::vector<PackageInformation>& list)
 {
     packages = list;
-    for (PrefabPackageItem* item : prefabPackageItems) {
-        item->ResetItem();
-    }
-    for (std::size_t i = 0; i < packages.size(); ++i) {
-        if (i >= prefabPackageItems.size()) {
-            engine::GameObject* row = GetWorld().Instantiate("Prefab/UserPackageGame", m_pager.Root());
-            if (!row) {
-                break;
-            }
-            row->SetName(fmt::format("UserPackageGame {:03d}", i));
-            auto* item = row->AddComponent<PrefabPackageItem>();
-            item->SetSprite(bookmarkImages, backgroundImages);
-            item->ResetItem();
-            prefabPackageItems.push_back(item);
-        }
-        PrefabPackageItem* item = prefabPackageItems[i];
-        const int index = static_cast<int>(i);
-        item->SetItem(index, packages[i]);
-        item->UnSelectItem();
-        item->SetBackground(index % 2);
-        item->Object().SetLocalPosition({0, ListPager::RowY(index), 0});
-    }
+    prefabPackageItems.Clear();
     m_pager.SetCount(static_cast<int>(packages.size()));
     Show(m_goEmptyListText, packages.empty());
     nSelectItemIndex = 0;
@@ -193,22 +188,70 @@ void LauncherUICommandPost::ChangePackage(const std::vector<PackageInformation>&
     }
 }
 
+PrefabPackageItem* LauncherUICommandPost::MakeRow()
+{
+    engine::GameObject* row = GetWorld().Instantiate("Prefab/UserPackageGame", m_pager.Root());
+    if (!row) {
+        return nullptr;
+    }
+    // The template's own pictures (the focus frame, the new mark) are read off the frame too.
+    engine::PrefetchPictures(*row);
+    auto* item = row->AddComponent<PrefabPackageItem>();
+    item->SetSprite(bookmarkImages, backgroundImages);
+    item->SetWaitingPicture(m_waitingIcon);
+    item->ResetItem();
+    return item;
+}
+
+void LauncherUICommandPost::FillRow(PrefabPackageItem& item, int index)
+{
+    item.Object().SetName(fmt::format("UserPackageGame {:03d}", index));
+    item.SetItem(index, packages[static_cast<std::size_t>(index)]);
+    item.UnSelectItem();
+    item.SetBackground(index % 2);
+    item.Object().SetLocalPosition({0, ListPager::RowY(index), 0});
+}
+
+// The rows near the list's view and, while the list has the focus, the focused row are laid out;
+// the thumbnails of rows that went away are dropped.
+void LauncherUICommandPost::LayOutRows()
+{
+    const int count = static_cast<int>(packages.size());
+    const bool inList = nSelectIndex == 1 && nSelectItemIndex >= 0 && nSelectItemIndex < count;
+    const int focused = inList ? nSelectItemIndex : -1;
+    if (!prefabPackageItems.LayOut(ListPager::NearRows(m_pager.Position(), count), focused)) {
+        return;
+    }
+    std::vector<std::shared_ptr<engine::Texture>> icons;
+    for (const PrefabPackageItem* item : prefabPackageItems.LaidOut()) {
+        icons.push_back(item->Icon());
+    }
+    m_shownIcons.Keep(std::move(icons));
+}
+
+void LauncherUICommandPost::Update()
+{
+    LayOutRows();
+}
+
 PrefabPackageItem* LauncherUICommandPost::ItemAt(int index) const
 {
-    return ItemExists(index) ? prefabPackageItems[static_cast<std::size_t>(index)] : nullptr;
+    return ItemExists(index) ? prefabPackageItems.At(index) : nullptr;
 }
 
 // Only rows of the list shown count: reused rows beyond it are hidden and never act.
 bool LauncherUICommandPost::ItemExists(int index) const
 {
-    return index >= 0 && index < static_cast<int>(packages.size()) &&
-           index < static_cast<int>(prefabPackageItems.size()) &&
-           prefabPackageItems[static_cast<std::size_t>(index)]->IsShown();
+    if (index < 0 || index >= static_cast<int>(packages.size())) {
+        return false;
+    }
+    const PrefabPackageItem* item = prefabPackageItems.At(index);
+    return item && item->IsShown();
 }
 
 void LauncherUICommandPost::UnselectAllItems()
 {
-    for (PrefabPackageItem* item : prefabPackageItems) {
+    for (PrefabPackageItem* item : prefabPackageItems.All()) {
         if (item->IsShown()) {
             item->UnSelectItem();
         }
@@ -218,6 +261,7 @@ void LauncherUICommandPost::UnselectAllItems()
 // Exactly one selection shows: the focus frame only while the list has the keypad focus.
 void LauncherUICommandPost::SelectItem()
 {
+    LayOutRows();
     UnselectAllItems();
     if (nSelectIndex != 1) {
         return;
@@ -457,6 +501,7 @@ int LauncherUICommandPost::UIOnClick(float x, float y)
         if (m_pager.IsArrow(hit)) {
             PageInput::PlayMove();
             m_pager.ScrollByArrow(hit);
+            LayOutRows();
             StartRoutine(marks->HideObjcet(0.2));
             return 1;
         }
@@ -565,6 +610,7 @@ void LauncherUICommandPost::KeyDown()
         TabMarksPlain();
         UnselectAllItems();
         m_pager.SetPosition(0);
+        LayOutRows();
         break;
     }
 }

@@ -6,7 +6,8 @@
 // 10 (the master command page is open).
 //
 // Keypad focus moves through three areas in a cycle: the settings button (-1), the banner (0) and
-// the list (1). The list shows 9 rows and pages by 8 as the focus moves.
+// the list (1). The list shows 9 rows and pages by 8 as the focus moves. Only the rows near the
+// view (and the focused one) are laid out; the others come as the list scrolls to them.
 
 #include "engine/Math.h"
 #include "engine/Routine.h"
@@ -14,6 +15,9 @@
 #include "engine/Texture.h"
 #include "packages/PackageInformation.h"
 #include "pages/ListPager.h"
+#include "pages/ListRows.h"
+#include "pages/PrefabPackageItem.h"
+#include "pages/ShownPictures.h"
 
 #include <array>
 #include <map>
@@ -29,8 +33,6 @@ class Text;
 namespace host {
 class HttpRequest;
 }
-class PrefabPackageItem;
-
 class LauncherUICommandPost : public engine::Singleton<LauncherUICommandPost> {
 public:
     // Return codes (m_nRet) read by the main loop; 0 stays on the page.
@@ -66,6 +68,8 @@ public:
     int UIOnClick(float x, float y);
     void OnKeypadBegan(const std::string& keys);
     int Proc() const { return m_nRet; }
+    // Lays out the rows that came near the view as the list moved.
+    void Update() override;
 
     int m_nRet = 0;
     bool bIsCheckRun = false;
@@ -82,14 +86,18 @@ public:
     float txt_Content_Spd = 0.3f;
     int padding_Txt_Content = 37;
 
-    // Read by tests and the package manager page: the list shown and its rows.
+    // Read by tests and the package manager page: the list shown and the rows made for it (laid out
+    // near the view, or hidden and waiting to be reused).
     const std::vector<PackageInformation>& Packages() const { return packages; }
-    const std::vector<PrefabPackageItem*>& Items() const { return prefabPackageItems; }
+    const std::vector<PrefabPackageItem*>& Items() const { return prefabPackageItems.All(); }
     engine::GameObject* PackageRoot() const { return m_pager.Root(); }
     const std::string& TickerText() const;
 
 private:
     bool AcceptsInput() const;
+    PrefabPackageItem* MakeRow();
+    void FillRow(PrefabPackageItem& item, int index);
+    void LayOutRows();
     PrefabPackageItem* ItemAt(int index) const;
     bool ItemExists(int index) const;
     void RunFocusedItem();
@@ -139,7 +147,10 @@ private:
     std::vector<const engine::GameObject*> m_goRowBlockers;
     engine::GameObject* m_goSetting = nullptr;
     engine::GameObject* m_goBanner = nullptr;
-    std::vector<PrefabPackageItem*> prefabPackageItems;
+    ListRows<PrefabPackageItem> prefabPackageItems{[this] { return MakeRow(); },
+                                                   [this](PrefabPackageItem& item, int index) { FillRow(item, index); }};
+    ShownPictures m_shownIcons;
+    std::shared_ptr<engine::Texture> m_waitingIcon;
     std::vector<PackageInformation> packages;
     engine::Image* m_imgSetting = nullptr;
     engine::GameObject* m_goPackageCheck = nullptr;

@@ -56,6 +56,9 @@ void LauncherUIMasterCommand::SetImages(const std::string& key)
         const std::optional<NetPackageInformation> net = manager->GetNetPackage(key);
         images[0]->sprite = net ? net->titlesprite : nullptr;
         images[0]->Object().SetActive(images[0]->sprite != nullptr);
+        if (images[0]->sprite) {
+            images[0]->sprite->Prefetch();  // read on the decoder's thread while the page opens
+        }
         FitNativeSize(images[0], images[0]->Object().Parent() ? images[0]->Object().Parent()->Size()
                                                           : images[0]->Object().Size());
     }

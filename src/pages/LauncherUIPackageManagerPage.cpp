@@ -33,6 +33,8 @@ void LauncherUIPackageManagerPage::StartA()
     // The command post's row backgrounds.
     backgroundImages = {resources.LoadImage("Image/ItemBackground/Gudie1"),
                         resources.LoadImage("Image/ItemBackground/Gudie2")};
+    // The rows' template shows it until a thumbnail is ready.
+    m_shownThumbnails.SetWaitingPicture(resources.LoadImage("Image/ItemBackground/Thumbnail_Empty"));
     m_goPackageManagerPanel = bind.Find("PackageManagerUIPanel");
     m_pager.Bind(bind, m_goPackageManagerPanel, "Tab Background Image/Item View/Viewport/Thumbnail Root");
     m_goEmptyListText =
@@ -64,7 +66,7 @@ void LauncherUIPackageManagerPage::StartA()
     Show(m_goPackageCheck, false);
     ShowTabBackground(0);
     HighlightTab(0);
-    prefabPackageItems.clear();
+    prefabPackageItems.Clear();
     nSelectIndex = kFocusList;
 }
 
@@ -101,9 +103,7 @@ bool LauncherUIPackageManagerPage::Shown() const
 
 void LauncherUIPackageManagerPage::ChangePackage()
 {
-    for (PrefabInstallPackageItem* row : prefabPackageItems) {
-        row->ResetItem();
-    }
+    prefabPackageItems.Clear();
     PackageManager* manager = PackageManager::Instance();
     packages = manager ? manager->listPackageInstallInformation() : std::vector<PackageInstallInformation>{};
     const auto byName = [](const PackageInstallInformation& a, const PackageInstallInformation& b) {
@@ -115,28 +115,8 @@ void LauncherUIPackageManagerPage::ChangePackage()
     for (const PackageInstallInformation& entry : packages) {
         ids.push_back(entry.package);
     }
-    const std::set<std::string> installed = manager ? manager->InstalledAmong(ids) : std::set<std::string>{};
+    m_installed = manager ? manager->InstalledAmong(ids) : std::set<std::string>{};
     bIsThumbnailMissing = false;
-    for (std::size_t i = 0; i < packages.size(); ++i) {
-        if (i >= prefabPackageItems.size()) {
-            engine::GameObject* object = GetWorld().Instantiate("Prefab/UserInstallPackageGame", m_pager.Root());
-            if (!object) {
-                break;
-            }
-            object->SetName(fmt::format("UserInstallPackageGame {:03d}", i));
-            auto* row = object->AddComponent<PrefabInstallPackageItem>();
-            row->SetSprite(installImages, backgroundImages);
-            row->ResetItem();
-            prefabPackageItems.push_back(row);
-        }
-        PrefabInstallPackageItem* row = prefabPackageItems[i];
-        const int index = static_cast<int>(i);
-        row->SetItem(index, packages[i], installed.contains(packages[i].package));
-        row->UnSelectItem();
-        row->SetBackground(index % 2);
-        row->Object().SetLocalPosition({0, ListPager::RowY(index), 0});
-        bIsThumbnailMissing = bIsThumbnailMissing || !row->HasThumbnail();
-    }
     m_pager.SetCount(static_cast<int>(packages.size()));
     Show(m_goEmptyListText, packages.empty());
     nSelectItemIndex = 0;
@@ -145,10 +125,51 @@ void LauncherUIPackageManagerPage::ChangePackage()
     UpdateArrows();
 }
 
+PrefabInstallPackageItem* LauncherUIPackageManagerPage::MakeRow()
+{
+    engine::GameObject* object = GetWorld().Instantiate("Prefab/UserInstallPackageGame", m_pager.Root());
+    if (!object) {
+        return nullptr;
+    }
+    auto* row = object->AddComponent<PrefabInstallPackageItem>();
+    row->SetSprite(installImages, backgroundImages);
+    row->ResetItem();
+    return row;
+}
+
+void LauncherUIPackageManagerPage::FillRow(PrefabInstallPackageItem& row, int index)
+{
+    const PackageInstallInformation& entry = packages[static_cast<std::size_t>(index)];
+    row.Object().SetName(fmt::format("UserInstallPackageGame {:03d}", index));
+    row.SetItem(index, entry, m_installed.contains(entry.package));
+    row.UnSelectItem();
+    row.SetBackground(index % 2);
+    row.Object().SetLocalPosition({0, ListPager::RowY(index), 0});
+    bIsThumbnailMissing = bIsThumbnailMissing || !row.GivenThumbnail();
+}
+
+// The rows near the list's view and the marked row are laid out; the thumbnails of rows that went
+// away are dropped.
+void LauncherUIPackageManagerPage::LayOutRows()
+{
+    const int count = static_cast<int>(packages.size());
+    const bool inList = nSelectIndex == kFocusList && nSelectItemIndex >= 0 && nSelectItemIndex < count;
+    const int marked = inList ? nSelectItemIndex : -1;
+    if (!prefabPackageItems.LayOut(ListPager::NearRows(m_pager.Position(), count), marked)) {
+        return;
+    }
+    std::vector<std::shared_ptr<engine::Texture>> thumbnails;
+    for (const PrefabInstallPackageItem* row : prefabPackageItems.LaidOut()) {
+        thumbnails.push_back(row->GivenThumbnail());
+    }
+    m_shownThumbnails.Keep(std::move(thumbnails));
+}
+
 // Thumbnails come from disk or the server a little after the records; a row shows its own as soon
 // as the package manager has it.
 void LauncherUIPackageManagerPage::Update()
 {
+    LayOutRows();
     if (!bIsThumbnailMissing || !Shown()) {
         return;
     }
@@ -157,34 +178,42 @@ void LauncherUIPackageManagerPage::Update()
         return;
     }
     bIsThumbnailMissing = false;
-    for (PrefabInstallPackageItem* row : prefabPackageItems) {
-        if (!row->IsShown() || row->HasThumbnail()) {
+    bool given = false;
+    for (PrefabInstallPackageItem* row : prefabPackageItems.LaidOut()) {
+        if (!row->IsShown() || row->GivenThumbnail()) {
             continue;
         }
         for (const PackageInstallInformation& entry : manager->listPackageInstallInformation()) {
             if (entry.name == row->strName() && entry.sprite) {
                 row->SetThumbnail(entry.sprite);
+                given = true;
                 break;
             }
         }
-        bIsThumbnailMissing = bIsThumbnailMissing || !row->HasThumbnail();
+        bIsThumbnailMissing = bIsThumbnailMissing || !row->GivenThumbnail();
+    }
+    if (given) {
+        std::vector<std::shared_ptr<engine::Texture>> thumbnails;
+        for (const PrefabInstallPackageItem* row : prefabPackageItems.LaidOut()) {
+            thumbnails.push_back(row->GivenThumbnail());
+        }
+        m_shownThumbnails.Keep(std::move(thumbnails));
     }
 }
 
 // Only rows of the list shown count: reused rows beyond it are hidden and never act.
 PrefabInstallPackageItem* LauncherUIPackageManagerPage::ItemAt(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(packages.size()) ||
-        index >= static_cast<int>(prefabPackageItems.size())) {
+    if (index < 0 || index >= static_cast<int>(packages.size())) {
         return nullptr;
     }
-    PrefabInstallPackageItem* row = prefabPackageItems[static_cast<std::size_t>(index)];
-    return row->IsShown() ? row : nullptr;
+    PrefabInstallPackageItem* row = prefabPackageItems.At(index);
+    return row && row->IsShown() ? row : nullptr;
 }
 
 void LauncherUIPackageManagerPage::UnselectAllItems()
 {
-    for (PrefabInstallPackageItem* row : prefabPackageItems) {
+    for (PrefabInstallPackageItem* row : prefabPackageItems.All()) {
         if (row->IsShown()) {
             row->UnSelectItem();
         }
@@ -193,6 +222,7 @@ void LauncherUIPackageManagerPage::UnselectAllItems()
 
 void LauncherUIPackageManagerPage::SelectItem()
 {
+    LayOutRows();
     UnselectAllItems();
     if (PrefabInstallPackageItem* row = ItemAt(nSelectItemIndex)) {
         row->SelectItem();
@@ -269,6 +299,7 @@ void LauncherUIPackageManagerPage::FocusBack()
     TabMarksPlain();
     UnselectAllItems();
     m_pager.SetPosition(0);
+    LayOutRows();
 }
 
 void LauncherUIPackageManagerPage::FocusList(int index)
@@ -366,6 +397,7 @@ int LauncherUIPackageManagerPage::UIOnClick(float x, float y)
         if (m_pager.IsArrow(hit)) {
             PageInput::PlayMove();
             m_pager.ScrollByArrow(hit);
+            LayOutRows();
             StartRoutine(marks->HideObjcet());
             return 1;
         }

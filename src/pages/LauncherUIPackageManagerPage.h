@@ -8,7 +8,8 @@
 //
 // The keypad focus is on the back button (0) or the list (1); the list shows 9 rows and pages by 8
 // as the focus moves. A row's icon is read from the device each time the list is built, so it
-// changes only when a job really installed or removed the content.
+// changes only when a job really installed or removed the content. Only the rows near the view
+// (and the marked one) are laid out; the others come as the list scrolls to them.
 
 #include "engine/Math.h"
 #include "engine/Routine.h"
@@ -16,14 +17,16 @@
 #include "engine/Texture.h"
 #include "packages/PackageInstallInformation.h"
 #include "pages/ListPager.h"
+#include "pages/ListRows.h"
+#include "pages/PrefabInstallPackageItem.h"
+#include "pages/ShownPictures.h"
 
 #include <array>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
-
-class PrefabInstallPackageItem;
 
 class LauncherUIPackageManagerPage : public engine::Singleton<LauncherUIPackageManagerPage> {
 public:
@@ -54,7 +57,7 @@ public:
     // Read by tests and screenshots: the list shown, its rows, and whether the server check
     // before an install question is under way.
     const std::vector<PackageInstallInformation>& Packages() const { return packages; }
-    const std::vector<PrefabInstallPackageItem*>& Items() const { return prefabPackageItems; }
+    const std::vector<PrefabInstallPackageItem*>& Items() const { return prefabPackageItems.All(); }
     bool NetCheckRunning() const { return IsRoutineRunning(coAsk); }
 
     void Update() override;
@@ -71,6 +74,9 @@ public:
 private:
     bool Shown() const;
     void ChangePackage();
+    PrefabInstallPackageItem* MakeRow();
+    void FillRow(PrefabInstallPackageItem& row, int index);
+    void LayOutRows();
     PrefabInstallPackageItem* ItemAt(int index) const;
     void SelectItem();
     void UnselectAllItems();
@@ -111,8 +117,12 @@ private:
     engine::GameObject* m_goBack = nullptr;
     std::array<std::shared_ptr<engine::Texture>, 2> installImages;
     std::array<std::shared_ptr<engine::Texture>, 2> backgroundImages;
-    std::vector<PrefabInstallPackageItem*> prefabPackageItems;
+    ListRows<PrefabInstallPackageItem> prefabPackageItems{
+        [this] { return MakeRow(); }, [this](PrefabInstallPackageItem& row, int index) { FillRow(row, index); }};
+    ShownPictures m_shownThumbnails;
     std::vector<PackageInstallInformation> packages;
+    // The packages of the list that the device holds, as read when the list was built.
+    std::set<std::string> m_installed;
     // The row the open question is about.
     PrefabInstallPackageItem* item = nullptr;
     // Rows still showing the template's picture: their thumbnails are looked for each frame.

@@ -6,6 +6,7 @@
 #include "pages/PageObjects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 ListPager::Arrows ListPager::ArrowsAt(float y, int count)
@@ -18,6 +19,19 @@ ListPager::Arrows ListPager::ArrowsAt(float y, int count)
         return {true, false};
     }
     return {true, true};
+}
+
+ListPager::Window ListPager::NearRows(float y, int count)
+{
+    const float top = y / kRowStep;
+    const int first = static_cast<int>(std::floor(top)) - kPageRows;
+    const int end = static_cast<int>(std::ceil(top)) + kVisibleRows + kPageRows;
+    return {std::clamp(first, 0, std::max(count, 0)), std::clamp(end, 0, std::max(count, 0))};
+}
+
+float ListPager::Position() const
+{
+    return m_goRoot ? m_goRoot->LocalPosition().y : 0.0f;
 }
 
 void ListPager::Bind(PageBinder& bind, engine::GameObject* panel, std::string_view rootPath)

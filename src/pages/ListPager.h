@@ -48,6 +48,16 @@ public:
     // The arrows for the list root at height y (units) over count rows. The scroll range is what
     // the rows below the view add.
     static Arrows ArrowsAt(float y, int count);
+    // The rows [first, end) laid out for the list root at height y over count rows: those in the
+    // view and a page either side, so that a move by a page or an arrow finds its rows there.
+    struct Window {
+        int first = 0;
+        int end = 0;
+        bool operator==(const Window&) const = default;
+    };
+    static Window NearRows(float y, int count);
+    // The list root's height now (0 before it is bound).
+    float Position() const;
 
     // owner runs the arrows' check; an arrow tap moves the list by arrowRows rows.
     ListPager(engine::Component& owner, int arrowRows) : m_owner(owner), m_arrowRows(arrowRows) {}

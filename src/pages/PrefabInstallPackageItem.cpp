@@ -55,12 +55,40 @@ void PrefabInstallPackageItem::SetThumbnail(std::shared_ptr<engine::Texture> pic
 {
     SetUI();
     sprite = std::move(picture);
+    ShowThumbnail();
+}
+
+void PrefabInstallPackageItem::ShowThumbnail()
+{
     if (!Thumbnail) {
         return;
     }
-    Thumbnail->sprite = sprite ? sprite : emptyThumbnail;
+    const bool ready = sprite && sprite->PixelsReady();
+    Thumbnail->sprite = ready || (sprite && !emptyThumbnail) ? sprite : emptyThumbnail;
     Thumbnail->Object().SetSize(kThumbnailSlot);
-    FitNativeSize(Thumbnail, kThumbnailSlot);
+    FitSizeOf(Thumbnail, sprite ? sprite.get() : Thumbnail->sprite.get(), kThumbnailSlot);
+    if (sprite && !ready) {
+        sprite->Prefetch();
+    }
+}
+
+bool PrefabInstallPackageItem::HasThumbnail() const
+{
+    return sprite && Thumbnail && Thumbnail->sprite == sprite;
+}
+
+// A thumbnail decoded ahead takes its place; one the picture cache dropped gives it back to the
+// template's picture until it is read again. A shown row's thumbnail counts as drawn, so the cache
+// drops pictures of rows far from the view first.
+void PrefabInstallPackageItem::Update()
+{
+    if (!sprite || !Thumbnail) {
+        return;
+    }
+    if (sprite->PixelsReady() != HasThumbnail()) {
+        ShowThumbnail();
+    }
+    sprite->MarkUsed();
 }
 
 void PrefabInstallPackageItem::InstallCheck(bool installFlag, bool change)

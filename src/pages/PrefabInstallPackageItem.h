@@ -2,7 +2,9 @@
 // One row of the package manager page: a content's thumbnail and name, and an icon that tells
 // whether the content is on the device (a bin to uninstall it, a download arrow to install it),
 // with the focus frame. Rows are made on demand from "Prefab/UserInstallPackageGame" and reused;
-// a row that is not needed is reset and hidden.
+// a row that is not needed is reset and hidden. The thumbnail is drawn once its pixels are ready
+// (decoded on the decoder's thread, never in the frame); until then the template's own picture
+// stands in its place.
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -38,7 +40,10 @@ public:
     // A thumbnail that had not arrived when the row was set.
     void SetThumbnail(std::shared_ptr<engine::Texture> picture);
 
-    bool HasThumbnail() const { return sprite != nullptr; }
+    // The row shows its content's own thumbnail.
+    bool HasThumbnail() const;
+    // The content's thumbnail given to the row (shown, or shown once its pixels are ready).
+    const std::shared_ptr<engine::Texture>& GivenThumbnail() const { return sprite; }
     bool IsShown() const;
     bool Selected() const;
     const std::string& strName() const { return m_strName; }
@@ -48,10 +53,12 @@ public:
     int index = 0;
     bool install = false;
 
+    void Update() override;
     void OnDestroy() override;
 
 private:
     void SetUI();
+    void ShowThumbnail();
 
     bool bIsUI = false;
     engine::Image* Thumbnail = nullptr;

@@ -52,10 +52,8 @@ void PrefabPackageItem::SetItem(int i, const PackageInformation& packageInformat
     } else {
         picture = packageInformation.sprite;
     }
-    if (Thumbnail) {
-        Thumbnail->sprite = picture;
-        FitNativeSize(Thumbnail, kThumbnailSlot);
-    }
+    icon = std::move(picture);
+    ShowIcon();
     if (text) {
         text->text = shownName;
     }
@@ -120,11 +118,42 @@ void PrefabPackageItem::ResetItem()
     package.clear();
     m_strName.clear();
     key.clear();
+    icon.reset();
     if (Thumbnail) {
         Thumbnail->sprite.reset();
     }
     type = 0;
     Object().SetActive(false);
+}
+
+// The thumbnail when its pixels can be drawn without decoding them in the frame, else the waiting
+// picture while the decoder's thread reads them.
+void PrefabPackageItem::ShowIcon()
+{
+    if (!Thumbnail) {
+        return;
+    }
+    const bool ready = !icon || icon->PixelsReady();
+    Thumbnail->sprite = ready || !waitingPicture ? icon : waitingPicture;
+    FitSizeOf(Thumbnail, icon.get(), kThumbnailSlot);
+    if (!ready) {
+        icon->Prefetch();
+    }
+}
+
+// A thumbnail decoded ahead takes its place; one the picture cache dropped gives it back to the
+// waiting picture until it is read again. A shown row's thumbnail counts as drawn, so the cache
+// drops pictures of rows far from the view first.
+void PrefabPackageItem::Update()
+{
+    if (!icon || !Thumbnail) {
+        return;
+    }
+    const bool ready = icon->PixelsReady();
+    if (ready != (Thumbnail->sprite == icon)) {
+        ShowIcon();
+    }
+    icon->MarkUsed();
 }
 
 void PrefabPackageItem::SetBackground(int i)
@@ -184,6 +213,7 @@ void PrefabPackageItem::OnDestroy()
     ActionImage = nullptr;
     type = 0;
     key.clear();
+    icon.reset();
 }
 
 bool PrefabPackageItem::IsStar(const engine::GameObject* hit) const

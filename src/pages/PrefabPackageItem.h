@@ -2,6 +2,8 @@
 // One row of the command post's list: a content's thumbnail, name, bookmark icon and "new" mark,
 // with the focus frame. Rows are created on demand and reused when the list changes; a row that
 // is not needed is reset and hidden. A network title's row stands for both of its variants.
+// The thumbnail is drawn only once its pixels are ready (decoded on the decoder's thread, never
+// in the frame); until then the row shows the waiting picture in its place.
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -36,6 +38,10 @@ public:
     void ResetItem();
     void SetBackground(int i);
     void SetSprite(const Pictures& bookmarks, const Pictures& backgrounds);
+    // Shown while the row's own thumbnail is decoded.
+    void SetWaitingPicture(std::shared_ptr<engine::Texture> picture) { waitingPicture = std::move(picture); }
+    // The content's thumbnail (what the row shows once it is ready).
+    const std::shared_ptr<engine::Texture>& Icon() const { return icon; }
     void RunItem();
 
     const std::string& strName() const { return m_strName; }
@@ -48,10 +54,12 @@ public:
     int type = 0;  // 0 an ordinary content, 1 a network title
     std::string key;
 
+    void Update() override;
     void OnDestroy() override;
 
 private:
     void LookUp();
+    void ShowIcon();
 
     bool bIsUI = false;
     engine::Image* Thumbnail = nullptr;
@@ -65,4 +73,6 @@ private:
     std::string m_strName;
     Pictures bookmarkImages;
     Pictures backgroundImages;
+    std::shared_ptr<engine::Texture> icon;
+    std::shared_ptr<engine::Texture> waitingPicture;
 };

@@ -1,5 +1,6 @@
-// Icon files decoded on the loader's worker: the pictures that come back, what a file that does
-// not decode gives, when an unchanged file gives the picture already held, and cancelling.
+// Icon files checked on the loader's worker: the pictures that come back (opened from their files,
+// their pixels read when asked for, within a picture cache), what a file that does not decode
+// gives, when an unchanged file gives the picture already held, and cancelling.
 
 #include "packages/IconLoader.h"
 
@@ -74,10 +75,11 @@ TEST_F(IconLoaderTest, DecodesFilesAndHandsBackEachRequestInOrder)
     const fs::path empty = m_temp.Path() / "empty.png";
     std::ofstream{empty};
     IconLoader loader;
+    const auto cache = std::make_shared<engine::PictureCache>();
 
-    loader.Load({small, "SNIPER RANGE", IconLoader::Target::CommandPost});
-    loader.Load({garbage, "broken", IconLoader::Target::Thumbnail});
-    loader.Load({wide, "사격 Title", IconLoader::Target::NetworkTitle});
+    loader.Load({small, "SNIPER RANGE", IconLoader::Target::CommandPost, cache});
+    loader.Load({garbage, "broken", IconLoader::Target::Thumbnail, cache});
+    loader.Load({wide, "사격 Title", IconLoader::Target::NetworkTitle, cache});
     loader.Load({empty, "empty", IconLoader::Target::NetworkMaster});
     loader.Load({m_temp.Path() / "missing.png", "missing", IconLoader::Target::CommandPost});
     const auto results = Drain(loader);
@@ -88,6 +90,8 @@ TEST_F(IconLoaderTest, DecodesFilesAndHandsBackEachRequestInOrder)
     ASSERT_NE(results[0].texture, nullptr);
     EXPECT_EQ(results[0].texture->Width(), 3);
     EXPECT_EQ(results[0].texture->Height(), 2);
+    EXPECT_FALSE(results[0].texture->IsResident()) << "no pixels held until the picture is shown";
+    EXPECT_EQ(cache->Count(), 2u) << "the two pictures that decode are kept within the cache's budget";
     EXPECT_EQ(results[0].texture->Pixels(), Plain(3, 2, 10)->Pixels());
     EXPECT_EQ(results[1].request.name, "broken");
     EXPECT_EQ(results[1].texture, nullptr);

@@ -1,7 +1,7 @@
 // The command post on the real main loop with the fixed clock, its list filled by the package
 // manager from a device whose installed contents the test writes: tab orders, paging and arrows,
 // the tap blockers, the keypad cycle, bookmarks, network titles and their chooser, and running a
-// content with its busy overlay.
+// content with its busy overlay; the rows and their icons laid out only near the view.
 
 #include "ContentsTestSupport.h"
 
@@ -10,6 +10,8 @@
 #include "engine/GameObject.h"
 #include "engine/Image.h"
 #include "engine/World.h"
+#include "host/sdl/HeadlessFrontend.h"
+#include "packages/PackageNames.h"
 #include "pages/LauncherUIMasterCommand.h"
 #include "pages/PageInput.h"
 #include "pages/PrefabPackageItem.h"
@@ -17,7 +19,12 @@
 #include "shell/LauncherMainScript.h"
 #include "storage/Config.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
 
 namespace {
 
@@ -37,6 +44,9 @@ protected:
         LauncherFixture::Options options;
         options.plugin = &plugin;
         launcher = std::make_unique<LauncherFixture>(options);
+        if (beforeBoot) {
+            beforeBoot();
+        }
         if (!storedList.is_null()) {
             ZRFileManager::Write(ZRFileManager::PackageListPath(), storedList.dump());
         }
@@ -85,6 +95,22 @@ protected:
         return nullptr;
     }
 
+    // The row laid out for a list index, if any.
+    PrefabPackageItem* RowFor(int index)
+    {
+        for (PrefabPackageItem* item : commandPost->Items()) {
+            if (item->IsShown() && item->index_ == index) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+    static const engine::Texture* ThumbnailOf(PrefabPackageItem& item)
+    {
+        return item.Object().Find("Thumbnail Image")->GetComponent<engine::Image>()->sprite.get();
+    }
+
+    std::function<void()> beforeBoot;
     ScriptedPackagesPlugin plugin;
     std::unique_ptr<LauncherFixture> launcher;
     LauncherUICommandPost* commandPost = nullptr;
@@ -473,6 +499,157 @@ TEST_F(CommandPostTest, NetworkTitleRowAndChooserFocus)
         EXPECT_EQ(commandPost->m_nRet, 0);
         launcher.reset();
     }
+}
+
+// Only the rows in the view and a page either side are laid out, and only their icons are held:
+// a row that comes near shows the packaged empty thumbnail until its icon is decoded (off the
+// frame), and an icon whose row went away is dropped and comes back when the row returns.
+TEST_F(CommandPostTest, RowsAndIconsAreHeldNearTheViewOnly)
+{
+    constexpr int kContents = 60;
+    AddContents(kContents);
+    beforeBoot = [] {
+        ZRFileManager::CreateDirectory("Icon");
+        for (int i = 0; i < kContents; ++i) {
+            const std::vector<std::uint8_t> pixel{static_cast<std::uint8_t>(i * 4), 80, 160, 255};
+            std::vector<std::uint8_t> rgba;
+            for (int p = 0; p < 360 * 140; ++p) {
+                rgba.insert(rgba.end(), pixel.begin(), pixel.end());
+            }
+            engine::Texture(360, 140, std::move(rgba)).SavePng(*ZRFileManager::IconPath("CONTENT " + std::to_string(100 + i)));
+        }
+    };
+    Start();
+    launcher->Frontend().SetRenderEveryFrame(true);
+    const auto waiting = launcher->World().GetResources().LoadImage("Image/ItemBackground/Thumbnail_Empty");
+    const auto iconOf = [this](int index) { return commandPost->Packages()[static_cast<std::size_t>(index)].sprite; };
+    const auto iconsShown = [&](int first, int end) {
+        for (int i = first; i < end; ++i) {
+            PrefabPackageItem* row = RowFor(i);
+            if (!row || ThumbnailOf(*row) != iconOf(i).get()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(StepUntil(*launcher, [&] { return iconsShown(0, 17); }, 600));
+
+    // The arrow moves the list by 7 rows: rows 17 to 23 are laid out at once, their icons not
+    // decoded yet.
+    const engine::Vector2 arrow = launcher->ScreenPointOf("Canvas/CommandPostUIPanel/Down Arrow Background/Down Arrow");
+    ASSERT_EQ(commandPost->UIOnClick(arrow.x, arrow.y), 1);
+    for (int i = 17; i < 24; ++i) {
+        PrefabPackageItem* row = RowFor(i);
+        ASSERT_NE(row, nullptr) << "row " << i;
+        EXPECT_EQ(ThumbnailOf(*row), waiting.get()) << "row " << i;
+        const engine::Vector2 size = row->Object().Find("Thumbnail Image")->Size();
+        EXPECT_FLOAT_EQ(size.x, 360) << "in the place its icon will take, row " << i;
+        EXPECT_FLOAT_EQ(size.y, 140) << "row " << i;
+    }
+    ASSERT_TRUE(StepUntil(*launcher, [&] { return iconsShown(0, 24); }, 600));
+
+    // The list's top row -> the rows laid out and the icons held: the view of 9 and 8 more on
+    // each side, within the 60 rows.
+    struct Case {
+        int top;
+        int first;
+        int end;
+    };
+    const std::vector<Case> cases{{16, 8, 33}, {40, 32, 57}, {52, 44, 60}, {24, 16, 41}, {0, 0, 17}};
+    const engine::PictureCache& pictures = launcher->World().GetResources().Pictures();
+    for (const Case& c : cases) {
+        commandPost->PackageRoot()->SetLocalPosition({0, 165.0f * static_cast<float>(c.top), 0});
+        ASSERT_TRUE(StepUntil(*launcher, [&] { return iconsShown(c.first, c.end); }, 600)) << "top " << c.top;
+        launcher->Step(1);
+        std::size_t heldBytes = 0;
+        for (int i = 0; i < kContents; ++i) {
+            const bool near = i >= c.first && i < c.end;
+            EXPECT_EQ(RowFor(i) != nullptr, near) << "top " << c.top << ", row " << i;
+            EXPECT_EQ(iconOf(i)->IsResident(), near) << "top " << c.top << ", icon " << i;
+            heldBytes += iconOf(i)->IsResident() ? 360u * 140u * 4u : 0u;
+        }
+        EXPECT_LE(heldBytes, pictures.ResidentBytes()) << "the icons held count in the picture budget";
+        EXPECT_LE(pictures.ResidentBytes(), pictures.Budget());
+    }
+    EXPECT_EQ(commandPost->Items().size(), 25U) << "9 rows in view and 8 either side, reused as the list moves";
+}
+
+// A list of 5,000 lays out a few dozen rows, yet the keys, the arrows and the paging reach every
+// row as they do in a short list.
+TEST_F(CommandPostTest, AListOf5000IsLaidOutAsItScrolls)
+{
+    Start();
+    std::vector<PackageInformation> list(5000);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i].name = "ROW " + std::to_string(i);
+        list[i].package = "com.kestrion.game" + std::to_string(i);
+    }
+    commandPost->ChangePackage(list);
+    launcher->Step(2);
+    EXPECT_EQ(commandPost->Items().size(), 17U) << "the view of 9 and the page below it";
+
+    struct Step {
+        const char* keys;
+        int focus;  // -1: no row focused
+        int top;
+        bool up;
+        bool down;
+    };
+    // 4999 is on the page that starts at 8 * ((4999 - 9) / 8) + 8 = 4992.
+    const std::vector<Step> steps{
+        {"U", -1, 0, false, true},     // banner -> settings
+        {"U", 4999, 4992, true, false},  // settings -> the last row, in view
+        {"D", -1, 0, false, true},     // -> settings, the list back at its top
+        {"DD", 0, 0, false, true},     // -> banner -> the first row
+        {"DDDDDDDDD", 9, 8, true, true},
+        {"UUUUUUUUU", 0, 0, false, true},
+    };
+    for (const Step& step : steps) {
+        for (const char* key = step.keys; *key; ++key) {
+            Key(std::string(1, *key));
+        }
+        launcher->Step(1);
+        EXPECT_FLOAT_EQ(ListY(), 165.0f * static_cast<float>(step.top)) << step.keys;
+        EXPECT_EQ(Shown("Canvas/CommandPostUIPanel/Up Arrow Background"), step.up) << step.keys;
+        EXPECT_EQ(Shown("Canvas/CommandPostUIPanel/Down Arrow Background"), step.down) << step.keys;
+        if (step.focus >= 0) {
+            ASSERT_NE(Focused(), nullptr) << step.keys;
+            EXPECT_EQ(Focused()->index_, step.focus);
+            EXPECT_EQ(Focused()->strName(), "ROW " + std::to_string(step.focus));
+            EXPECT_EQ(Focused()->Object().Name(), fmt::format("UserPackageGame {:03d}", step.focus));
+        }
+    }
+
+    // An arrow moves the list 7 rows on without the focus; the focused first row stays laid out
+    // (what "S" runs), and a row that came into view takes a tap.
+    const engine::Vector2 arrow = launcher->ScreenPointOf("Canvas/CommandPostUIPanel/Down Arrow Background/Down Arrow");
+    ASSERT_EQ(commandPost->UIOnClick(arrow.x, arrow.y), 1);
+    launcher->Step(2);
+    EXPECT_FLOAT_EQ(ListY(), 165.0f * 7);
+    ASSERT_NE(Focused(), nullptr);
+    EXPECT_EQ(Focused()->index_, 0);
+    const engine::Vector2 row = launcher->ScreenPointOf(
+        "Canvas/CommandPostUIPanel/Tab Background Image/Item View/Viewport/Thumbnail Root/UserPackageGame 012");
+    EXPECT_EQ(commandPost->UIOnClick(row.x, row.y), 1);
+    EXPECT_EQ(commandPost->nSelectItemIndex, 12);
+    EXPECT_LE(commandPost->Items().size(), 26U) << "a view, a page either side and the focused row";
+}
+
+// The page's pictures are decoded while the boot and warning pages show, so that its first frame
+// decodes none of them: nothing is drawn here, yet they become ready.
+TEST_F(CommandPostTest, ThePagesPicturesAreDecodedBeforeItShows)
+{
+    LauncherFixture fixture;
+    fixture.Step(1);
+    std::vector<engine::Image*> images;
+    fixture.World().FindPath("Canvas/CommandPostUIPanel")->GetComponentsInChildren<engine::Image>(images, true);
+    ASSERT_FALSE(images.empty());
+    const auto allReady = [&] {
+        return std::all_of(images.begin(), images.end(),
+                           [](const engine::Image* image) { return !image->sprite || image->sprite->PixelsReady(); });
+    };
+    EXPECT_TRUE(StepUntil(fixture, allReady, 1000, std::chrono::milliseconds(5)));
+    EXPECT_NE(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST) << "decoded before the page showed";
 }
 
 // With the skip switch on, a title with one variant installed runs it directly.

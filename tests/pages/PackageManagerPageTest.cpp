@@ -22,6 +22,7 @@
 #include "pages/PrefabInstallPackageItem.h"
 #include "shell/LauncherMainScript.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -308,6 +309,44 @@ TEST_F(PackageManagerPageTest, PagingArrowsAndTheBackButton)
         }
         launcher.reset();
     }
+}
+
+// A long list lays out only the rows near its view (9, and a page of 8 either side), yet the keys
+// page through it as through a short one.
+TEST_F(PackageManagerPageTest, ALongListIsLaidOutAsItScrolls)
+{
+    Start(Numbered(300));
+    ASSERT_EQ(page->Packages().size(), 300U);
+    EXPECT_EQ(page->Items().size(), 17U) << "the view and the page below it";
+    struct Move {
+        const char* keys;
+        int marked;
+        int firstVisible;
+        bool up;
+        bool down;
+    };
+    // 299 is on the page that starts at 8 * ((299 - 9) / 8) + 8 = 296.
+    const std::vector<Move> moves{
+        {"U", -1, 0, false, true},      // above the first row: back
+        {"U", 299, 296, true, false},   // back -> the last row, in view
+        {"DD", 0, 0, false, true},      // back, then the first row
+        {"DDDDDDDDD", 9, 8, true, true},
+    };
+    for (const Move& move : moves) {
+        Keys(move.keys);
+        launcher->Step(1);
+        EXPECT_EQ(MarkedRow(), move.marked) << move.keys;
+        EXPECT_FLOAT_EQ(ListY(), 165.0f * static_cast<float>(move.firstVisible)) << move.keys;
+        EXPECT_EQ(UpArrow(), move.up) << move.keys;
+        EXPECT_EQ(DownArrow(), move.down) << move.keys;
+        if (move.marked >= 0) {
+            const std::string name = "CONTENT " + std::to_string(100 + move.marked);
+            ASSERT_NE(Row(name), nullptr);
+            EXPECT_EQ(Row(name)->Object().Name(), fmt::format("UserInstallPackageGame {:03d}", move.marked));
+            EXPECT_EQ(ShowsInstalled(name), move.marked % 2 == 0) << "the device holds every other content";
+        }
+    }
+    EXPECT_LE(page->Items().size(), 26U) << "a view, a page either side and the marked row";
 }
 
 // "M", "L", "R" and "SLR" only sound; "M" only while the focus is on the list.
