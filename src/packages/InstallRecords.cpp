@@ -7,6 +7,7 @@
 #include "packages/IconService.h"
 #include "packages/PackageNames.h"
 #include "packages/PackageRecords.h"
+#include "storage/FailureCount.h"
 #include "storage/StoredDocuments.h"
 #include "storage/ZRFileManager.h"
 
@@ -271,6 +272,7 @@ engine::Routine InstallRecords::OnInstallDataUpdate(std::string mb_item)
     auto answered = engine::WaitUntil([request] { return request->IsDone(); });
     co_await answered;
     if (!request->IsSuccess()) {
+        FailureCount::Add(FailureKind::Server);
         engine::Log::Warning("get load error");
     }
 }
