@@ -504,7 +504,7 @@ bool DevContentServer::Start(const Options& options, std::string& error)
     auto clock = options.clock ? options.clock : [] {
         return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     };
-    impl.fleet = std::make_unique<FleetReports>(std::make_unique<FleetFileStore>(options.fleetFile), std::move(clock));
+    impl.fleet = std::make_unique<FleetReports>(*impl.state, std::move(clock));
     impl.fleet->Register(impl.server);
     auto serve = [&impl](const httplib::Request& req, httplib::Response& res) { impl.Serve(req, res); };
     impl.server.Get(".*", serve);
