@@ -147,6 +147,31 @@ void DropConnection(const httplib::Request& req)
     ::closedir(dir);
 }
 
+// The HTTP library listens with a backlog of 5, built into it. A fleet that boots together opens
+// hundreds of connections at once; those beyond the backlog wait for the kernel's SYN retries,
+// seconds each, and a device's first request can stall out. Listening again on the bound socket
+// (found by its port among the process's sockets) widens the backlog.
+void WidenListenBacklog(int port)
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) {
+        return;
+    }
+    while (dirent* item = ::readdir(dir)) {
+        const int fd = std::atoi(item->d_name);
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_in address{};
+        socklen_t addressSize = sizeof address;
+        if (fd > 2 && ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port) {
+            ::listen(fd, SOMAXCONN);
+        }
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
 
 struct DevContentServer::Impl {
@@ -524,6 +549,7 @@ bool DevContentServer::Start(const Options& options, std::string& error)
                 (options.port == 0 ? std::string() : " (is another server using the port?)");
         return false;
     }
+    WidenListenBacklog(impl.port);
     impl.listenEnded = false;
     impl.thread = std::thread([&impl] {
         impl.server.listen_after_bind();
