@@ -4,6 +4,7 @@
 #include "host/DevicePlugin.h"
 #include "host/ProcessRunner.h"
 #include "packages/DesktopGames.h"
+#include "storage/FailureCount.h"
 
 ContentRunner::ContentRunner(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks)
     : m_owner(owner), m_outside(outside), m_hooks(hooks)
@@ -61,6 +62,7 @@ void ContentRunner::Run(const std::string& p)
 
 void ContentRunner::RunFailed()
 {
+    FailureCount::Add(FailureKind::Run);
     m_owner.StopRoutine(coRunFocusTimeout);
     bIsRunWaitingForFocus = false;
     m_usage.Cancel();

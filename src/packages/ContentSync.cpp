@@ -14,6 +14,7 @@
 #include "packages/RemoveItem.h"
 #include "packages/ServerAnswer.h"
 #include "packages/VersionText.h"
+#include "storage/FailureCount.h"
 #include "storage/ZRFileManager.h"
 
 #include <fmt/format.h>
@@ -29,17 +30,20 @@ namespace {
 bool UsableEntry(const ContentSync::Json& entry)
 {
     if (!entry.is_object()) {
+        FailureCount::Add(FailureKind::Server);
         engine::Log::Error("a content list entry that is not an object is skipped");
         return false;
     }
     for (const char* member : {"fullname", "ver", "uri"}) {
         const auto found = entry.find(member);
         if (found == entry.end() || !found->is_string() || found->get<std::string>().empty()) {
+            FailureCount::Add(FailureKind::Server);
             engine::Log::Error("content list entry {} has no \"{}\"; it is skipped", entry.dump(), member);
             return false;
         }
     }
     if (!VersionText::Parse(TextMember(entry, "ver"))) {
+        FailureCount::Add(FailureKind::Server);
         engine::Log::Error("content list entry {}: \"{}\" is not a version; it is skipped",
                            TextMember(entry, "fullname"), TextMember(entry, "ver"));
         return false;
@@ -85,6 +89,7 @@ void ContentSync::UpdateCheck(bool popup, bool boot)
 
 void ContentSync::UpdateRequestFailed()
 {
+    FailureCount::Add(FailureKind::Server);
     m_parts.records.LoadThisPackageList(false);
     PackageHooks::Call(m_hooks.RunPackageCheck, false);
     PackageHooks::Call(m_hooks.ShowErrorPopup, std::nullopt, m_parts.queue.ReturnState());
@@ -201,6 +206,7 @@ std::vector<::RemoveItem> ContentSync::Unwanted(const Json& packages)
     // lost every content: removals are only ever made against a list that names something.
     const bool removalsAllowed = !packages.empty();
     if (!removalsAllowed) {
+        FailureCount::Add(FailureKind::Server);
         engine::Log::Error("the content list is empty; no content is removed");
     }
     static const Json kNothing = Json::array();

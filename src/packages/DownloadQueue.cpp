@@ -9,6 +9,7 @@
 #include "packages/PackageNames.h"
 #include "packages/PackageRecords.h"
 #include "packages/ServerAnswer.h"
+#include "storage/FailureCount.h"
 #include "storage/ZRFileManager.h"
 
 using packagenames::TextMember;
@@ -119,12 +120,14 @@ engine::Routine DownloadQueue::GetInstallItem(std::string name)
     }
     const Json answer = request && request->IsSuccess() ? ServerAnswer::Parse(request->Text(), "VLX.GetInstallItem.php") : Json();
     if (!answer.is_object() || TextMember(answer, "uri").empty() || TextMember(answer, "fullname").empty()) {
+        FailureCount::Add(FailureKind::Server);
         engine::Log::Warning("NetworkError");
         JobFailed(false, std::nullopt);
         co_return;
     }
     // The installer must be the content the operator chose; its records are kept by that name.
     if (TextMember(answer, "fullname") != name) {
+        FailureCount::Add(FailureKind::Server);
         engine::Log::Error("the server answers {} for the content {}; nothing is installed",
                            TextMember(answer, "fullname"), name);
         JobFailed(false, std::nullopt);
@@ -153,6 +156,7 @@ engine::Routine DownloadQueue::CoDownload(std::string uri, std::filesystem::path
         const std::string why = request ? request->ErrorText() : "no content server";
         if (!request || retry == DownloadRetry::kRetries ||
             !DownloadRetry::Retryable(request->GetOutcome(), request->ResponseCode())) {
+            FailureCount::Add(FailureKind::Download);
             engine::Log::Error("download of {} failed: {}", uri, why);
             JobFailed(true, std::nullopt);
             co_return;
@@ -198,6 +202,7 @@ engine::Routine DownloadQueue::CoTryDownload(std::string uri, std::filesystem::p
         if (spaceError || static_cast<std::uintmax_t>(size) <= available) {
             return true;
         }
+        FailureCount::Add(FailureKind::Download);
         engine::Log::Error("{} needs {} bytes; the shared storage has {} free", uri, size, available);
         return false;
     };

@@ -12,6 +12,7 @@
 #include "packages/PackageRecords.h"
 #include "packages/RemoveItem.h"
 #include "storage/Config.h"
+#include "storage/FailureCount.h"
 #include "storage/ZRFileManager.h"
 
 #include <set>
@@ -86,6 +87,7 @@ void FactoryReset::PackageReset()
     if (std::filesystem::remove(ZRFileManager::PackageListPath(), ec)) {
         engine::Log::Info("package Remove Ok");
     } else {
+        FailureCount::Add(FailureKind::Storage);
         engine::Log::Error("package Remove Fail: {}", ec ? ec.message() : "there is no package list");
     }
     ZRFileManager::CreateDirectory("temp");

@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "host/HttpClient.h"
+#include "storage/FailureCount.h"
 #include "storage/KeptReports.h"
 
 FleetReporter::FleetReporter(host::HttpClient& http, std::string url, double everySeconds,
@@ -100,6 +101,7 @@ void FleetReporter::Finished(double now)
         m_kept.clear();
         KeptReports::Keep(m_kept, m_sending);
         StoreKept();
+        FailureCount::Add(FailureKind::Report);
         engine::Log::Warning("fleet report to {} failed: {}; {} kept for the next one", m_url,
                              m_request->ErrorText().empty() ? "no answer" : m_request->ErrorText(), m_kept.size());
     }

@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "host/ContentServer.h"
 #include "host/HttpRequest.h"
+#include "storage/FailureCount.h"
 #include "storage/ZRFileManager.h"
 
 #include <fstream>
@@ -113,6 +114,7 @@ std::shared_ptr<engine::Texture> IconService::KeepFetchedPicture(const host::Htt
         }
         return request.Picture();
     }
+    FailureCount::Add(FailureKind::Server);
     engine::Log::Error("Thumbnail Load error");
     engine::Log::Error(request.ErrorText());
     return nullptr;
@@ -162,6 +164,7 @@ void IconService::SaveThumbnail(const std::filesystem::path& path, const std::ve
 {
     ZRFileManager::CreateDirectory(commandPost ? "Icon" : "thumbnail");
     if (!WriteFileAtomically(path, data)) {
+        FailureCount::Add(FailureKind::Storage);
         engine::Log::Error("cannot store the picture {}", path.string());
     }
 }
@@ -180,6 +183,7 @@ void IconService::RemoveAllIcon()
     std::error_code ec;
     std::filesystem::remove_all(ZRFileManager::IconDir(), ec);
     if (ec) {
+        FailureCount::Add(FailureKind::Storage);
         engine::Log::Error("Output/Icon Remove Fail: {}", ec.message());
     } else {
         engine::Log::Info("Output/Icon Remove Ok");

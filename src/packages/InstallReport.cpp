@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "host/ContentServer.h"
 #include "host/HttpRequest.h"
+#include "storage/FailureCount.h"
 
 #include <algorithm>
 
@@ -33,6 +34,7 @@ engine::Routine InstallReport::OnInstallDataUpdate(std::string mb_item)
     auto answered = engine::WaitUntil([request] { return request->IsDone(); });
     co_await answered;
     if (!request->IsSuccess()) {
+        FailureCount::Add(FailureKind::Server);
         engine::Log::Warning("get load error");
     }
 }

@@ -9,6 +9,7 @@
 #include "packages/PackageNames.h"
 #include "packages/PackageRecords.h"
 #include "storage/Config.h"
+#include "storage/FailureCount.h"
 #include "storage/ZRFileManager.h"
 
 namespace {
@@ -123,6 +124,7 @@ engine::Routine Installer::CoInstallSuccess(std::string result)
             m_installRecords.SaveAndReportRecords();
         }
     } else if (!success) {
+        FailureCount::Add(FailureKind::Install);
         engine::Log::Error("{} was not installed: {}", strInstallPackageName, result);
         m_failed.Add(strInstallPackageName);
     }

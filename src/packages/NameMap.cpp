@@ -4,6 +4,7 @@
 #include "host/ContentServer.h"
 #include "host/HttpRequest.h"
 #include "packages/ServerAnswer.h"
+#include "storage/FailureCount.h"
 #include "storage/StoredDocuments.h"
 #include "storage/ZRFileManager.h"
 
@@ -27,6 +28,7 @@ engine::Routine NameMap::GetPackagesName(host::ContentServer* server)
             }
             engine::Log::Warning("catch");
         } else {
+            FailureCount::Add(FailureKind::Server);
             engine::Log::Warning("get load error");
         }
     }

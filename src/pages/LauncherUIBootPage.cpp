@@ -15,6 +15,7 @@
 #include "shell/InputDisplay.h"
 #include "solver/Warning.h"
 #include "storage/Config.h"
+#include "storage/FailureCount.h"
 
 #include <nlohmann/json.hpp>
 
@@ -123,6 +124,7 @@ engine::Routine LauncherUIBootPage::CoNetCheck()
     bIsNetChecked = true;
     // Checks repeat while the server is away: the log says so when the answer changes.
     if (!bIsInternet && (!wasChecked || wasInternet)) {
+        FailureCount::Add(FailureKind::Server);
         engine::Log::Warning("the content server cannot be reached: {}", failure);
     } else if (bIsInternet && wasChecked && !wasInternet) {
         engine::Log::Info("the content server answers again");

@@ -6,6 +6,7 @@
 #include "device/ZRSerialInterface.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "storage/FailureCount.h"
 
 #include <fmt/format.h>
 
@@ -58,6 +59,7 @@ void BoardWatch::Watch(bool sensor, bool keypad, double elapsed)
         if (sensor) {
             engine::Log::Info("sensor board connected");
         } else {
+            FailureCount::Add(FailureKind::Board);
             engine::Log::Warning("sensor board disconnected");
         }
         bIsSensorSeen = bIsSensorSeen || sensor;
@@ -67,6 +69,7 @@ void BoardWatch::Watch(bool sensor, bool keypad, double elapsed)
         if (keypad) {
             engine::Log::Info("keypad connected");
         } else {
+            FailureCount::Add(FailureKind::Board);
             engine::Log::Warning("keypad disconnected");
         }
         bIsKeypadSeen = bIsKeypadSeen || keypad;
@@ -77,10 +80,12 @@ void BoardWatch::Watch(bool sensor, bool keypad, double elapsed)
     bIsMissingLogged = true;
     const std::string ports = PortsTried();
     if (!bIsSensor && !bIsSensorSeen) {
+        FailureCount::Add(FailureKind::Board);
         engine::Log::Warning("sensor board not connected {} s after the start (tried {})", kMissingAfterSeconds, ports);
         strNotice = fmt::format("{}\nTRIED {}", strSensorMissing, ports);
     }
     if (!bIsKeypad && !bIsKeypadSeen) {
+        FailureCount::Add(FailureKind::Board);
         engine::Log::Warning("keypad not connected {} s after the start (tried {})", kMissingAfterSeconds, ports);
     }
 }

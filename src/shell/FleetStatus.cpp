@@ -1,11 +1,14 @@
 #include "shell/FleetStatus.h"
 
+#include "engine/Log.h"
 #include "engine/World.h"
 #include "packages/PackageManager.h"
+#include "pages/SensorHealthStates.h"
 #include "shell/AppManager.h"
 #include "shell/BoardWatch.h"
 #include "shell/GameStateName.h"
 #include "shell/LauncherMainScript.h"
+#include "storage/FailureCount.h"
 #include "storage/KeptReports.h"
 #include "storage/UsageLog.h"
 #include "storage/UsageStatistics.h"
@@ -43,7 +46,8 @@ void FleetStatus::StartA()
     if (!settings.http || settings.url.empty()) {
         return;
     }
-    m_failures = std::make_unique<FailureTally>();
+    // Counted from this start on: failures of an earlier run in this process were not reported.
+    FailureCount::Take();
     m_reporter = std::make_unique<FleetReporter>(*settings.http, settings.url, settings.everySeconds,
                                                  KeptReports::DocumentPath(),
                                                  FleetReporter::Sources{[this] { return Facts(); }, &SlowFacts, {}});
@@ -71,10 +75,8 @@ nlohmann::ordered_json FleetStatus::Facts()
     report["boards"] = {{"sensor", boards && boards->SensorConnected() ? "connected" : "missing"},
                         {"keypad", boards && boards->KeypadConnected() ? "connected" : "missing"}};
     Json failures = Json::object();
-    if (m_failures) {
-        for (const auto& [kind, count] : m_failures->Take()) {
-            failures[kind] = count;
-        }
+    for (const auto& [kind, count] : FailureCount::Take()) {
+        failures[kind] = count;
     }
     report["failures"] = std::move(failures);
     return report;
@@ -90,6 +92,27 @@ void FleetStatus::SlowFacts(nlohmann::ordered_json& report)
     if (!error) {
         report["free_storage_bytes"] = space.available;
     }
+    report["sensors"] = SensorStates(SensorHealthStates::Load(WallSeconds()));
+}
+
+// {"1": {"state": "OK", "since": "2026-12-11"}, ...}; empty while no sensor health is kept, and
+// the reason instead when the health document cannot be read.
+nlohmann::ordered_json FleetStatus::SensorStates(const SensorHealthStates::Snapshot& snapshot)
+{
+    using Json = nlohmann::ordered_json;
+    Json sensors = Json::object();
+    if (!snapshot.error.empty()) {
+        sensors["error"] = snapshot.error;
+        return sensors;
+    }
+    for (std::size_t sensor = 0; sensor < snapshot.states.size(); ++sensor) {
+        const SensorHealthRule::SensorState& state = snapshot.states[sensor];
+        if (state.bKnown) {
+            sensors[std::to_string(sensor + 1)] = {{"state", SensorHealthRule::StateText(state.state)},
+                                                   {"since", SensorHealthStates::DateText(state.nSince)}};
+        }
+    }
+    return sensors;
 }
 
 void FleetStatus::Update()
@@ -102,5 +125,4 @@ void FleetStatus::Update()
 void FleetStatus::OnDestroy()
 {
     m_reporter.reset();
-    m_failures.reset();
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The device's status report to the maker's server, wired at start-up: it gathers what the
 // maker needs to look after a fleet (serial, launcher version, uptime, state, the installed
-// contents and their versions, the board marks, today's usage, the failures by kind since the
-// last report, free storage) and hands it to the FleetReporter, which the frame step drives.
+// contents and their versions, the board marks, each sensor's health state and since when,
+// today's usage, the failures by kind since the last report, free storage) and hands it to the
+// FleetReporter, which the frame step drives.
 // The report names no operator PIN, staff card, key or player: none of them is gathered.
 
 #include "engine/Singleton.h"
 #include "packages/FleetReporter.h"
-#include "shell/FailureTally.h"
+#include "pages/SensorHealthStates.h"
 
 #include <memory>
 
@@ -24,14 +25,15 @@ public:
 
     // What the report says now, less the facts gathered off the frame.
     nlohmann::ordered_json Facts();
-    // Today's usage and the free storage: they read the disk.
+    // Today's usage, the free storage and the sensors' health states: they read the disk.
     static void SlowFacts(nlohmann::ordered_json& report);
+    // The report's "sensors" member: each sensor's state and the local day it began.
+    static nlohmann::ordered_json SensorStates(const SensorHealthStates::Snapshot& snapshot);
 
     void Update() override;
     void OnDestroy() override;
 
 private:
     double fStartTime = 0;
-    std::unique_ptr<FailureTally> m_failures;
     std::unique_ptr<FleetReporter> m_reporter;
 };

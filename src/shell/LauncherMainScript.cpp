@@ -542,8 +542,9 @@ std::string LauncherMainScript::PollJoystick(const engine::Input& input, double 
 std::string LauncherMainScript::KeyboardKeys(const engine::Input& input)
 {
     using engine::Key;
+    // Left Alt stands for the select button held in a chord, as in Left Alt + Left Control (SM).
     if (input.GetKeyDown(Key::UpArrow)) {
-        return "U";
+        return input.GetKey(Key::LeftAlt) ? "SU" : "U";
     }
     if (input.GetKeyDown(Key::DownArrow)) {
         return "D";

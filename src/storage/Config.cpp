@@ -1,6 +1,7 @@
 #include "storage/Config.h"
 
 #include "engine/Log.h"
+#include "storage/FailureCount.h"
 #include "storage/ZRFileManager.h"
 #include "storage/ZRJsonParser.h"
 
@@ -31,6 +32,7 @@ bool Config::Save()
 {
     if (!m_document->is_object()) {
         // Only when not even the packaged default could be read: storing "null" would not help.
+        FailureCount::Add(FailureKind::Storage);
         engine::Log::Error("File Write Fall");
         return false;
     }

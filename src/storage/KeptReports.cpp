@@ -1,6 +1,7 @@
 #include "storage/KeptReports.h"
 
 #include "engine/Log.h"
+#include "storage/FailureCount.h"
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
 
@@ -22,6 +23,7 @@ std::vector<KeptReports::Json> KeptReports::Read(const std::filesystem::path& pa
     const Json document = Json::parse(stored.text, nullptr, false);
     const auto reports = document.is_object() ? document.find("reports") : document.end();
     if (!document.is_object() || reports == document.end() || !reports->is_array()) {
+        FailureCount::Add(FailureKind::Storage);
         engine::Log::Warning("The kept status reports {} is damaged: not a list of reports", path.string());
         return {};
     }

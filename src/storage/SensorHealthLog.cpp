@@ -1,6 +1,7 @@
 #include "storage/SensorHealthLog.h"
 
 #include "engine/Log.h"
+#include "storage/FailureCount.h"
 #include "storage/LibAES256.h"
 #include "storage/StoredInteger.h"
 #include "storage/ZRFileManager.h"
@@ -206,6 +207,7 @@ bool SensorHealthLog::Merge(const std::filesystem::path& path, const std::vector
         engine::Log::Error("The sensor health of {} days is not recorded: {}", days.size(), loaded.reason);
         return false;
     case Loaded::Status::Damaged:
+        FailureCount::Add(FailureKind::Storage);
         engine::Log::Error("The health document is damaged ({}); it is moved aside and a new one started",
                            loaded.reason);
         MoveAside(path);

@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/RegularFile.h"
+#include "storage/FailureCount.h"
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
 #include "storage/ZRJsonParser.h"
@@ -158,11 +159,13 @@ StoredDocuments::Loaded StoredDocuments::Load(const Path& file, std::string_view
     std::string error;
     loaded.keptAs = MoveAside(file, &error);
     if (loaded.keptAs.empty()) {
+        FailureCount::Add(FailureKind::Storage);
         engine::Log::Error("The stored document {} is damaged ({}) and cannot be moved aside ({}); it is left as it is",
                            file.string(), loaded.reason, error);
         return loaded;
     }
     Trust(file);
+    FailureCount::Add(FailureKind::Storage);
     engine::Log::Error("The stored document {} is damaged ({}); it is kept as {}", file.string(), loaded.reason,
                        loaded.keptAs.string());
     return loaded;

@@ -1,6 +1,7 @@
 #include "storage/UsageLog.h"
 
 #include "engine/Log.h"
+#include "storage/FailureCount.h"
 #include "storage/LibAES256.h"
 #include "storage/StoredInteger.h"
 #include "storage/ZRFileManager.h"
@@ -132,6 +133,7 @@ bool UsageLog::Append(const std::filesystem::path& path, const std::vector<Usage
         engine::Log::Error("{} runs are not recorded: {}", runs.size(), loaded.reason);
         return false;
     case Loaded::Status::Damaged:
+        FailureCount::Add(FailureKind::Storage);
         engine::Log::Error("The usage document is damaged ({}); it is moved aside and a new one started", loaded.reason);
         MoveAside(path);
         break;

@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
+#include "storage/FailureCount.h"
 #include "storage/LibAES256.h"
 #include "storage/StoredDocuments.h"
 #include "storage/ZRJsonParser.h"
@@ -253,6 +254,7 @@ bool ZRFileManager::Write(const Path& path, std::string_view text)
     }
     std::string error;
     if (!LibAES256::Write(file, text, &error)) {
+        FailureCount::Add(FailureKind::Storage);
         engine::Log::Error("File Write Fall");
         engine::Log::Error(error);
         return false;

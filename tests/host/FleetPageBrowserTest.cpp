@@ -1,7 +1,7 @@
 // The fleet page as an operator's browser shows it: headless Chromium loads /_dev/fleet of a
 // development server to which three devices reported, one of them silent for longer than three
-// of its intervals; the rendered page must name all three with their versions and marks and mark
-// the silent one stale, and a screenshot is taken (into VLX_SCREENSHOT_DIR when that is set).
+// of its intervals; the rendered page must name all three with their versions, board marks and
+// sensor states (one sensor DEGRADING) and mark the silent one stale, and a screenshot is taken (into VLX_SCREENSHOT_DIR when that is set).
 // Skipped, saying so, only where Chromium cannot start at all.
 
 #include "HostTestSupport.h"
@@ -85,6 +85,10 @@ TEST(FleetPageBrowserTest, ChromiumShowsThreeDevicesWithTheSilentOneMarkedStale)
                     {"state", state},
                     {"contents", {{{"name", "SNIPER RANGE"}, {"ver", "1.0.2"}}}},
                     {"boards", {{"sensor", "connected"}, {"keypad", keypad}}},
+                    {"sensors", {{"1", {{"state", "OK"}, {"since", "2026-12-01"}}},
+                                 {"2", {{"state", "OK"}, {"since", "2026-12-01"}}},
+                                 {"3", {{"state", "OK"}, {"since", "2026-12-01"}}},
+                                 {"4", {{"state", "OK"}, {"since", "2026-12-01"}}}}},
                     {"failures", Json::object()},
                     {"usage_today", {{"runs", 12}, {"play_s", 3720}}},
                     {"free_storage_bytes", 5368709120},
@@ -92,6 +96,7 @@ TEST(FleetPageBrowserTest, ChromiumShowsThreeDevicesWithTheSilentOneMarkedStale)
     };
     Json busy = report("VLX-2024-0107", "1.4.2", "COMMANDPOST", "connected");
     busy["failures"] = {{"download", 2}, {"install", 1}};
+    busy["sensors"]["2"] = {{"state", "DEGRADING"}, {"since", "2026-12-28"}};
     post(busy, kNow - 240);
     post(report("VLX-2024-0233", "1.4.2", "RUNAPP", "connected"), kNow - 610);
     post(report("VLX-2023-0915", "1.3.9", "COMMANDPOST", "missing"), kNow - 3 * 3600);  // silent for 3 h
@@ -101,7 +106,8 @@ TEST(FleetPageBrowserTest, ChromiumShowsThreeDevicesWithTheSilentOneMarkedStale)
     const BrowserRun dom = Chromium(profile.Path() / "dom", "--dump-dom", url);
     ASSERT_EQ(dom.status, 0) << dom.output;
     for (const char* text : {"3 devices, 1 stale", "VLX-2024-0107", "VLX-2024-0233", "VLX-2023-0915", "1.3.9",
-                             "download 2, install 1", "keypad missing", "3 h 0 min ago", "4 min ago", "RUNAPP"}) {
+                             "download 2, install 1", "keypad missing", "3 h 0 min ago", "4 min ago", "RUNAPP",
+                             "S2 DEGRADING", "since 2026-12-28", "S4 OK"}) {
         EXPECT_NE(dom.output.find(text), std::string::npos) << text << " in\n" << dom.output;
     }
     // The STALE mark stands in the silent device's row and nowhere else.
@@ -117,7 +123,7 @@ TEST(FleetPageBrowserTest, ChromiumShowsThreeDevicesWithTheSilentOneMarkedStale)
     const std::filesystem::path picture = folder / "fleet-page.png";
     std::filesystem::remove(picture);
     const BrowserRun shot =
-        Chromium(profile.Path() / "shot", "--hide-scrollbars --window-size=1280,290 --screenshot='" + picture.string() + "'", url);
+        Chromium(profile.Path() / "shot", "--hide-scrollbars --window-size=1280,400 --screenshot='" + picture.string() + "'", url);
     ASSERT_EQ(shot.status, 0);
     std::ifstream png(picture, std::ios::binary);
     std::array<char, 8> signature{};

@@ -1,13 +1,16 @@
 // The development server's fleet routes through the launcher's own HTTP client: posted reports
-// are stored (a post whole or not at all), kept across a restart, shown one row per device with
-// a stale mark after three of its intervals, a device's last 50 reports on its page, and every
-// value from a report escaped in the HTML.
+// are stored (a post whole or not at all), kept across a restart in the server's database (one
+// written before it kept reports too), shown one row per device with a stale mark after three of
+// its intervals and each sensor's state, a device's last 50 reports on its page, and every value
+// from a report escaped in the HTML.
 
 #include "HostTestSupport.h"
 
 #include "host/curl/CurlHttpClient.h"
 
 #include <nlohmann/json.hpp>
+
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -27,7 +30,7 @@ protected:
         server = std::make_unique<contentserver::DevContentServer>();
         contentserver::DevContentServer::Options options;
         options.catalogue = hosttest::SourceCatalogue();
-        options.fleetFile = folder.Path() / "fleet.json";
+        options.state = (folder.Path() / "var/content-server.db").string();
         options.clock = [this] { return now.load(); };
         std::string error;
         ASSERT_TRUE(server->Start(options, error)) << error;
@@ -118,6 +121,67 @@ TEST_F(FleetRoutesTest, ADevicePageHoldsItsLastFiftyReports)
     EXPECT_NE(device.find(">1.4.55<"), std::string::npos);
     EXPECT_NE(device.find(">1.4.6<"), std::string::npos);
     EXPECT_EQ(device.find(">1.4.5<"), std::string::npos) << "the oldest five are gone";
+
+    // One report at a time, as devices send them, is kept to the newest 50 as well.
+    for (int n = 56; n <= 58; ++n) {
+        ASSERT_TRUE(Post(Batch({Report("VLX-C", n)}))->IsSuccess());
+    }
+    ASSERT_TRUE(Post(Batch({Report("VLX-D", 1)}))->IsSuccess());
+    const std::string later = Get("/_dev/fleet/device?serial=VLX-C")->Text();
+    EXPECT_NE(later.find("its last 50 reports"), std::string::npos);
+    EXPECT_NE(later.find(">1.4.58<"), std::string::npos);
+    EXPECT_NE(later.find(">1.4.9<"), std::string::npos);
+    EXPECT_EQ(later.find(">1.4.8<"), std::string::npos);
+    EXPECT_NE(Get("/_dev/fleet/device?serial=VLX-D")->Text().find("its last 1 reports"), std::string::npos)
+        << "another device's reports do not push these out";
+}
+
+TEST_F(FleetRoutesTest, TheSensorsStatesAreShownWithTheDayEachBegan)
+{
+    Json report = Report("VLX-E", 1);
+    report["sensors"] = {{"1", {{"state", "OK"}, {"since", "2026-12-01"}}},
+                         {"2", {{"state", "DEGRADING"}, {"since", "2026-12-27"}}},
+                         {"3", {{"state", "FAULTY"}, {"since", "2026-12-28"}}}};
+    ASSERT_TRUE(Post(Batch({report}))->IsSuccess());
+    for (const std::string& page : {Get("/_dev/fleet")->Text(), Get("/_dev/fleet/device?serial=VLX-E")->Text()}) {
+        EXPECT_NE(page.find("<span class=\"mark ok\">S1 OK</span><span class=\"since\">since 2026-12-01</span>"),
+                  std::string::npos)
+            << page;
+        EXPECT_NE(page.find("<span class=\"mark warn\">S2 DEGRADING</span><span class=\"since\">since 2026-12-27"),
+                  std::string::npos);
+        EXPECT_NE(page.find("<span class=\"mark bad\">S3 FAULTY</span>"), std::string::npos);
+        EXPECT_EQ(page.find("S4"), std::string::npos);
+    }
+}
+
+TEST_F(FleetRoutesTest, ADatabaseFromBeforeTheReportsKeepsThemFromNowOn)
+{
+    server->Stop();
+    server.reset();
+    const std::string file = (folder.Path() / "older.db").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE install_records(serial TEXT PRIMARY KEY, records TEXT NOT NULL, "
+                           "reported_at TEXT NOT NULL); PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    for (int run = 0; run < 2; ++run) {
+        server = std::make_unique<contentserver::DevContentServer>();
+        contentserver::DevContentServer::Options options;
+        options.catalogue = hosttest::SourceCatalogue();
+        options.state = file;
+        options.clock = [this] { return now.load(); };
+        std::string error;
+        ASSERT_TRUE(server->Start(options, error)) << error;
+        if (run == 0) {
+            ASSERT_TRUE(Post(Batch({Report("VLX-OLD", 3)}))->IsSuccess());
+        }
+        EXPECT_NE(Get("/_dev/fleet")->Text().find(">1.4.3<"), std::string::npos) << "run " << run;
+        server->Stop();
+    }
 }
 
 TEST_F(FleetRoutesTest, EveryValueFromAReportIsEscaped)

@@ -1,7 +1,8 @@
 // The status report a started launcher sends: what it says about the device (serial, version,
-// uptime, state, the installed contents with their versions, the board marks, today's usage, the
-// failures by kind since the last report, free storage), and what it never says: the operator's
-// PIN or its hash, the staff cards' hashes, the storage key.
+// uptime, state, the installed contents with their versions, the board marks, each sensor's
+// health state and the day it began, today's usage, the failures by kind since the last report,
+// free storage), and what it never says: the operator's PIN or its hash, the staff cards'
+// hashes, the storage key.
 
 #include "ContentsTestSupport.h"
 
@@ -9,16 +10,52 @@
 #include "shell/AppManager.h"
 #include "shell/FleetStatus.h"
 #include "shell/OperatorLock.h"
+#include "storage/FailureCount.h"
 #include "storage/SecretHash.h"
+#include "storage/SensorHealthLog.h"
 #include "storage/UsageLog.h"
+#include "storage/UsageStatistics.h"
 #include "support/ScriptedHttpClient.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <regex>
 
 namespace {
+
+std::string Date(std::int64_t day)
+{
+    const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+// 20 days up to today with 10 shots a day per sensor and residuals of 2.2 counts; sensor 3 misses
+// 3 of its shots on each of the last 3 days (30 % against none before, above the 5-point margin
+// from the first of them; below the FAULTY rate of 50 %), so it is DEGRADING since 2 days ago.
+// Sensors 1, 2 and 4 are OK since the first stored day.
+void WriteHealthHistory(std::int64_t today)
+{
+    std::vector<SensorHealthDay> days;
+    for (std::int64_t day = today - 19; day <= today; ++day) {
+        SensorHealthDay record;
+        record.nDay = day;
+        for (std::size_t sensor = 0; sensor < 4; ++sensor) {
+            SensorHealthFigures& f = record.sensors[sensor];
+            f.nShots = 10;
+            f.nMissing = sensor == 2 && day > today - 3 ? 3 : 0;
+            for (int shot = 0; shot < f.nShots - f.nMissing; ++shot) {
+                f.AddResidual(2.2);
+            }
+        }
+        days.push_back(record);
+    }
+    ASSERT_TRUE(SensorHealthLog::Write(SensorHealthLog::DocumentPath(), days));
+}
 
 TEST(FleetReportTest, TheStartReportDescribesTheDeviceAndHoldsNoSecret)
 {
@@ -41,12 +78,15 @@ TEST(FleetReportTest, TheStartReportDescribesTheDeviceAndHoldsNoSecret)
         ASSERT_TRUE(FleetStatus::Instance()->Reporting());
         ASSERT_TRUE(contentstest::StepUntilListShown(launcher, 0));
         const std::int64_t now = std::time(nullptr);
+        const std::int64_t today = UsageStatistics::LocalDay(now);
+        WriteHealthHistory(today);
         ASSERT_TRUE(UsageLog::Append(UsageLog::DocumentPath(), {{"SNIPER RANGE", now - 20, 61500}, {"SNIPER RANGE", now - 10, 20000}}));
-        // Failures as the launcher logs them, and a routine line that is none.
+        // Failures as the download and install sites count them; the missing boards count
+        // themselves. A failure's words in the log alone count for nothing.
+        FailureCount::Add(FailureKind::Download);
+        FailureCount::Add(FailureKind::Install);
+        FailureCount::Add(FailureKind::Install);
         engine::Log::Error("download of http://x/apk/game009.apk failed: Connection refused");
-        engine::Log::Error("GAME 009 was not installed: Failure");
-        engine::Log::Warning("sensor board disconnected");
-        engine::Log::Info("content list base check");
 
         ASSERT_TRUE(contentstest::StepUntil(launcher, [&] { return !fleet.JsonBodies().empty(); }, 60 * 20));
         const auto reports = nlohmann::ordered_json::parse(fleet.JsonBodies()[0])["reports"];
@@ -61,12 +101,20 @@ TEST(FleetReportTest, TheStartReportDescribesTheDeviceAndHoldsNoSecret)
         EXPECT_EQ(report["contents"], nlohmann::ordered_json::parse(R"([{"name":"SNIPER RANGE","ver":"1.0.2"}])"));
         EXPECT_EQ(report["boards"], nlohmann::ordered_json::parse(R"({"sensor":"missing","keypad":"missing"})"));
         EXPECT_EQ(report["failures"]["download"], 1);
-        EXPECT_EQ(report["failures"]["install"], 1);
-        EXPECT_GE(report["failures"]["board"], 1) << "the missing boards are logged too";
+        EXPECT_EQ(report["failures"]["install"], 2);
+        EXPECT_EQ(report["failures"]["board"], 2) << "the sensor board and the keypad, each missing once";
         EXPECT_EQ(report["usage_today"], nlohmann::ordered_json::parse(R"({"runs":2,"play_s":81})"));
         EXPECT_GT(report["free_storage_bytes"].get<std::uint64_t>(), 0u);
         EXPECT_EQ(report["report_every_s"], 900.0);
-        EXPECT_FALSE(report.contains("sensors")) << "sensor health states are not kept on this launcher yet";
+        nlohmann::ordered_json sensors = nlohmann::ordered_json::object();
+        for (const char* sensor : {"1", "2", "4"}) {
+            sensors[sensor] = {{"state", "OK"}, {"since", Date(today - 19)}};
+        }
+        sensors["3"] = {{"state", "DEGRADING"}, {"since", Date(today - 2)}};
+        EXPECT_EQ(report["sensors"].size(), 4u) << report["sensors"];
+        for (const char* sensor : {"1", "2", "3", "4"}) {
+            EXPECT_EQ(report["sensors"][sensor], sensors[sensor]) << sensor;
+        }
 
         const host::DeploymentSettings settings = host::DeploymentSettings::EmbeddedDefault();
         const std::string text = fleet.JsonBodies()[0];
@@ -85,6 +133,7 @@ TEST(FleetReportTest, TheStartReportDescribesTheDeviceAndHoldsNoSecret)
         ASSERT_EQ(second.size(), 1u);
         EXPECT_FALSE(second[0]["failures"].contains("download"));
         EXPECT_FALSE(second[0]["failures"].contains("install"));
+        EXPECT_FALSE(second[0]["failures"].contains("board"));
     }
     AppManager::SetFleetReport({});
     AppManager::SetDesktop(nullptr, {});

@@ -27,8 +27,10 @@ extern char** environ;
 
 class NginxServer {
 public:
-    // Starts nginx on root; Started() tells whether it answers, Failure() why not.
-    explicit NginxServer(std::filesystem::path root) : m_root(std::move(root))
+    // Starts nginx on root; Started() tells whether it answers, Failure() why not. A fleet's load
+    // needs more open connections than the tests' 256.
+    explicit NginxServer(std::filesystem::path root, int workerConnections = 256)
+        : m_root(std::move(root)), m_workerConnections(workerConnections)
     {
         for (int attempt = 0; attempt < 5 && !Started(); ++attempt) {
             m_port = FreePort();
@@ -148,7 +150,7 @@ private:
         conf << "daemon off;\nmaster_process on;\nworker_processes 1;\n"
              << "pid " << (work / "nginx.pid").string() << ";\n"
              << "error_log " << (work / "error.log").string() << ";\n"
-             << "events { worker_connections 256; }\n"
+             << "events { worker_connections " << m_workerConnections << "; }\n"
              << "http {\n"
              << "  log_format requests '$request_method $uri $status';\n"
              << "  access_log " << (work / "access.log").string() << " requests;\n";
@@ -168,6 +170,7 @@ private:
     }
 
     std::filesystem::path m_root;
+    int m_workerConnections;
     TempDir m_work;
     int m_port = 0;
     pid_t m_pid = -1;

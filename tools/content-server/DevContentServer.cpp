@@ -11,6 +11,8 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -140,6 +142,31 @@ void DropConnection(const httplib::Request& req)
         if (ntohs(p.sin_port) == req.remote_port && ntohs(l.sin_port) == req.local_port && req.remote_addr == address) {
             ::shutdown(fd, SHUT_RDWR);
             break;
+        }
+    }
+    ::closedir(dir);
+}
+
+// The HTTP library listens with a backlog of 5, built into it. A fleet that boots together opens
+// hundreds of connections at once; those beyond the backlog wait for the kernel's SYN retries,
+// seconds each, and a device's first request can stall out. Listening again on the bound socket
+// (found by its port among the process's sockets) widens the backlog.
+void WidenListenBacklog(int port)
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) {
+        return;
+    }
+    while (dirent* item = ::readdir(dir)) {
+        const int fd = std::atoi(item->d_name);
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_in address{};
+        socklen_t addressSize = sizeof address;
+        if (fd > 2 && ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port) {
+            ::listen(fd, SOMAXCONN);
         }
     }
     ::closedir(dir);
@@ -499,12 +526,13 @@ bool DevContentServer::Start(const Options& options, std::string& error)
     impl.server.set_socket_options([](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     impl.server.set_payload_max_length(16 * 1024 * 1024);
     auto clock = options.clock ? options.clock : [] {
         return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     };
-    impl.fleet = std::make_unique<FleetReports>(std::make_unique<FleetFileStore>(options.fleetFile), std::move(clock));
+    impl.fleet = std::make_unique<FleetReports>(*impl.state, std::move(clock));
     impl.fleet->Register(impl.server);
     auto serve = [&impl](const httplib::Request& req, httplib::Response& res) { impl.Serve(req, res); };
     impl.server.Get(".*", serve);
@@ -521,6 +549,7 @@ bool DevContentServer::Start(const Options& options, std::string& error)
                 (options.port == 0 ? std::string() : " (is another server using the port?)");
         return false;
     }
+    WidenListenBacklog(impl.port);
     impl.listenEnded = false;
     impl.thread = std::thread([&impl] {
         impl.server.listen_after_bind();

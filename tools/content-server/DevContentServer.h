@@ -37,11 +37,9 @@ public:
         // Where the installers and icons are published, when another web server serves them
         // (the answers' "uri" and "icon" name it); empty: this server.
         std::string filesBase;
-        // The database of the content lists and install records; ":memory:" keeps them only for
-        // the life of the server.
+        // The database of the content lists, install records and status reports; ":memory:"
+        // keeps them only for the life of the server.
         std::string state = ":memory:";
-        // Where the devices' status reports are kept; empty: in memory only.
-        std::filesystem::path fleetFile;
         // The clock reports are received by (seconds since 1970-01-01 UTC); unset: the system's.
         std::function<std::int64_t()> clock;
     };

@@ -23,6 +23,8 @@ tr.stale td { background: #fff1f0; }
 .warn { background: #fff0c2; color: #7a5600; }
 .stalemark { background: #a11d12; color: #fff; }
 .quiet { color: #8a93a3; }
+.sensor { white-space: nowrap; }
+.since { color: #8a93a3; }
 a { color: #1d5fbf; }
 </style>)";
 
@@ -75,6 +77,27 @@ std::string Marks(const Json& report, const char* member)
     std::string html;
     for (const auto& [name, state] : it->items()) {
         html += Mark(name, TextOf(state));
+    }
+    return html;
+}
+
+// Each sensor's health state with the day it began: {"1": {"state": "OK", "since": "2026-12-11"}}.
+std::string Sensors(const Json& report)
+{
+    const auto it = report.find("sensors");
+    if (it == report.end() || !it->is_object() || it->empty()) {
+        return "<span class=\"quiet\">&ndash;</span>";
+    }
+    std::string html;
+    for (const auto& [name, sensor] : it->items()) {
+        if (!sensor.is_object()) {
+            html += Mark(name, TextOf(sensor));
+            continue;
+        }
+        const std::string since = TextOf(sensor.value("since", Json()));
+        html += std::string(html.empty() ? "" : "<br>") + "<span class=\"sensor\">" +
+                Mark("S" + name, TextOf(sensor.value("state", Json()))) +
+                (since.empty() ? "" : "<span class=\"since\">since " + FleetPage::Escape(since) + "</span>") + "</span>";
     }
     return html;
 }
@@ -196,7 +219,7 @@ std::string FleetPage::Overview(const std::map<std::string, StoredFleetReport>& 
                 "</span>" + (isStale ? " <span class=\"mark stalemark\">STALE</span>" : "") + "</td>";
         html += "<td>" + Member(stored.report, "state") + "</td>";
         html += "<td>" + Marks(stored.report, "boards") + "</td>";
-        html += "<td>" + Marks(stored.report, "sensors") + "</td>";
+        html += "<td>" + Sensors(stored.report) + "</td>";
         html += "<td>" + Failures(stored.report) + "</td></tr>\n";
     }
     if (latest.empty()) {
@@ -221,7 +244,7 @@ std::string FleetPage::Device(const std::string& serial, const std::vector<Store
         html += "<tr><td>" + UtcText(stored.received) + "</td><td>" + Member(report, "time") + "</td><td>" +
                 Member(report, "version") + "</td><td>" + Member(report, "uptime_s") + " s</td><td>" +
                 Member(report, "state") + "</td><td>" + Marks(report, "boards") + "</td><td>" +
-                Marks(report, "sensors") + "</td><td>" + Failures(report) + "</td><td>" + Usage(report) +
+                Sensors(report) + "</td><td>" + Failures(report) + "</td><td>" + Usage(report) +
                 "</td><td>" + Storage(report) + "</td><td>" + Contents(report) + "</td></tr>\n";
     }
     html += "</table>\n</body></html>\n";

@@ -4,13 +4,13 @@
 //   GET  /_dev/fleet                   the fleet page, one row per device
 //   GET  /_dev/fleet/device?serial=S   a device's page with its last 50 reports
 // A post is taken whole or not at all: every report must be an object naming its device by a
-// "serial" text of 1 to 64 bytes and be at most 64 KB.
+// "serial" text of 1 to 64 bytes and be at most 64 KB. The reports are kept in the server's
+// database (FleetStore).
 
 #include "FleetStore.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace httplib {
@@ -27,17 +27,21 @@ public:
     static constexpr std::size_t kMaxReportBytes = 64 * 1024;
 
     // now gives the time reports are received at (seconds since 1970-01-01 UTC).
-    FleetReports(std::unique_ptr<FleetStore> store, std::function<std::int64_t()> now);
+    FleetReports(ServerState& state, std::function<std::int64_t()> now);
 
     // Adds the routes; call before the server's catch-all routes.
     void Register(httplib::Server& server);
 
-    // A post's body: the number of reports stored, or -1 with error set.
-    int Receive(const std::string& body, std::string& error);
-    const FleetStore& Store() const { return *m_store; }
+    struct Received {
+        int status = 200;  // 400: not a post of reports; 500: they could not be kept
+        int stored = 0;
+        std::string error;
+    };
+    // A post's body, stored whole or not at all.
+    Received Receive(const std::string& body);
 
 private:
-    std::unique_ptr<FleetStore> m_store;
+    FleetStore m_store;
     std::function<std::int64_t()> m_now;
 };
 

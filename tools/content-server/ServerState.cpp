@@ -7,7 +7,7 @@
 namespace contentserver {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -20,7 +20,10 @@ CREATE TABLE IF NOT EXISTS device_contents(
     name TEXT NOT NULL, install INTEGER NOT NULL, PRIMARY KEY(serial, position));
 CREATE TABLE IF NOT EXISTS install_records(
     serial TEXT PRIMARY KEY, records TEXT NOT NULL, reported_at TEXT NOT NULL);
-PRAGMA user_version = 1;
+CREATE TABLE IF NOT EXISTS fleet_reports(
+    id INTEGER PRIMARY KEY, serial TEXT NOT NULL, received INTEGER NOT NULL, body TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS fleet_reports_by_device ON fleet_reports(serial, id);
+PRAGMA user_version = 2;
 )sql";
 
 // One prepared statement; its text and parameters never come from a request unbound.
@@ -299,6 +302,51 @@ std::optional<std::string> ServerState::InstallRecords(const std::string& serial
         return std::nullopt;
     }
     return query.Text(0);
+}
+
+bool ServerState::SaveFleetReports(const std::vector<FleetReport>& reports, std::string& error)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction transaction(m_db);
+    Statement add(m_db, "INSERT INTO fleet_reports(serial, received, body) VALUES(?1, ?2, ?3)");
+    for (const FleetReport& report : reports) {
+        if (!add.Bind(1, report.serial).Bind(2, report.received).Bind(3, report.body).Run(error)) {
+            return false;
+        }
+    }
+    // Rows are numbered in the order they arrive, so a device's newest are its highest ids.
+    Statement trim(m_db, "DELETE FROM fleet_reports WHERE serial = ?1 AND id <= "
+                         "(SELECT id FROM fleet_reports WHERE serial = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)");
+    for (const FleetReport& report : reports) {
+        if (!trim.Bind(1, report.serial).Bind(2, static_cast<std::int64_t>(kMaxFleetReports)).Run(error)) {
+            return false;
+        }
+    }
+    return transaction.Commit(error);
+}
+
+std::vector<ServerState::FleetReport> ServerState::LatestFleetReports() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<FleetReport> latest;
+    Statement query(m_db, "SELECT serial, received, body FROM fleet_reports WHERE id IN "
+                          "(SELECT MAX(id) FROM fleet_reports GROUP BY serial) ORDER BY serial");
+    while (query.Next()) {
+        latest.push_back({query.Text(0), query.Int(1), query.Text(2)});
+    }
+    return latest;
+}
+
+std::vector<ServerState::FleetReport> ServerState::FleetReports(const std::string& serialNumber) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<FleetReport> reports;
+    Statement query(m_db, "SELECT serial, received, body FROM fleet_reports WHERE serial = ?1 ORDER BY id DESC");
+    query.Bind(1, serialNumber);
+    while (query.Next()) {
+        reports.push_back({query.Text(0), query.Int(1), query.Text(2)});
+    }
+    return reports;
 }
 
 }  // namespace contentserver

@@ -1,7 +1,8 @@
 #pragma once
 // What the development content server keeps between runs, in one SQLite database: the content
 // lists its answers are built from (with the catalogue.json text they were last taken from) and
-// the install records each device reported. Every change is one transaction, so a server that is
+// the install records each device reported, and the status reports devices sent (each device's
+// newest kMaxFleetReports). Every change is one transaction, so a server that is
 // killed or restarted finds either the old state or the new one, never half of a change.
 // ":memory:" keeps everything in memory for the life of the server, for tests.
 
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -39,6 +41,20 @@ public:
 
     bool SaveInstallRecords(const std::string& serialNumber, const std::string& records, std::string& error);
     std::optional<std::string> InstallRecords(const std::string& serialNumber) const;
+
+    static constexpr std::size_t kMaxFleetReports = 50;
+    struct FleetReport {
+        std::string serial;
+        std::int64_t received = 0;  // seconds since 1970-01-01 UTC
+        std::string body;           // the report's JSON text
+    };
+    // Adds the reports, in their order, in one transaction, and keeps each device's newest
+    // kMaxFleetReports.
+    bool SaveFleetReports(const std::vector<FleetReport>& reports, std::string& error);
+    // Each device's newest report, by serial.
+    std::vector<FleetReport> LatestFleetReports() const;
+    // A device's reports, newest first.
+    std::vector<FleetReport> FleetReports(const std::string& serialNumber) const;
 
 private:
     explicit ServerState(sqlite3* db);

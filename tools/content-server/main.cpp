@@ -38,10 +38,9 @@ int main(int argc, char** argv)
                    "address of the web server that publishes apk/ and img/apkicons/, put into answers' \"uri\" "
                    "and \"icon\" (default: this server)");
     app.add_option("--state", options.state,
-                   "SQLite file keeping the content lists and install records (:memory: keeps them until the end)")
+                   "SQLite file keeping the content lists, install records and status reports (:memory: keeps them "
+                   "until the end)")
         ->default_val("var/content-server.db");
-    app.add_option("--fleet-file", options.fleetFile,
-                   "where the devices' status reports are kept (default: in memory only)");
     app.add_option("--fault", faults, "PATH=FAULT, repeatable; FAULT is delay:MS, status:CODE, notjson, emptyjson, "
                                       "stall[:BYTES], drip:BYTES_PER_S, drop or truncate; a PATH ending in * is a prefix");
     CLI11_PARSE(app, argc, argv);
