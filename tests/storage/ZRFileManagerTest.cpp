@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -162,9 +163,15 @@ int WritesOk(const engine::LogCapture& log, const std::filesystem::path& file)
 TEST_F(ZRFileManagerTest, ABurstOfSavesEndsWithTheNewestAndFewerWrites)
 {
     const auto file = ZRFileManager::PackageListPath();
-    engine::LogCapture log;
+    // Serialised beforehand, so that handing a save over costs a copy while its write costs the
+    // cipher and the flush to the disk.
+    std::vector<std::string> texts;
     for (int n = 1; n <= 100; ++n) {
-        ASSERT_TRUE(ZRFileManager::Write(file, Numbered(n)));
+        texts.push_back(Numbered(n).dump());
+    }
+    engine::LogCapture log;
+    for (const std::string& text : texts) {
+        ASSERT_TRUE(ZRFileManager::Write(file, text));
     }
     // Readers of the document see the newest save at once, whichever way they read it.
     EXPECT_EQ(Stored(file)["n"], 100);
