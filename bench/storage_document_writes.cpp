@@ -7,6 +7,8 @@
 
 #include "bench_storage.h"
 
+#include "engine/Log.h"
+
 #include "storage/DocumentWriters.h"
 #include "storage/ZRFileManager.h"
 
@@ -33,6 +35,7 @@ nlohmann::ordered_json PackageList(int generation)
 void BM_SaveInABurst(benchmark::State& state)
 {
     BenchStorage storage;
+    engine::Log::SetConsoleEnabled(false);  // a line per write would be measured too
     const bool wait = state.range(0) == 1;
     const auto file = ZRFileManager::PackageListPath();
     int generation = 0;
