@@ -9,6 +9,8 @@ packages=(
   xvfb xauth fonts-nanum python3-pil
   libserialport-dev socat libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev
   libarchive-dev libicu-dev libpng-dev
+  # bsdtar, against which the install benchmark measures the unpacking of a bundle.
+  libarchive-tools
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev
   libtomlplusplus-dev openssl
   libsystemd-dev libsqlite3-dev

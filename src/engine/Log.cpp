@@ -56,6 +56,11 @@ void Log::Write(LogLevel level, std::string_view text)
     }
 }
 
+void Log::Prepare()
+{
+    State();
+}
+
 int Log::AddListener(Listener listener)
 {
     LogState& state = State();

@@ -82,6 +82,10 @@ public:
     using Listener = std::function<void(LogLevel level, std::string_view text)>;
     static int AddListener(Listener listener);
     static void RemoveListener(int id);
+
+    // Makes the log's state now if it is not made yet: an exit handler registered after this may
+    // still log, as the state is torn down only after it has run.
+    static void Prepare();
 };
 
 // Collects every log line while it lives; the lines of concurrent threads are kept too.

@@ -210,15 +210,11 @@ bool HashRange(const OpenBundle& bundle, Digest& digest, std::string& error)
     return true;
 }
 
-bool CheckSignature(const OpenBundle& bundle, const std::string& publicKeyPem, Digest& digest, std::string& error)
+bool SignatureHolds(const OpenBundle& bundle, EVP_PKEY* key, const Digest& digest, std::string& error)
 {
-    KeyPtr key = ReadKey(publicKeyPem, false, error);
-    if (!key || !HashRange(bundle, digest, error)) {
-        return false;
-    }
     const std::vector<unsigned char> message = SignedMessage(digest);
     MdPtr ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1 ||
         EVP_DigestVerify(ctx.get(), bundle.signature.data(), bundle.signature.size(), message.data(),
                          message.size()) != 1) {
         error = "the bundle's signature is not the maker's";
@@ -249,7 +245,7 @@ bool ValidId(const std::string& text)
     });
 }
 
-std::optional<BundleManifest> ReadManifest(const OpenBundle& bundle, std::string& error)
+std::optional<BundleManifest> ReadManifest(const OpenBundle& bundle, std::string& text, std::string& error)
 {
     RangeReader reader;
     reader.fd = bundle.fd->Get();
@@ -273,7 +269,7 @@ std::optional<BundleManifest> ReadManifest(const OpenBundle& bundle, std::string
             error = "the bundle's manifest is too large";
             return std::nullopt;
         }
-        std::string text(static_cast<std::size_t>(archive_entry_size(entry)), '\0');
+        text.assign(static_cast<std::size_t>(archive_entry_size(entry)), '\0');
         if (archive_read_data(a.get(), text.data(), text.size()) != static_cast<la_ssize_t>(text.size())) {
             error = "cannot read the bundle's manifest";
             return std::nullopt;
@@ -313,7 +309,9 @@ bool WriteAll(int fd, const void* data, std::size_t size)
 // Walks the entries of the archive as an install takes them: refuses anything but plain files and
 // folders, names the entry rules refuse, and more bytes than the manifest declares. Writes them
 // below destination when one is given; only checks them otherwise, with exactly the same rules.
-bool WalkEntries(archive* a, const std::filesystem::path* destination, std::uint64_t declared, std::string& error)
+// The manifest's bytes as the walk met them go to manifestText.
+bool WalkEntries(archive* a, const std::filesystem::path* destination, std::uint64_t declared,
+                 std::string& manifestText, std::string& error)
 {
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
@@ -374,6 +372,10 @@ bool WalkEntries(archive* a, const std::filesystem::path* destination, std::uint
             if (fileEnd > budget) {
                 return tooLarge();
             }
+            if (isManifest) {
+                manifestText.resize(std::max<std::size_t>(manifestText.size(), static_cast<std::size_t>(fileEnd)));
+                std::memcpy(manifestText.data() + static_cast<std::size_t>(offset), block, size);
+            }
             if (out && (::lseek(out->Get(), static_cast<off_t>(offset), SEEK_SET) < 0 || !WriteAll(out->Get(), block, size))) {
                 error = "cannot write " + target.string() + ": " + std::strerror(errno);
                 return false;
@@ -400,6 +402,87 @@ std::optional<std::uint64_t> FreeBytes(const std::filesystem::path& folder)
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+// Takes a bundle in one pass over its archive: every byte is hashed as it is read, the entries are
+// checked (and written below destination when one is given) on the way, and the signature over
+// the hash is checked at the end. Nothing written is used before then: an install unpacks into a
+// work folder of its own and renames it into place only after this returned the manifest. When
+// something else is wrong, the signature still has the last word, so that a bundle that is not the
+// maker's is refused as such whatever its bytes make of it.
+std::optional<BundleManifest> TakeBundle(const std::filesystem::path& bundle, const std::string& publicKeyPem,
+                                         const std::filesystem::path* destination, std::string& error)
+{
+    OpenBundle opened;
+    if (!OpenAndReadTrailer(bundle, opened, error)) {
+        return std::nullopt;
+    }
+    const KeyPtr key = ReadKey(publicKeyPem, false, error);
+    if (!key) {
+        return std::nullopt;
+    }
+    MdPtr hash(EVP_MD_CTX_new());
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha512(), nullptr) != 1) {
+        error = "cannot hash the bundle";
+        return std::nullopt;
+    }
+    bool made = false;
+    const auto fail = [&](std::string reason) -> std::optional<BundleManifest> {
+        std::error_code ec;
+        if (made) {
+            std::filesystem::remove_all(*destination, ec);
+        }
+        error = std::move(reason);
+        return std::nullopt;
+    };
+
+    std::string refusal;
+    std::string manifestText;
+    std::optional<BundleManifest> manifest = ReadManifest(opened, manifestText, refusal);
+    if (manifest && !DeclaresSize(*manifest, refusal)) {
+        manifest.reset();
+    }
+    if (manifest && destination) {
+        std::error_code ec;
+        if (std::filesystem::exists(*destination, ec) || !std::filesystem::create_directories(*destination, ec)) {
+            return fail("cannot unpack into " + destination->string() + (ec ? ": " + ec.message() : ": it exists"));
+        }
+        made = true;
+        if (const auto free = FreeBytes(*destination); free && *manifest->unpackedSize > *free) {
+            refusal = "the content needs " + std::to_string(*manifest->unpackedSize) + " bytes, only " +
+                      std::to_string(*free) + " are free";
+            manifest.reset();
+        }
+    }
+    RangeReader reader;
+    reader.fd = opened.fd->Get();
+    reader.end = opened.archiveLength;
+    reader.hash = hash.get();
+    if (manifest) {
+        std::string walkedManifest;
+        auto a = OpenArchive(reader, refusal);
+        if (!a || !WalkEntries(a.get(), destination, *manifest->unpackedSize, walkedManifest, refusal)) {
+            manifest.reset();
+        } else if (walkedManifest != manifestText) {
+            // The manifest was read in a pass of its own: the hashed one must be the same.
+            refusal = "the bundle changed while it was read";
+            manifest.reset();
+        }
+    }
+    // The bytes the walk did not reach count for the signature too.
+    if (!reader.Drain()) {
+        return fail(std::string("cannot read the bundle: ") + std::strerror(reader.readErrno ? reader.readErrno : EIO));
+    }
+    Digest digest{};
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(hash.get(), digest.data(), &size);
+    if (std::string wrongSignature; !SignatureHolds(opened, key.get(), digest, wrongSignature)) {
+        return fail(wrongSignature);
+    }
+    if (!manifest) {
+        return fail(refusal);
+    }
+    return manifest;
 }
 
 }  // namespace
@@ -628,78 +711,14 @@ std::optional<std::vector<BundleFile>> ContentBundle::FilesOf(const std::filesys
 std::optional<BundleManifest> ContentBundle::Verify(const std::filesystem::path& bundle,
                                                     const std::string& publicKeyPem, std::string& error)
 {
-    OpenBundle opened;
-    Digest digest{};
-    if (!OpenAndReadTrailer(bundle, opened, error) || !CheckSignature(opened, publicKeyPem, digest, error)) {
-        return std::nullopt;
-    }
-    std::optional<BundleManifest> manifest = ReadManifest(opened, error);
-    if (!manifest || !DeclaresSize(*manifest, error)) {
-        return std::nullopt;
-    }
-    RangeReader reader;
-    reader.fd = opened.fd->Get();
-    reader.end = opened.archiveLength;
-    auto a = OpenArchive(reader, error);
-    if (!a || !WalkEntries(a.get(), nullptr, *manifest->unpackedSize, error)) {
-        return std::nullopt;
-    }
-    return manifest;
+    return TakeBundle(bundle, publicKeyPem, nullptr, error);
 }
 
 std::optional<BundleManifest> ContentBundle::Unpack(const std::filesystem::path& bundle,
                                                     const std::string& publicKeyPem,
                                                     const std::filesystem::path& destination, std::string& error)
 {
-    OpenBundle opened;
-    Digest verified{};
-    if (!OpenAndReadTrailer(bundle, opened, error) || !CheckSignature(opened, publicKeyPem, verified, error)) {
-        return std::nullopt;
-    }
-    std::optional<BundleManifest> manifest = ReadManifest(opened, error);
-    if (!manifest || !DeclaresSize(*manifest, error)) {
-        return std::nullopt;
-    }
-    std::error_code ec;
-    if (std::filesystem::exists(destination, ec) || !std::filesystem::create_directories(destination, ec)) {
-        error = "cannot unpack into " + destination.string() + (ec ? ": " + ec.message() : ": it exists");
-        return std::nullopt;
-    }
-    if (const auto free = FreeBytes(destination); free && *manifest->unpackedSize > *free) {
-        error = "the content needs " + std::to_string(*manifest->unpackedSize) + " bytes, only " +
-                std::to_string(*free) + " are free";
-        std::filesystem::remove_all(destination, ec);
-        return std::nullopt;
-    }
-
-    MdPtr hash(EVP_MD_CTX_new());
-    RangeReader reader;
-    reader.fd = opened.fd->Get();
-    reader.end = opened.archiveLength;
-    reader.hash = hash.get();
-    bool ok = hash && EVP_DigestInit_ex(hash.get(), EVP_sha512(), nullptr) == 1;
-    if (ok) {
-        auto a = OpenArchive(reader, error);
-        ok = a && WalkEntries(a.get(), &destination, *manifest->unpackedSize, error);
-    }
-    if (ok && !reader.Drain()) {
-        error = "cannot read the bundle";
-        ok = false;
-    }
-    if (ok) {
-        Digest unpacked{};
-        unsigned int size = 0;
-        EVP_DigestFinal_ex(hash.get(), unpacked.data(), &size);
-        if (unpacked != verified) {
-            error = "the bundle changed while it was unpacked";
-            ok = false;
-        }
-    }
-    if (!ok) {
-        std::filesystem::remove_all(destination, ec);
-        return std::nullopt;
-    }
-    return manifest;
+    return TakeBundle(bundle, publicKeyPem, &destination, error);
 }
 
 bool ContentBundle::GenerateKeyPair(std::string& privateKeyPem, std::string& publicKeyPem, std::string& error)

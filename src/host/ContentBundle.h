@@ -5,9 +5,10 @@
 //
 //   [archive bytes][signature: 64 bytes][archive length: 8 bytes, little endian]["VLXBNDL1"]
 //
-// Installing downloaded code unchecked would run whatever reached the temporary folder, so the
-// plugin verifies the signature with the maker's public key before anything is unpacked, and
-// unpacking refuses links and entries that would land outside the content's folder.
+// Installing downloaded code unchecked would run whatever reached the temporary folder, so an
+// install unpacks into a work folder of its own while it hashes the archive, checks the signature
+// with the maker's public key at the end, and only then renames the folder into place; unpacking
+// refuses links and entries that would land outside the content's folder.
 
 #include <cstdint>
 #include <filesystem>
@@ -63,9 +64,10 @@ public:
     // entry's name, type and the declared unpacked size), writing nothing.
     static std::optional<BundleManifest> Verify(const std::filesystem::path& bundle, const std::string& publicKeyPem,
                                                 std::string& error);
-    // Verifies, then unpacks into destination, which must not exist yet. The archive is hashed
-    // again while it is unpacked, so a file changed after the check is refused as well. On any
-    // failure destination is removed again and nothing stays behind.
+    // Unpacks into destination, which must not exist yet, with the checks of Verify: the archive
+    // is read once, hashed as it is unpacked, and the signature over that hash decides at the
+    // end, so what was unpacked is exactly what was signed. On any failure destination is removed
+    // again and nothing stays behind; the manifest is returned only when everything held.
     static std::optional<BundleManifest> Unpack(const std::filesystem::path& bundle, const std::string& publicKeyPem,
                                                 const std::filesystem::path& destination, std::string& error);
 

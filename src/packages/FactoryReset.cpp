@@ -83,6 +83,8 @@ engine::Routine FactoryReset::CoRemoveAllPackage()
 
 void FactoryReset::PackageReset()
 {
+    // A pending save of the list would bring it back after the removal.
+    ZRFileManager::FinishWrites();
     std::error_code ec;
     if (std::filesystem::remove(ZRFileManager::PackageListPath(), ec)) {
         engine::Log::Info("package Remove Ok");

@@ -630,6 +630,8 @@ void LauncherMainScript::OnApplicationFocus(bool focused)
 void LauncherMainScript::OnApplicationQuit()
 {
     ZRLogManager::Release();
+    // A launcher update is applied after the quit: every save asked for must be on the disk first.
+    ZRFileManager::FinishWrites();
 }
 
 void LauncherMainScript::DropCaches()

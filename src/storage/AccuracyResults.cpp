@@ -121,5 +121,6 @@ bool AccuracyResults::Add(const AccuracyResult& result)
     for (const AccuracyResult& kept : stored.results) {
         list.push_back(ToJson(kept));
     }
-    return ZRFileManager::Write(ZRFileManager::AccuracyResultsPath(), Json{{"results", std::move(list)}});
+    // The page says when the result could not be kept, so this one write is waited for.
+    return ZRFileManager::WriteAndWait(ZRFileManager::AccuracyResultsPath(), Json{{"results", std::move(list)}});
 }

@@ -206,7 +206,9 @@ void Config::KeyCheck()
 void Config::Reset()
 {
     // Every document of the folder goes (settings, sensor profiles); the package lists (".bin")
-    // and text files stay. The list is taken first so that nothing is removed under the iterator.
+    // and text files stay. The list is taken first so that nothing is removed under the iterator,
+    // and after the pending saves, so that none of them brings a removed document back.
+    ZRFileManager::FinishWrites();
     std::vector<std::filesystem::path> doomed;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(ZRFileManager::OutputDir(), ec), end; !ec && it != end;

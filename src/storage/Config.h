@@ -27,8 +27,9 @@ public:
     const Json& m_json() const { return *m_document; }
     bool bIsUsingJoystick() const { return m_bIsUsingJoystick; }
 
-    // Writes the document to "Output/setting"; a failure is logged, the settings stay in memory
-    // and false is returned.
+    // Hands the document to the writer of "Output/setting" (ZRFileManager::Write): the write and
+    // its failure, logged with the settings kept in memory, come on the writer's thread. False
+    // when the write is refused at once.
     bool Save();
 
     // What a key must hold, as the launcher reads it: nullopt when value is fine for key (or the

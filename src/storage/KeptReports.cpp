@@ -45,7 +45,7 @@ bool KeptReports::Write(const std::filesystem::path& path, const std::vector<Jso
     for (std::size_t i = first; i < reports.size(); ++i) {
         document["reports"].push_back(reports[i]);
     }
-    return ZRFileManager::Write(path, document);
+    return ZRFileManager::WriteAndWait(path, document);
 }
 
 void KeptReports::Keep(std::vector<Json>& kept, const std::vector<Json>& more)

@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/RegularFile.h"
+#include "storage/DocumentWriters.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -219,6 +220,8 @@ std::optional<std::string> LibAES256::ReadText(std::string_view bytes)
 
 LibAES256::Stored LibAES256::ReadStored(const std::filesystem::path& path)
 {
+    // A save handed to the document's writer and not yet on the disk must be read back.
+    DocumentWriters::WaitFor(path);
     Stored stored;
     engine::RegularFile::Result file = engine::RegularFile::Read(path, kMaxStoredBytes);
     switch (file.status) {

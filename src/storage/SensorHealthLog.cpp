@@ -239,7 +239,7 @@ bool SensorHealthLog::Write(const std::filesystem::path& path, std::vector<Senso
     for (const SensorHealthDay& day : days) {
         records.push_back(RecordOf(day));
     }
-    if (!ZRFileManager::Write(path, Json{{"days", std::move(records)}})) {
+    if (!ZRFileManager::WriteAndWait(path, Json{{"days", std::move(records)}})) {
         engine::Log::Error("The health document {} could not be written", path.string());
         return false;
     }

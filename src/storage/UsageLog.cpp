@@ -150,7 +150,7 @@ bool UsageLog::Write(const std::filesystem::path& path, std::vector<UsageRun> ru
     if (runs.size() > kMaxRuns) {
         runs.erase(runs.begin(), runs.end() - static_cast<std::ptrdiff_t>(kMaxRuns));
     }
-    if (!ZRFileManager::Write(path, DocumentOf(runs))) {
+    if (!ZRFileManager::WriteAndWait(path, DocumentOf(runs))) {
         engine::Log::Error("The usage document {} could not be written", path.string());
         return false;
     }

@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
+#include "storage/DocumentWriters.h"
 #include "storage/FailureCount.h"
 #include "storage/LibAES256.h"
 #include "storage/StoredDocuments.h"
@@ -243,6 +244,32 @@ bool ZRFileManager::Write(const Path& path, const Json& jObject)
 bool ZRFileManager::Write(const Path& path, std::string_view text)
 {
     const Path file = PathForDocumentsFile(path);
+    if (std::string why; !StoredDocuments::MayWrite(file, &why)) {
+        engine::Log::Info("{} is not written: {}", file.string(), why);
+        return false;
+    }
+    DocumentWriters::Queue(file, std::string(text), [file](const std::string& content) { return Store(file, content); });
+    return true;
+}
+
+bool ZRFileManager::WriteAndWait(const Path& path, const Json& jObject)
+{
+    return Write(path, jObject) && WaitForWrite(path);
+}
+
+bool ZRFileManager::WaitForWrite(const Path& path)
+{
+    return DocumentWriters::WaitFor(PathForDocumentsFile(path));
+}
+
+void ZRFileManager::FinishWrites()
+{
+    DocumentWriters::FinishAll();
+}
+
+bool ZRFileManager::Store(const Path& file, const std::string& text)
+{
+    // Asked again: a load may have found the file unreadable since the write was handed over.
     if (std::string why; !StoredDocuments::MayWrite(file, &why)) {
         engine::Log::Info("{} is not written: {}", file.string(), why);
         return false;

@@ -68,14 +68,24 @@ public:
     // when it decrypts to nothing, or nullopt when it cannot be read; a file that is there but
     // cannot be read is then not written in this run.
     static std::optional<std::string> Read(const Path& path);
-    // Stores a document at root/path, replacing the file atomically. Logs "File Write Ok" with the
-    // file, or "File Write Fall" and the reason; returns whether the file was written. A file left
-    // alone by its load (StoredDocuments::MayWrite) is not written.
+    // Stores a document at root/path, replacing the file atomically, on the document's writer
+    // thread (DocumentWriters): the caller's frame does not wait for the disk. The writer logs
+    // "File Write Ok" with the file, or "File Write Fall" and the reason. Returns false when the
+    // write is refused at once: a file left alone by its load (StoredDocuments::MayWrite).
     static bool Write(const Path& path, const Json& jObject);
     // The same for a JSON text that is already serialised, at path as given.
     static bool Write(const Path& path, std::string_view text);
     static bool Write(const Path& path, const std::string& text) { return Write(path, std::string_view(text)); }
     static bool Write(const Path& path, const char* text) { return Write(path, std::string_view(text)); }
+    // Write, then waits until the document is on the disk; returns whether it was stored. For
+    // callers that are off the main thread already or must tell the operator of a failure.
+    static bool WriteAndWait(const Path& path, const Json& jObject);
+    // Waits for the pending write of the document at root/path; returns whether its newest write
+    // was stored (true when it had none in this run).
+    static bool WaitForWrite(const Path& path);
+    // Waits until every document handed to Write is on the disk (quit, the factory and settings
+    // resets).
+    static void FinishWrites();
 
     // The packaged text resource "Config/{path without .json}", decrypted.
     static std::optional<std::string> LoadResourceTextfile(std::string_view path);
@@ -98,4 +108,6 @@ private:
     static Json LoadWithRecovery(const Path& stored, std::string_view name, std::string_view resource,
                                  bool settings);
     static Json DefaultDocument(std::string_view resource);
+    // The write itself, on the document's writer thread.
+    static bool Store(const Path& file, const std::string& text);
 };

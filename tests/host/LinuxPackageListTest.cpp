@@ -8,6 +8,8 @@
 #include "host/LinuxPackageList.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -364,6 +366,109 @@ TEST_F(LinuxPackageListTest, BundlesThatCannotBeTrustedAreRefusedAndWriteNothing
     EXPECT_EQ(FilesBelow(root.Path()), before);  // nothing outside the folder either
     EXPECT_FALSE(std::filesystem::exists("/tmp/vlx-escaped"));
     EXPECT_TRUE(packages.GetList("kestrion.game").empty());
+}
+
+// A bundle in the published format, put together here from an archive and signed with a private
+// key: Ed25519 over "vlx-content-bundle-v1\n" and the archive's SHA-512, then the signature, the
+// archive's length (8 bytes, little endian) and "VLXBNDL1".
+std::string SignedBundle(const std::string& archive, const std::string& privatePem)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(privatePem.data(), static_cast<int>(privatePem.size())),
+                                                  &BIO_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr),
+                                                            &EVP_PKEY_free);
+    unsigned char digest[64];
+    unsigned int digestSize = 0;
+    EXPECT_EQ(EVP_Digest(archive.data(), archive.size(), digest, &digestSize, EVP_sha512(), nullptr), 1);
+    std::string message = "vlx-content-bundle-v1\n" + std::string(reinterpret_cast<char*>(digest), digestSize);
+    std::string signature(64, '\0');
+    std::size_t signatureSize = signature.size();
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    EXPECT_EQ(EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()), 1);
+    EXPECT_EQ(EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &signatureSize,
+                             reinterpret_cast<const unsigned char*>(message.data()), message.size()),
+              1);
+    std::string length(8, '\0');
+    for (int i = 0; i < 8; ++i) {
+        length[static_cast<std::size_t>(i)] = static_cast<char>((archive.size() >> (8 * i)) & 0xff);
+    }
+    return archive + signature + length + "VLXBNDL1";
+}
+
+// The archive part of a bundle file: all but its 80-byte trailer.
+std::string ArchiveOf(const std::string& bundle)
+{
+    return bundle.substr(0, bundle.size() - 80);
+}
+
+// Every file and folder below folder, hidden ones included.
+std::vector<std::string> EntriesBelow(const std::filesystem::path& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        entries.push_back(std::filesystem::relative(entry.path(), folder).string());
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+TEST_F(LinuxPackageListTest, ARefusedNewVersionLeavesThePreviousOneCurrentAndNoWorkFolder)
+{
+    const auto id = "com.kestrion.game050";
+    const host::BundleFile program{"bin/start.sh", "#!/bin/sh\nexit 0\n", {}, true};
+    // Enough data that a refusal at the end of the archive comes after files were unpacked.
+    const host::BundleFile data{"data/level.bin", std::string(3 * 1024 * 1024, 'L'), {}, false};
+    ASSERT_EQ(Install(MakeBundle("v1.apk", Manifest(id, "RANGE", "1.0.0"), {program})), "Success");
+    const std::vector<std::string> current = EntriesBelow(contents);
+    const std::string currentProgram = ReadFile(contents / id / "bin/start.sh");
+
+    std::string otherPrivate;
+    std::string otherPublic;
+    std::string error;
+    ASSERT_TRUE(host::ContentBundle::GenerateKeyPair(otherPrivate, otherPublic, error)) << error;
+    const std::string makerPrivate = ReadFile(keys / "development-private.pem");
+    const std::string good = ReadFile(MakeBundle("v2.apk", Manifest(id, "RANGE", "2.0.0"), {program, data}));
+    std::string flipped = good;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x01);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"signed with another key", ReadFile(MakeBundle("other.apk", Manifest(id, "RANGE", "2.0.0"), {program, data},
+                                                        otherPrivate)),
+         "not the maker's"},
+        {"a byte changed after signing", flipped, "not the maker's"},
+        {"cut short", good.substr(0, good.size() / 2), "carries no signature"},
+        {"its archive cut short and signed so", SignedBundle(ArchiveOf(good).substr(0, good.size() / 2), makerPrivate),
+         "damaged"},
+        {"a bad entry after the data",
+         ReadFile(MakeBundle("climb.apk", Manifest(id, "RANGE", "2.0.0"), {program, data, {"../x", "x", {}, false}})),
+         "outside the content's folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hosttest::WriteFile(root.Path() / "bundles" / "refused.apk", c.bytes);
+        const std::string result = Install(root.Path() / "bundles" / "refused.apk");
+        EXPECT_EQ(result.rfind("Failure: ", 0), 0u) << result;
+        EXPECT_NE(result.find(c.why), std::string::npos) << result;
+        EXPECT_EQ(EntriesBelow(contents), current);
+        EXPECT_EQ(ReadFile(contents / id / "bin/start.sh"), currentProgram);
+        packages.GetList("kestrion.game");
+        EXPECT_EQ(Info(0)["ver"], "1.0.0");
+    }
+
+    // The same archive signed here by the maker's key installs: the signature is what decided.
+    hosttest::WriteFile(root.Path() / "bundles" / "resigned.apk", SignedBundle(ArchiveOf(good), makerPrivate));
+    EXPECT_EQ(Install(root.Path() / "bundles" / "resigned.apk"), "Success");
+    packages.GetList("kestrion.game");
+    EXPECT_EQ(Info(0)["ver"], "2.0.0");
+    EXPECT_EQ(ReadFile(contents / id / "data/level.bin"), data.data);
+    EXPECT_EQ(EntriesBelow(contents),
+              (std::vector<std::string>{id, std::string(id) + "/bin", std::string(id) + "/bin/start.sh",
+                                        std::string(id) + "/data", std::string(id) + "/data/level.bin",
+                                        std::string(id) + "/manifest.json"}));
 }
 
 TEST_F(LinuxPackageListTest, TheMakerRefusesLinksAndNamesAnInstallWouldRefuse)

@@ -216,6 +216,8 @@ private:
         m_icons.reset();
         m_world.reset();
         engine::SingletonRegistry::ResetAll();
+        // The parts' saves still with their writers land before their folder goes.
+        ZRFileManager::FinishWrites();
     }
 
     std::unique_ptr<TempDir> m_temp;

@@ -50,7 +50,7 @@ TEST_F(JournalPrioritiesTest, EveryFaultOfARunIsAtWarningOrAboveAndTheRoutineBel
     ASSERT_NO_FATAL_FAILURE(Start([] {
         // The settings document as another device's key wrote it.
         ASSERT_TRUE(LibAES256::SetKey(std::string(64, '7'), std::string(32, '3')));
-        ZRFileManager::Write("Output/setting", nlohmann::ordered_json{{"type", 4}});
+        ASSERT_TRUE(ZRFileManager::WriteAndWait("Output/setting", nlohmann::ordered_json{{"type", 4}}));
         const host::DeploymentSettings settings = host::DeploymentSettings::EmbeddedDefault();
         ASSERT_TRUE(LibAES256::SetKey(settings.aesKeyHex, settings.aesIvHex));
     }));

@@ -407,7 +407,13 @@ TEST(OperatorLockTest, ADamagedOrDeletedLockDocumentKeepsThePinRefused)
         const char* nextLockOut;  // after the wait
     } cases[] = {
         {"damaged", [] { ASSERT_TRUE(ZRFileManager::Write(LockDocument(), "not a document at all")); }, "60:00", 0, ""},
-        {"deleted", [] { std::filesystem::remove(LockDocument()); }, "5:00", 301, "60:00"},
+        {"deleted",
+         [] {
+             // After the lock-out's own save has reached the disk.
+             ZRFileManager::FinishWrites();
+             std::filesystem::remove(LockDocument());
+         },
+         "5:00", 301, "60:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,7 +22,8 @@ struct RetryCase {
     Ends ends;
     int installerRequests;  // counted by hand from the case
     // libcurl sends a request once more by itself when a kept-alive connection closes before
-    // any answer, so a dropped connection may show one request more than the launcher's tries.
+    // any answer, so a dropped connection may show one request more for each of the launcher's
+    // tries: the try after a drop may go out on a kept connection the server has closed too.
     int resentByTheClient = 0;
 };
 
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RetryCase{"status:500", Ends::CompletesOnTheSecondTry, 2},
                       RetryCase{"status:503", Ends::CompletesOnTheSecondTry, 2},
                       RetryCase{"status:429", Ends::CompletesOnTheSecondTry, 2},
-                      RetryCase{"drop", Ends::CompletesOnTheSecondTry, 2, 1},
+                      RetryCase{"drop", Ends::CompletesOnTheSecondTry, 2, 2},
                       RetryCase{"truncate", Ends::CompletesOnTheSecondTry, 2},
                       RetryCase{"status:503", Ends::FailsAfterThreeRetries, 4},
                       RetryCase{"status:404", Ends::FailsAtOnce, 1},

@@ -24,7 +24,12 @@ TEST_F(ConfigTest, OlderDocumentGainsTheNewKeysAtItsEnd)
     StoreSettings(R"({"type":2,"subtype":"A","SB":true,"bgmvolume":30})");
     engine::LogCapture log;
     const Config& config = *Config::Instance();
-    EXPECT_EQ(Count(log, "File Write Ok " + ZRFileManager::SettingPath().string()), 2);
+    ZRFileManager::FinishWrites();
+    // Saved twice; the second save may come while the first is still being written, and then
+    // only the newer content reaches the disk.
+    const int writes = Count(log, "File Write Ok " + ZRFileManager::SettingPath().string());
+    EXPECT_GE(writes, 1);
+    EXPECT_LE(writes, 2);
     EXPECT_EQ(StoredSettings().dump(),
               R"({"type":2,"subtype":"A","SB":true,"bgmvolume":30,"masterCmdSkip":false,"joystick":false})");
     EXPECT_EQ(config.m_json(), StoredSettings());
@@ -47,6 +52,7 @@ TEST_F(ConfigTest, SubtypeIsAddedOrUpperCasedOnlyForN)
         engine::LogCapture log;
         const Config& config = *Config::Instance();
         EXPECT_EQ(config.GetValueString("subtype"), c.subtype) << c.stored;
+        ZRFileManager::FinishWrites();
         EXPECT_EQ(Count(log, "File Write Ok " + ZRFileManager::SettingPath().string()), c.saves) << c.stored;
         EXPECT_EQ(StoredSettings()["subtype"], c.subtype);
         EXPECT_TRUE(config.bIsUsingJoystick());

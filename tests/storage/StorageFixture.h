@@ -2,7 +2,7 @@
 // A private storage for one test: a fresh folder standing for the shared storage root, a test key
 // (not the deployment's), and the packaged default documents encrypted with that key from the
 // plain sources in resources/Config. The save thread of the detection log and the settings
-// singleton are reset around every test.
+// singleton are reset around every test, and the documents' writers finish before the folder goes.
 
 #include "engine/Log.h"
 #include "storage/Config.h"
@@ -49,6 +49,8 @@ protected:
     {
         ZRLogManager::Release();
         ResetSingletons();
+        // A save still with its writer must not land in the removed folder.
+        ZRFileManager::FinishWrites();
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }

@@ -65,6 +65,7 @@ TEST_F(StoredFileFaultTest, ADamagedSettingsDocumentOrProfileIsRestored)
                                                                  : ZRFileManager::ReadSensorConfig(document);
             const Json expected = PlainDefault(std::string(document) == "setting" ? "setting" : "warning_27");
             EXPECT_EQ(read, expected);
+            ZRFileManager::FinishWrites();
             // The damage is the fault the log reports, naming the file; moving it aside is the routine
             // step after it.
             EXPECT_TRUE(log.ContainsError(file.string()));
@@ -386,7 +387,10 @@ TEST_F(StoredFileFaultTest, TemporariesOfInterruptedWritesAreRemoved)
     } cases[] = {
         {"settings at start", ZRFileManager::SettingPath(), [] { ZRFileManager::ReadConfig(); }},
         {"settings on the next write", ZRFileManager::SettingPath(),
-         [] { ZRFileManager::Write(ZRFileManager::SettingPath(), std::string_view("{}")); }},
+         [] {
+             ZRFileManager::Write(ZRFileManager::SettingPath(), std::string_view("{}"));
+             ZRFileManager::WaitForWrite(ZRFileManager::SettingPath());
+         }},
         {"log at start", ZRFileManager::LogFilePath(), [] { ZRLogManager::LoadLog(); ZRLogManager::Flush(); }},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,12 @@
-// Paths below the storage root, packaged defaults, and the recovery of stored documents.
+// Paths below the storage root, packaged defaults, the recovery of stored documents, and their
+// writes off the caller's thread.
 
 #include "StorageFixture.h"
+
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -118,14 +124,103 @@ TEST_F(ZRFileManagerTest, WritesLogTheirOutcome)
     {
         engine::LogCapture log;
         EXPECT_TRUE(ZRFileManager::Write(ZRFileManager::PackageListPath(), std::string(R"({"qvnd":[]})")));
-        EXPECT_TRUE(log.Contains("File Write Ok"));
+        // The read waits for the write handed over.
         EXPECT_EQ(ZRFileManager::Read("Output/package.bin"), R"({"qvnd":[]})");
+        EXPECT_TRUE(log.Contains("File Write Ok"));
     }
-    // A directory in the way of the file.
+    // A directory in the way of the file: the failure is logged and reaches whoever waits for it.
     std::filesystem::create_directories(ZRFileManager::OutputDir() / "blocked");
+    {
+        engine::LogCapture log;
+        EXPECT_FALSE(ZRFileManager::WriteAndWait("Output/blocked", Json::object()));
+        EXPECT_TRUE(log.ContainsError("File Write Fall"));
+    }
     engine::LogCapture log;
-    EXPECT_FALSE(ZRFileManager::Write("Output/blocked", Json::object()));
+    EXPECT_TRUE(ZRFileManager::Write("Output/blocked", Json::object()));
+    EXPECT_FALSE(ZRFileManager::WaitForWrite("Output/blocked"));
     EXPECT_TRUE(log.ContainsError("File Write Fall"));
+    // Once the way is clear, the next write is stored and the document says so.
+    std::filesystem::remove(ZRFileManager::OutputDir() / "blocked");
+    EXPECT_TRUE(ZRFileManager::WriteAndWait("Output/blocked", Json::object()));
+}
+
+// A document of about 64 KB whose "n" tells which save it came from: large enough that writing it
+// takes longer than handing over the next one.
+nlohmann::ordered_json Numbered(int n)
+{
+    return nlohmann::ordered_json{{"n", n}, {"padding", std::string(64 * 1024, 'p')}};
+}
+
+int WritesOk(const engine::LogCapture& log, const std::filesystem::path& file)
+{
+    int n = 0;
+    for (const auto& line : log.Lines()) {
+        n += line.text == "File Write Ok " + file.string();
+    }
+    return n;
+}
+
+TEST_F(ZRFileManagerTest, ABurstOfSavesEndsWithTheNewestAndFewerWrites)
+{
+    const auto file = ZRFileManager::PackageListPath();
+    // Serialised beforehand, so that handing a save over costs a copy while its write costs the
+    // cipher and the flush to the disk.
+    std::vector<std::string> texts;
+    for (int n = 1; n <= 100; ++n) {
+        texts.push_back(Numbered(n).dump());
+    }
+    engine::LogCapture log;
+    for (const std::string& text : texts) {
+        ASSERT_TRUE(ZRFileManager::Write(file, text));
+    }
+    // Readers of the document see the newest save at once, whichever way they read it.
+    EXPECT_EQ(Stored(file)["n"], 100);
+    EXPECT_EQ(StoredDocuments::Load(file, "").document["n"], 100);
+    EXPECT_TRUE(ZRFileManager::WaitForWrite(file));
+    const int writes = WritesOk(log, file);
+    EXPECT_GE(writes, 1);
+    EXPECT_LT(writes, 100);
+
+    // Two documents saved in turn each end with their own newest content.
+    const auto other = ZRFileManager::NameListPath();
+    for (int n = 1; n <= 20; ++n) {
+        ZRFileManager::Write(file, Numbered(1000 + n));
+        ZRFileManager::Write(other, Numbered(2000 + n));
+    }
+    EXPECT_EQ(nlohmann::ordered_json::parse(*ZRFileManager::Read(file))["n"], 1020);
+    EXPECT_EQ(nlohmann::ordered_json::parse(*ZRFileManager::Read(other))["n"], 2020);
+}
+
+TEST_F(ZRFileManagerTest, TheSettingsResetRemovesADocumentWhoseSaveIsPending)
+{
+    const auto profile = *ZRFileManager::SensorProfilePath("warning_27");
+    ZRFileManager::Write(ZRFileManager::SettingPath(), PlainDefault("setting"));
+    for (int n = 1; n <= 20; ++n) {
+        ZRFileManager::Write(profile, Numbered(n));
+    }
+    Config::Instance()->Reset();
+    ZRFileManager::FinishWrites();
+    EXPECT_FALSE(std::filesystem::exists(profile));
+    EXPECT_TRUE(std::filesystem::exists(ZRFileManager::SettingPath()));
+}
+
+// The program's end writes what is still pending: a child process saves a burst and returns from
+// main without waiting.
+TEST_F(ZRFileManagerTest, PendingSavesAreWrittenWhenTheProgramEnds)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int n = 1; n <= 50; ++n) {
+            ZRFileManager::Write(ZRFileManager::PackageListPath(), Numbered(n));
+        }
+        std::exit(0);  // the exit handlers run, as at the end of main
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Stored(ZRFileManager::PackageListPath())["n"], 50);
 }
 
 TEST(ZRFileManagerProcess, FindsRunningProcessesByExactName)

@@ -116,6 +116,8 @@ LauncherFixture::~LauncherFixture()
     m_world.reset();
     ResetProcessState();
     AppManager::SetDevicePlugin(nullptr);
+    // Saves of the teardown, still with their writers, must not land in a removed folder.
+    ZRFileManager::FinishWrites();
     if (m_ownStorage) {
         std::error_code ec;
         std::filesystem::remove_all(m_storage, ec);

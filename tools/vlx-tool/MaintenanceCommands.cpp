@@ -271,7 +271,7 @@ int MaintenanceCommands::SettingsSet(const std::string& key, const std::string& 
     } else {
         config.SetObjectValue(key, std::string_view(value));
     }
-    if (!config.Save()) {
+    if (!config.Save() || !ZRFileManager::WaitForWrite(ZRFileManager::SettingPath())) {
         err << "vlx-tool: cannot store the settings at " << ZRFileManager::SettingPath().string()
             << "; the file keeps its previous values (--verbose shows why)\n";
         return 1;
