@@ -147,11 +147,14 @@ bool IsAncestor(const engine::GameObject* ancestor, const engine::GameObject* ob
 
 std::string Name(const Drawn& drawn)
 {
-    std::string name = "\"" + drawn.object->Path() + "\"";
+    std::ostringstream name;
+    name << "\"" << drawn.object->Path() << "\"";
     if (drawn.text) {
-        name += " (\"" + drawn.text->text + "\")";
+        name << " (\"" << drawn.text->text << "\")";
     }
-    return name;
+    name << " [" << drawn.box.left << ", " << drawn.box.bottom << " .. " << drawn.box.right << ", " << drawn.box.top
+         << "]";
+    return name.str();
 }
 
 // Why the other thing hides the text, or nothing when it does not.
