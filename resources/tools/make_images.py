@@ -576,15 +576,7 @@ def command_post():
     c.save(out("CommandPost/Notice_Banner"))
     select_mark("Select/Select_Banner", w, h)
 
-    # List arrows: a fading plate and a pill with a chevron.
-    for rel, flip in (("CommandPost/Arrow_Plate_Up", False), ("CommandPost/Arrow_Plate_Down", True)):
-        pw, ph = 1000, 96
-        c = Canvas(pw, ph)
-        top, bottom = rgba(BG1, 240), rgba(BG1, 0)
-        if flip:
-            top, bottom = bottom, top
-        c.vertical_gradient(0, 0, pw, ph, top, bottom, 0)
-        c.save(out(rel))
+    # List arrows: a pill with a chevron.
     for rel, direction in (("CommandPost/Arrow_Up", "up"), ("CommandPost/Arrow_Down", "down")):
         aw, ah = 150, 64
         c = Canvas(aw, ah)

@@ -75,7 +75,7 @@ TEST(CommandPostScreenshotTest, OfflineListWithTheFocusOnARow)
 
 // The sample catalogue's contents with their versions (its longest name and version among
 // them), JOYSTICK PACKAGE new and focused on the third row, TARGET PRACTICE with VER 1.2.10 on the last row in
-// view above the down arrow; then the settings gear focused. The focused row, its NEW mark and
+// view above the down arrow; then the settings gear focused, turned for a second. The focused row, its NEW mark and
 // frame stay inside the list, the turning gear inside the header.
 TEST(CommandPostScreenshotTest, SampleCatalogueWithTheFocusOnANewRowAndOnTheGear)
 {
@@ -154,6 +154,7 @@ TEST(CommandPostScreenshotTest, SampleCatalogueWithTheFocusOnANewRowAndOnTheGear
     EXPECT_LE(centre.x + half, room.right);
     EXPECT_GE(centre.y - half, room.bottom);
     EXPECT_LE(centre.y + half, room.top);
+    folder.ShootAndCompare("command-post-gear.png");
 }
 
 }  // namespace
