@@ -24,8 +24,8 @@ constexpr float kSlack = 1.0f;
 // A flat plate at least this opaque hides what lies under it.
 constexpr float kHidingAlpha = 0.7f;
 
-// Overlays that lie over the page by design; their own texts are checked by their own tests.
-constexpr std::array<std::string_view, 3> kLeftOut{"NoticeUIPanel", "Popup Message Panel", "InputDisplay"};
+// The shot marks lie over everything on purpose, wherever the shots landed.
+constexpr std::string_view kLeftOut = "InputDisplay";
 
 struct Box {
     float left = 0, bottom = 0, right = 0, top = 0;
@@ -89,8 +89,7 @@ public:
 
     void Visit(const engine::GameObject& object, const Box& clip)
     {
-        if (!object.ActiveSelf() ||
-            std::find(kLeftOut.begin(), kLeftOut.end(), object.Name()) != kLeftOut.end()) {
+        if (!object.ActiveSelf() || object.Name() == kLeftOut) {
             return;
         }
         const bool control = object.GetComponent<engine::BoxCollider2D>() != nullptr;

@@ -4,8 +4,8 @@
 // lie neither under nor over another text or control. A picture or plate that holds the whole
 // text is its background; an image that covers only part of it, or a control (an object with a
 // collider) drawn over it, hides it. Masks clip what they hold; what an opaque full-screen page
-// or a flat dim or plate wholly covers is out of sight; the popups and the shot marks are left
-// out, since they lie over the page on purpose. Each fault names both objects.
+// or a flat dim or plate wholly covers is out of sight (a page under its popup's dim); the shot
+// marks are left out, since they lie where the shots landed. Each fault names both objects.
 
 #include <string>
 #include <vector>
