@@ -203,8 +203,8 @@ TextLayoutResult LayOutText(std::string_view text, Color color, const TextLayout
     // Widths grow about in proportion to the size: start from the proportional size and step
     // down while the widest line is still too wide.
     const int lowest = options.minFontSize > 0 ? std::min(options.minFontSize, options.fontSize) : options.fontSize;
-    smaller.fontSize = std::clamp(static_cast<int>(static_cast<float>(options.fontSize) * options.maxWidth / result.width),
-                                  lowest, options.fontSize);
+    const float proportional = static_cast<float>(options.fontSize) * options.maxWidth / result.width;
+    smaller.fontSize = std::clamp(static_cast<int>(proportional), lowest, options.fontSize);
     result = LayOutLines(text, color, smaller, metrics);
     while (result.width > options.maxWidth && smaller.fontSize > lowest) {
         --smaller.fontSize;
