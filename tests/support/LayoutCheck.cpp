@@ -8,7 +8,6 @@
 #include "engine/World.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <iterator>
 #include <optional>
