@@ -23,8 +23,8 @@ dev_build debug
 export VLX_SCREENSHOT_DIR=$(pwd)/docs/screenshots
 export SDL_AUDIODRIVER=dummy
 pages=(AccuracyCheckTest SettingsScreenshotTest VenueScreenshotTest BoardMarksTest StartUpScreenshotTest
-       OfflineCommandPostTest CommandPostScreenshotTest FactoryResetTest OperatorLockScreenshotTest
-       PackageManagerScreenshotTest UsageScreenshotTest)
+       "*OfflineCommandPostTest" CommandPostScreenshotTest FactoryResetTest OperatorLockScreenshotTest
+       PackageManagerScreenshotTest UsageScreenshotTest SensorHealthViewTest SensorHealthMarkTest)
 filter=$(printf '%s.*:' "${pages[@]}")
 build/debug/tests/vlx_pages_tests --gtest_brief=1 --gtest_filter="${filter%:}"
 build/debug/tests/vlx_host_tests --gtest_brief=1 --gtest_filter='FleetPageBrowserTest.*'

@@ -576,15 +576,7 @@ def command_post():
     c.save(out("CommandPost/Notice_Banner"))
     select_mark("Select/Select_Banner", w, h)
 
-    # List arrows: a fading plate and a pill with a chevron.
-    for rel, flip in (("CommandPost/Arrow_Plate_Up", False), ("CommandPost/Arrow_Plate_Down", True)):
-        pw, ph = 1000, 96
-        c = Canvas(pw, ph)
-        top, bottom = rgba(BG1, 240), rgba(BG1, 0)
-        if flip:
-            top, bottom = bottom, top
-        c.vertical_gradient(0, 0, pw, ph, top, bottom, 0)
-        c.save(out(rel))
+    # List arrows: a pill with a chevron.
     for rel, direction in (("CommandPost/Arrow_Up", "up"), ("CommandPost/Arrow_Down", "down")):
         aw, ah = 150, 64
         c = Canvas(aw, ah)
@@ -592,23 +584,24 @@ def command_post():
         chevron(c, aw / 2, ah / 2 + (3 if direction == "up" else -3), 34, direction, rgba(ACCENT), 6)
         c.save(out(rel))
 
-    # List items.
-    iw, ih = 960, 150
+    # List items, narrow enough that a focused item (10 % wider) stays inside the list.
+    iw, ih = 890, 150
     for rel, top, bottom in (("ItemBackground/Gudie1", PANEL3, PANEL2), ("ItemBackground/Gudie2", (26, 38, 62),
                                                                           (19, 28, 47))):
         c = Canvas(iw, ih)
         plate(c, 0, 0, iw, ih, 20, top=top, bottom=bottom, edge=EDGE)
         c.rounded(0, 20, 6, ih - 20, 3, fill=rgba(EDGE_HI))
         c.save(out(rel))
-    # The focus frame of an item (its "Action Image").
-    c = Canvas(iw + 20, ih + 20)
-    c.glow(lambda s: s.rounded(6, 6, iw + 14, ih + 14, 24, outline=rgba(ACCENT), width=5), 5, 1.4)
-    c.rounded(6, 30, 12, ih - 10, 3, fill=rgba(ACCENT))
+    # The focus frame of an item (its "Action Image"), on the item's own edge.
+    c = Canvas(iw, ih + 12)
+    c.glow(lambda s: s.rounded(4, 4, iw - 4, ih + 8, 24, outline=rgba(ACCENT), width=5), 4, 1.4)
+    c.rounded(4, 30, 10, ih - 18, 3, fill=rgba(ACCENT))
     c.save(out("ItemBackground/Item_Select"))
 
-    c = Canvas(100, 46)
-    c.rounded(2, 2, 98, 44, 21, fill=rgba(ACCENT), outline=rgba((236, 255, 196)), width=1.5)
-    c.text(50, 24, "NEW", font("head", 25), rgba(ACCENT_DEEP))
+    # Small enough to sit inside the item's right end at the mark's place.
+    c = Canvas(70, 40)
+    c.rounded(2, 2, 68, 38, 18, fill=rgba(ACCENT), outline=rgba((236, 255, 196)), width=1.5)
+    c.text(35, 21, "NEW", font("head", 22), rgba(ACCENT_DEEP))
     c.save(out("ItemBackground/New_Badge"))
 
     tw, th = 260, 146

@@ -27,9 +27,10 @@ DIM_BG = "#070B14D8"
 
 SELECT_PAD = 16
 
-# List geometry shared by the command post and the package manager: 9 rows of 165 units.
+# List geometry shared by the command post and the package manager: 9 rows of 165 units. A
+# focused command post row is 10 % wider and must still fit the view.
 ROW_STEP = 165
-ROW_SIZE = (960, 150)
+ROW_SIZE = (890, 150)
 VIEW_W, VIEW_H = 980, 9 * ROW_STEP
 FRAME_H = 1506
 TAB_STRIP_H = 86
@@ -112,12 +113,29 @@ def background():
     return image("Common/Background")
 
 
+# The page frame: every page has the header (logo, a left-aligned title and its Korean line), its
+# back control at the foot's centre with one label, and the key hints in one line below it.
+BACK_SIZE = (320, 96)
+BACK_Y = -TOP + 102
+BACK_CAPTION = "BACK   뒤로"
+HINT_Y = -TOP + 20
+TITLE_X = 10  # the title's box starts right of the logo
+
+
+def back_button(name, pos=(0, BACK_Y), select=None):
+    return button(name, "Button/Button_M", BACK_SIZE, pos, caption=BACK_CAPTION, caption_size=34, select=select)
+
+
+def hint_bar(value, name="Hint Text", size=26):
+    return label(value, size, MUTED, (0, HINT_Y), (1040, 36), bold=False, name=name)
+
+
 def header(title, subtitle=None, extra=()):
     kids = [obj("Logo", (-410, 0), (240, 96), [image("Common/Logo")]),
-            label(title, 46, TEXT, (-20, 6 if subtitle else 0), (560, 70), name="Title", align="MiddleLeft")]
+            label(title, 46, TEXT, (TITLE_X, 0), (560, 70), name="Title", align="MiddleLeft")]
     if subtitle:
-        kids[1]["position"] = [-20, 14]
-        kids.append(label(subtitle, 26, MUTED, (-20, -30), (560, 40), bold=False, name="Subtitle",
+        kids[1]["position"] = [TITLE_X, 14]
+        kids.append(label(subtitle, 26, MUTED, (TITLE_X, -30), (560, 40), bold=False, name="Subtitle",
                           align="MiddleLeft"))
     kids.extend(extra)
     return obj("Header", (0, TOP - 75), (W, 150), [image("Common/Header")], kids)
@@ -173,7 +191,7 @@ def warning_panel():
                    caption_color=ACCENT_DEEP, caption_size=44, select=("Agree Select Image", "Select/Select_L"),
                    active=False),
         ]),
-        label("◀ ▶  MOVE        ●  SELECT", 30, MUTED, (0, -800), (900, 50), bold=False, name="Hint Text"),
+        hint_bar("◀ ▶  MOVE        ●  SELECT"),
         dim_overlay("Boot Check Image", [
             spinner("Loading Image", 150, (0, 70)),
             label("CHECKING THE INSTALLED CONTENTS", 38, TEXT, (0, -70), (900, 60), name="Checking Text"),
@@ -211,16 +229,16 @@ def list_area(frame_top, tabs):
         frame_cy
 
 
-def list_chrome(view_cy):
-    """Arrows over the list's ends and the blockers above and below it (a tap there must never
-    reach a row that scrolled out of sight under the mask)."""
+def list_chrome(view_cy, arrows_y, arrows_x):
+    """The list's arrows, below the list so that they never cover a row, and the blockers above
+    and below it (a tap there must never reach a row that scrolled out of sight under the mask)."""
     view_top, view_bottom = view_cy + VIEW_H / 2, view_cy - VIEW_H / 2
     return [
-        obj("Up Arrow Background", (0, view_top - 48), (VIEW_W, 96), [image("CommandPost/Arrow_Plate_Up")], [
-            obj("Up Arrow", (0, 8), (150, 64), [image("CommandPost/Arrow_Up"), collider((190, 90))]),
+        obj("Up Arrow Background", (-arrows_x, arrows_y), (150, 64), children=[
+            obj("Up Arrow", (0, 0), (150, 64), [image("CommandPost/Arrow_Up"), collider((190, 90))]),
         ], active=False),
-        obj("Down Arrow Background", (0, view_bottom + 48), (VIEW_W, 96), [image("CommandPost/Arrow_Plate_Down")], [
-            obj("Down Arrow", (0, -8), (150, 64), [image("CommandPost/Arrow_Down"), collider((190, 90))]),
+        obj("Down Arrow Background", (arrows_x, arrows_y), (150, 64), children=[
+            obj("Down Arrow", (0, 0), (150, 64), [image("CommandPost/Arrow_Down"), collider((190, 90))]),
         ], active=False),
         obj("Dummy Image Top", (0, (TOP + view_top) / 2), (W, TOP - view_top), [collider()]),
         obj("Dummy Image Bottom", (0, (-TOP + view_bottom) / 2), (W, view_bottom + TOP), [collider()]),
@@ -240,8 +258,8 @@ def status_marks():
         row("Keypad Mark", "KEYPAD", 0),
         row("Server Mark", "SERVER", -40),
         # Left of the last row, clear of the title, only while a sensor is DEGRADING or FAULTY.
-        obj("Health Mark", (-195, -40), (160, 38), active=False, children=[
-            obj("Dot", (-58, 0), (20, 20), [image("CommandPost/Status_Dot", color=AMBER)]),
+        obj("Health Mark", (-195, -40), (184, 38), active=False, children=[
+            obj("Dot", (-70, 0), (20, 20), [image("CommandPost/Status_Dot", color=AMBER)]),
             obj("Label", (24, 0), (130, 38), [text("DEGRADING", 22, AMBER, "MiddleLeft", bold=True, wrap=False)]),
         ]),
     ])
@@ -256,7 +274,8 @@ def command_post_panel():
     area, view_cy = list_area(frame_top, tabs)
     return obj("CommandPostUIPanel", size=(W, H), components=[background()], active=False, children=[
         header("COMMAND POST", "콘텐츠를 선택하십시오", [status_marks()]),
-        obj("Setting Image", (455, TOP - 75), (104, 104), [image("CommandPost/Setting_Gear"), collider((140, 140))]),
+        # Focused, the gear turns at 1.5 times its size, still inside the header.
+        obj("Setting Image", (462, TOP - 75), (88, 88), [image("CommandPost/Setting_Gear"), collider((140, 140))]),
         obj("NOTICE_Banner", (0, banner_y), (1000, 88), [image("CommandPost/Notice_Banner"), collider()], [
             select_image("Notice_SelectImg", "Select/Select_Banner", (1000, 88)),
             obj("MASK_Content", (110, 0), (760, 64), [mask(False)], [
@@ -267,9 +286,11 @@ def command_post_panel():
             ]),
         ]),
         area,
-        *list_chrome(view_cy),
-        label("▲ ▼  MOVE      ◀ ▶  TAB      ●  RUN      ■  BOOKMARK", 28, MUTED, (0, -TOP + 38), (1000, 46),
-              bold=False, name="Footer Text"),
+        # The list reaches down to the foot: the arrows sit in the hint line, between its halves.
+        *list_chrome(view_cy, -TOP + 32, 85),
+        label("▲ ▼  MOVE      ◀ ▶  TAB", 26, MUTED, (-345, -TOP + 32), (340, 40), bold=False, name="Footer Text"),
+        label("●  RUN      ■  BOOKMARK", 26, MUTED, (345, -TOP + 32), (340, 40), bold=False,
+              name="Footer Text Right"),
         # A board missing after the start, said once over the tab strip for a few seconds.
         obj("Board Notice", (0, banner_y - 44 - 14 - TAB_STRIP_H / 2), (1000, 112), [image(color="#3A1119F5")], [
             obj("Notice Bar", (-497, 0), (6, 112), [image(color="#FF5A5A")]),
@@ -286,26 +307,21 @@ def package_manager_panel():
     # The second tab exists for the page's two-tab arrays and stays hidden.
     area["children"].insert(1, obj(tabs[1][0], (0, FRAME_H / 2 + TAB_STRIP_H / 2), (1000, TAB_STRIP_H),
                                    [image(tabs[1][1])], tab_strip_children(0, tabs[1][0]), active=False))
-    back = button("Back Image", "Button/Button_S", (300, 92), (-375, 0), caption="BACK",
-                  select=("Select Image", "Select/Select_S"))
+    dim_top, dim_bottom = TOP - 150, BACK_Y + BACK_SIZE[1] / 2 + SELECT_PAD
     return obj("PackageManagerUIPanel", size=(W, H), components=[background()], active=False, children=[
-        obj("Header", (0, TOP - 75), (W, 150), [image("Common/Header")], [
-            label("PACKAGE MANAGER", 46, TEXT, (180, 14), (600, 70), name="Title", align="MiddleRight"),
-            label("콘텐츠 설치 및 삭제", 26, MUTED, (180, -30), (600, 40), bold=False, name="Subtitle",
-                  align="MiddleRight"),
-        ]),
-        dict(back, position=[-375, TOP - 75]),
+        header("PACKAGE MANAGER", "콘텐츠 설치 및 삭제"),
+        back_button("Back Image", select=("Select Image", "Select/Select_M")),
         area,
-        *list_chrome(view_cy),
-        label("▲ ▼  MOVE      ●  INSTALL / UNINSTALL", 28, MUTED, (0, -TOP + 60), (1000, 46), bold=False,
-              name="Footer Text"),
-        # The server check before an install question; it leaves the header and its Back button
-        # bright, since Back still leaves the page while the check runs.
+        # Either side of the back control, below the list.
+        *list_chrome(view_cy, BACK_Y, 300),
+        hint_bar("▲ ▼  MOVE      ●  INSTALL / UNINSTALL", name="Footer Text"),
+        # The server check before an install question, over the list; it leaves the header and
+        # the back control at the foot bright, since Back still leaves the page while the check runs.
         dim_overlay("Package Check Image", [
             spinner("Loding Image", 150, (0, 145)),
             label("CONNECTING TO THE SERVER", 38, TEXT, (0, 5), (900, 60), name="Checking Text"),
             label("서버에 연결하는 중입니다", 30, MUTED, (0, -47), (900, 50), bold=False, name="Checking Text Ko"),
-        ], size=(W, H - 150), pos=(0, -75)),
+        ], size=(W, dim_top - dim_bottom), pos=(0, (dim_top + dim_bottom) / 2)),
     ])
 
 
@@ -327,8 +343,8 @@ def master_command_panel():
             variant("Mater Image", "Network/Master", -210, "Mater Select Image", "MASTER", "마스터"),
             variant("Slave Image", "Network/Slave", 210, "Slave Select Image", "SLAVE", "슬레이브"),
         ]),
-        button("Network Back Btn Image", "Button/Button_M", (320, 110), (0, -440), caption="BACK",
-               select=("Network Back Select Image", "Select/Select_M")),
+        button("Network Back Btn Image", "Button/Button_M", (320, 110), (0, -440), caption=BACK_CAPTION,
+               caption_size=34, select=("Network Back Select Image", "Select/Select_M")),
         label("▲ ▼  MOVE      ●  SELECT", 26, MUTED, (0, -560), (800, 44), bold=False, name="Hint Text"),
     ])
 
@@ -357,9 +373,8 @@ def announcement_panel():
             obj("Left_TXT", (-58, 0), (80, 60), [text("00", 38, ACCENT, bold=True)]),
             obj("Right_TXT", (58, 0), (80, 60), [text("00", 38, TEXT, bold=True)]),
         ]),
-        button("Back Image", "Button/Button_M", (320, 110), (0, -872), caption="BACK",
-               select=("Select Image", "Select/Select_M")),
-        label("◀ ▶  MOVE      ●  SELECT", 24, MUTED, (0, -TOP + 16), (800, 30), bold=False, name="Hint Text"),
+        back_button("Back Image", select=("Select Image", "Select/Select_M")),
+        hint_bar("◀ ▶  MOVE      ●  SELECT"),
     ])
 
 
@@ -485,17 +500,18 @@ def setting_panel():
     ]))
     rows.append(obj("Command Post", (255, line2), (480, 120), children=[
         obj("CP Btn", (0, 0), (480, 120), [image("Button/Button_L"), collider()]),
-        label("COMMAND POST", 38, TEXT, (0, 0), (440, 100), bold=False, name="Text"),
+        label(BACK_CAPTION, 38, TEXT, (0, 0), (440, 100), bold=False, name="Text"),
         select_image("Select Image", "Select/Select_L", (480, 120)),
     ]))
-    info_y = line2 - 234
-    rows.append(settings_usage_row(info_y - 136))
+    # Low enough that the preview's label keeps clear of the saving text under the save button.
+    info_y = line2 - 244
+    rows.append(settings_usage_row(info_y - 126))
     extras = [
-        label("SHOT MARK PREVIEW", 26, MUTED, (-290, info_y + 110), (400, 40), bold=False, name="Preview Label"),
-        obj("Preview Box", (-290, info_y), (160, 160), [image("Setting/Preview_Box")]),
+        label("SHOT MARK PREVIEW", 26, MUTED, (-290, info_y + 97), (400, 40), bold=False, name="Preview Label"),
+        obj("Preview Box", (-290, info_y), (150, 150), [image("Setting/Preview_Box")]),
         obj("Shot Image", (-290, info_y), (64, 64), [image("Bullet/Bullet_Preview")]),
-        obj("Detection Panel", (230, info_y), (440, 160), [image("Setting/Info_Box")]),
-        obj("Hit Error Count Text", (230, info_y), (400, 150), [text("DETECTION COUNT\n0", 40, TEXT, bold=True,
+        obj("Detection Panel", (230, info_y), (440, 150), [image("Setting/Info_Box")]),
+        obj("Hit Error Count Text", (230, info_y), (400, 140), [text("DETECTION COUNT\n0", 40, TEXT, bold=True,
                                                                      spacing=1.2)]),
         dim_overlay("Package Check Image", [
             spinner("Loding Image", 150, (0, 70)),
@@ -513,7 +529,7 @@ def setting_panel():
         obj("GameSettingPanel", (0, 0), (W, H), children=rows + extras),
         frame_selects,
         # Left of the version text, which the settings show at the bottom right.
-        label("▲ ▼  ROW     ◀ ▶  CHANGE / MOVE     ●  SELECT", 24, MUTED, (-215, -TOP + 26), (580, 40),
+        label("▲ ▼  ROW     ◀ ▶  CHANGE / MOVE     ●  SELECT", 24, MUTED, (-215, HINT_Y), (580, 36),
               bold=False, name="Hint Text", align="MiddleLeft"),
     ])
 
@@ -531,7 +547,7 @@ def sensor_panel():
             obj("Number", (0, 0), (100, 90), [text(str(number), 56, "#0C1220", bold=True)]),
             obj("Caption", (0, -100 if y > 0 else 100), (180, 40), [text(f"SENSOR {number}", 26, MUTED, bold=True)]),
         ]))
-    arcade_y = -455
+    arcade_y = -445
     cross = (-250, -20)
     arcade = [
         ("arcade 1", "Sensor/Arcade_Triangle", (cross[0], cross[1] + 110), 0),
@@ -566,14 +582,13 @@ def sensor_panel():
             label("QUADRANGLE", 24, MUTED, (150, cross[1] - 100), (220, 36), bold=False, name="Square Caption"),
             label("CIRCLE", 24, MUTED, (330, cross[1] - 100), (220, 36), bold=False, name="Circle Caption"),
         ]),
-        obj("Arcade Box Image", (0, arcade_y - 312), (620, 92), [image("Sensor/Arcade_Box")], [
+        obj("Arcade Box Image", (0, arcade_y - 300), (620, 92), [image("Sensor/Arcade_Box")], [
             label("PRESS ANY ARCADE BUTTON", 30, ACCENT, box=(600, 60)),
         ]),
-        label("ANY BUTTON  CHECK   ● + ■  BACK   ● + ▲  HEALTH   ● + ◀ + ▶  ACCURACY CHECK", 24, MUTED,
-              (0, -TOP + 131), (1060, 30), bold=False, name="Hint Text"),
-        button("Back Image", "Button/Button_M", (300, 110), (-330, -TOP + 60), caption="BACK"),
-        button("Health Image", "Button/Button_M", (300, 110), (0, -TOP + 60), caption="HEALTH"),
-        button("Accuracy Image", "Button/Button_M", (300, 110), (330, -TOP + 60), caption="ACCURACY CHECK",
+        hint_bar("ANY BUTTON  CHECK   ● + ■  BACK   ● + ▲  HEALTH   ● + ◀ + ▶  ACCURACY CHECK", size=24),
+        button("Health Image", "Button/Button_M", (320, 96), (-345, BACK_Y), caption="HEALTH", caption_size=34),
+        back_button("Back Image"),
+        button("Accuracy Image", "Button/Button_M", (320, 96), (345, BACK_Y), caption="ACCURACY CHECK",
                caption_size=28),
         health_view(),
     ])
@@ -594,7 +609,9 @@ def health_plot(name, y, height, color):
         obj("Bars", (0, 0), (HEALTH_PLOT_W, height), children=bars),
         obj("Base Line", (0, -height / 2), (HEALTH_PLOT_W, 3), [image(color=MUTED)]),
         obj("Top Text", (-HEALTH_PLOT_W / 2 - 60, height / 2 - 14), (110, 32), [text("", 22, MUTED, "MiddleRight")]),
-        obj("Caption", (-HEALTH_PLOT_W / 2 - 60, -8), (110, 32), [text("", 22, MUTED, "MiddleRight", bold=True)]),
+        # Clear of the top figure on a low plot.
+        obj("Caption", (-HEALTH_PLOT_W / 2 - 60, min(-8, height / 2 - 44)), (110, 32),
+            [text("", 22, MUTED, "MiddleRight", bold=True)]),
     ])
 
 
@@ -616,9 +633,8 @@ def health_view():
         header("SENSOR HEALTH", "센서 상태 기록"),
         obj("Summary Text", (0, 720), (1000, 80), [text("", 26, MUTED, bold=True, spacing=1.1)]),
         *blocks,
-        label("●  BACK     RESIDUALS IN BOARD COUNTS (MICROSECONDS)", 24, MUTED, (0, -TOP + 131), (1040, 30), bold=False,
-              name="Hint Text"),
-        button("Health Back Image", "Button/Button_M", (320, 110), (0, -TOP + 60), caption="BACK"),
+        hint_bar("●  BACK     RESIDUALS IN BOARD COUNTS (MICROSECONDS)"),
+        back_button("Health Back Image"),
     ])
 
 
@@ -650,10 +666,10 @@ def accuracy_panel():
             obj("Verdict Text", (0, 90), (600, 170), [text("", 130, TEXT, bold=True)]),
             obj("Figures Text", (0, -110), (880, 220), [text("", 40, TEXT, bold=True, spacing=1.15)]),
         ]),
-        obj("Hint Text", (0, -TOP + 170), (1000, 46), [text("", 28, MUTED, bold=False)]),
-        button("Back Image", "Button/Button_M", (320, 110), (-190, -TOP + 72), caption="BACK"),
-        button("Again Image", "Button/Button_M_Primary", (320, 110), (190, -TOP + 72), caption="AGAIN",
-               caption_color=ACCENT_DEEP, active=False),
+        obj("Hint Text", (0, HINT_Y), (1040, 36), [text("", 26, MUTED, bold=False)]),
+        back_button("Back Image"),
+        button("Again Image", "Button/Button_M_Primary", BACK_SIZE, (345, BACK_Y), caption="AGAIN",
+               caption_color=ACCENT_DEEP, caption_size=34, active=False),
     ])
 
 
@@ -676,8 +692,8 @@ PLOT_W, PLOT_H = 870, 300
 
 
 def usage_row(name, y, caption="", bold=False):
-    cells = [obj(column, (x, 0), (w, 70), [text(caption if column == "Name" else "", 32, TEXT, align, bold=bold,
-                                                     wrap=False)])
+    cells = [obj(column, (x, 0), (w, 70), [dict(text(caption if column == "Name" else "", 32, TEXT, align, bold=bold,
+                                                          wrap=False), minFontSize=24, ellipsis=True)])
              for column, (x, w, align) in USAGE_COLUMNS.items()]
     return obj(name, (0, y), (1000, 88), [image("Setting/Row"), collider()], [
         *cells,
@@ -714,7 +730,7 @@ def usage_panel():
                    select=("Select Image", "Select/Select_M"))
             for name, caption, x in (("Today Tab", "TODAY", -340), ("Week Tab", "7 DAYS", 0),
                                      ("Month Tab", "30 DAYS", 340))]
-    head = obj("Table Head", (0, 640), (1000, 50), children=[
+    head = obj("Table Head", (0, 652), (1000, 50), children=[
         obj(column, (x, 0), (w, 50), [text(column.upper() if column != "Name" else "CONTENT", 24, MUTED, align,
                                            bold=True)])
         for column, (x, w, align) in USAGE_COLUMNS.items()])
@@ -734,9 +750,8 @@ def usage_panel():
         obj("Tabs", (0, 740), (1000, 100), children=tabs),
         table,
         usage_chart(-480),
-        label("◀ ▶  PERIOD        ▲ ▼  CONTENT        ●  BACK", 30, MUTED, (0, -760), (900, 50), bold=False,
-              name="Hint Text"),
-        button("Back Btn", "Button/Button_M", (320, 110), (0, -TOP + 72), caption="BACK"),
+        hint_bar("◀ ▶  PERIOD        ▲ ▼  CONTENT        ●  BACK"),
+        back_button("Back Btn"),
     ])
 
 
@@ -854,9 +869,8 @@ def operator_lock_panel():
             label("LOCKED   잠김", 36, AMBER, (0, 354), (820, 60), name="Title Text"),
             obj("Lock Out Text", (0, 0), (800, 480), [text("", 44, TEXT, bold=True, spacing=1.15)]),
         ]),
-        button("Pin Back Button", "Button/Button_M", (320, 110), (0, -720), caption="BACK   뒤로"),
-        label("▲ ▼  DIGIT     ◀ ▶  MOVE     ■  DELETE     ●  CONFIRM     ● + ■  BACK", 28, MUTED, (0, -830),
-              (1040, 46), bold=False, name="Hint Text"),
+        back_button("Pin Back Button"),
+        hint_bar("▲ ▼  DIGIT     ◀ ▶  MOVE     ■  DELETE     ●  CONFIRM     ● + ■  BACK"),
     ])
 
 
@@ -895,7 +909,7 @@ def scene():
         operator_lock_panel(),
         update_panel(),
         temperature_popup(),
-        obj("Ver Text", (306, -TOP + 34), (400, 44), [text("", 26, MUTED, "MiddleRight")]),
+        obj("Ver Text", (306, HINT_Y), (400, 36), [text("", 26, MUTED, "MiddleRight")]),
         obj("InputDisplay", (0, 0), (W, H)),
         obj("Cursor", (0, 0), (64, 64), [image("Common/Cursor")], active=False),
     ])
@@ -929,24 +943,31 @@ def bullet_prefab():
 
 
 def package_item_prefab():
+    # Names and versions shrink, then end in an ellipsis, left of the star; the NEW mark sits in
+    # the row's right end, where the page puts it.
     return obj("UserPackageGame", (0, 0), ROW_SIZE, [image("ItemBackground/Gudie1"), collider()], [
-        obj("Thumbnail Image", (-290, 0), (360, 140), [image("ItemBackground/Thumbnail_Empty")]),
-        obj("Thumbnail Text", (115, 14), (320, 56), [text("", 36, TEXT, "MiddleLeft", bold=True, wrap=False)]),
-        obj("Version Text", (115, -32), (320, 40), [text("", 26, MUTED, "MiddleLeft", wrap=False)]),
+        obj("Thumbnail Image", (-257, 0), (360, 140), [image("ItemBackground/Thumbnail_Empty")]),
+        obj("Thumbnail Text", (103, 14), (304, 56), [dict(text("", 36, TEXT, "MiddleLeft", bold=True, wrap=False),
+                                                          minFontSize=28, ellipsis=True)]),
+        obj("Version Text", (103, -32), (304, 40), [dict(text("", 26, MUTED, "MiddleLeft", wrap=False),
+                                                         minFontSize=22, ellipsis=True)]),
         # Its own collider, larger than the star so that a shot near it still counts: a tap or a
         # shot there toggles the bookmark instead of running the content.
-        obj("Bookmark Image", (318, 0), (76, 76), [image("Bookmark/Bookmark_Off_Icon"), collider((140, 140))]),
-        obj("New Game Image", (409, 19.25), (100, 46), [image("ItemBackground/New_Badge")], active=False),
-        obj("Action Image", (0, 0), (980, 170), [image("ItemBackground/Item_Select")], active=False),
+        obj("Bookmark Image", (306, 0), (76, 76), [image("Bookmark/Bookmark_Off_Icon"), collider((140, 140))]),
+        obj("New Game Image", (409, 19.25), (70, 40), [image("ItemBackground/New_Badge")], active=False),
+        obj("Action Image", (0, 0), (ROW_SIZE[0], ROW_SIZE[1] + 12), [image("ItemBackground/Item_Select")],
+            active=False),
     ])
 
 
 def install_item_prefab():
     return obj("UserInstallPackageGame", (0, 0), ROW_SIZE, [image("ItemBackground/Gudie1"), collider()], [
-        obj("Thumbnail Image", (-330, 0), (260, 146), [image("ItemBackground/Thumbnail_Empty")]),
-        obj("Thumbnail Text", (55, 0), (430, 100), [text("", 40, TEXT, "MiddleLeft", bold=True)]),
-        obj("Install Image", (400, 0), (88, 88), [image("Install/Install", color="#E3DDB7")]),
-        obj("Action Image", (0, 0), (980, 170), [image("ItemBackground/Item_Select")], active=False),
+        obj("Thumbnail Image", (-305, 0), (260, 146), [image("ItemBackground/Thumbnail_Empty")]),
+        obj("Thumbnail Text", (47, 0), (404, 100), [dict(text("", 40, TEXT, "MiddleLeft", bold=True, wrap=False),
+                                                         minFontSize=30, ellipsis=True)]),
+        obj("Install Image", (382, 0), (88, 88), [image("Install/Install", color="#E3DDB7")]),
+        obj("Action Image", (0, 0), (ROW_SIZE[0], ROW_SIZE[1] + 12), [image("ItemBackground/Item_Select")],
+            active=False),
     ])
 
 

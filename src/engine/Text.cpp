@@ -44,6 +44,19 @@ float Text::PreferredHeight() const
     return LayOutText(text, color, options, MetricsOf(*this)).height;
 }
 
+TextLayoutResult Text::Layout() const
+{
+    TextLayoutOptions options{fontSize, bold, richText, wrap, HasObject() ? Object().Size().x : 0, lineSpacing,
+                              minFontSize, ellipsis};
+    return LayOutText(text, color, options, MetricsOf(*this));
+}
+
+Rect Text::DrawnRect() const
+{
+    const Vector2 size = HasObject() ? Object().Size() : Vector2{};
+    return DrawnBounds(Layout(), {-size.x / 2, -size.y / 2, size.x, size.y}, alignment);
+}
+
 void Text::Configure(const nlohmann::ordered_json& j)
 {
     text = fields::String(j, "text", text);
@@ -53,6 +66,8 @@ void Text::Configure(const nlohmann::ordered_json& j)
     richText = fields::Bool(j, "richText", richText);
     wrap = fields::Bool(j, "wrap", wrap);
     lineSpacing = fields::Float(j, "lineSpacing", lineSpacing);
+    minFontSize = fields::Int(j, "minFontSize", minFontSize);
+    ellipsis = fields::Bool(j, "ellipsis", ellipsis);
     const std::string anchor = fields::String(j, "alignment");
     for (const auto& [name, value] : kAnchors) {
         if (name == anchor) {

@@ -64,4 +64,91 @@ TEST(TextLayoutTest, RunsKeepTheirColoursAcrossAWrappedLine)
     EXPECT_FLOAT_EQ(layout.width, 4 * 11.0f);
 }
 
+
+std::string LineText(const engine::LaidOutLine& line)
+{
+    std::string text;
+    for (const auto& run : line.runs) {
+        text += run.text;
+    }
+    return text;
+}
+
+// With the estimate, a Latin letter is 0.55 em wide and the ellipsis (a wide character) 1 em.
+TEST(TextLayoutTest, TooWideLinesShrinkThenEndInAnEllipsis)
+{
+    struct Case {
+        const char* text;
+        int fontSize;
+        int minFontSize;
+        bool ellipsis;
+        float maxWidth;
+        const char* shown;
+        int drawnSize;
+        float width;
+    };
+    const Case cases[] = {
+        {"ABCDEFGHIJ", 40, 20, true, 300, "ABCDEFGHIJ", 40, 220},         // fits as it is
+        {"ABCDEFGHIJ", 40, 20, true, 166, "ABCDEFGHIJ", 30, 165},         // 10 letters of 16.5 at size 30
+        {"ABCDEFGHIJ", 40, 20, true, 100, "ABCDEFG\u2026", 20, 97},       // 7 letters of 11 and 20
+        {"ABCDEFGHIJ", 40, 20, false, 100, "ABCDEFGHIJ", 20, 110},        // smallest size, runs over
+        {"ABCD EFGH", 20, 0, true, 70, "ABCD\u2026", 20, 64},              // the blank before the cut goes
+        {"<color=red>ABCDEFGH</color>IJ", 20, 0, true, 70, "ABCD\u2026", 20, 64},
+        {"\uAC00\uB098\uB2E4\uB77C\uB9C8", 20, 0, true, 70, "\uAC00\uB098\u2026", 20, 60},  // whole characters
+    };
+    const engine::EstimatedTextMetrics metrics;
+    for (const Case& c : cases) {
+        engine::TextLayoutOptions options;
+        options.fontSize = c.fontSize;
+        options.minFontSize = c.minFontSize;
+        options.ellipsis = c.ellipsis;
+        options.maxWidth = c.maxWidth;
+        const auto layout = engine::LayOutText(c.text, Color::White(), options, metrics);
+        ASSERT_EQ(layout.lines.size(), 1u) << c.text;
+        EXPECT_EQ(LineText(layout.lines[0]), c.shown) << c.text;
+        EXPECT_EQ(layout.fontSize, c.drawnSize) << c.text;
+        EXPECT_NEAR(layout.width, c.width, 0.01f) << c.text;
+        EXPECT_NEAR(layout.lineHeight, c.drawnSize * 1.2f, 0.01f) << c.text;
+    }
+    engine::TextLayoutOptions red;
+    red.fontSize = 20;
+    red.ellipsis = true;
+    red.maxWidth = 70;
+    const auto cut = engine::LayOutText("<color=red>ABCDEFGH</color>IJ", Color::White(), red, metrics);
+    ASSERT_EQ(cut.lines[0].runs.size(), 1u);
+    EXPECT_EQ(cut.lines[0].runs[0].color, (Color{1, 0, 0, 1}));
+}
+
+TEST(TextLayoutTest, DrawnBoundsFollowTheAnchor)
+{
+    const engine::EstimatedTextMetrics metrics;
+    engine::TextLayoutOptions options;
+    options.fontSize = 20;  // "AB": 22 wide, lines 24 apart
+    const auto layout = engine::LayOutText("AB", Color::White(), options, metrics);
+    const engine::Rect box{-50, -20, 100, 40};
+    struct Case {
+        engine::TextAnchor anchor;
+        engine::Rect drawn;
+    };
+    const Case cases[] = {
+        {engine::TextAnchor::MiddleCenter, {-11, -12, 22, 24}},
+        {engine::TextAnchor::UpperRight, {28, -4, 22, 24}},
+        {engine::TextAnchor::LowerLeft, {-50, -20, 22, 24}},
+    };
+    for (const Case& c : cases) {
+        const engine::Rect drawn = engine::DrawnBounds(layout, box, c.anchor);
+        EXPECT_NEAR(drawn.x, c.drawn.x, 0.01f) << static_cast<int>(c.anchor);
+        EXPECT_NEAR(drawn.y, c.drawn.y, 0.01f) << static_cast<int>(c.anchor);
+        EXPECT_NEAR(drawn.width, c.drawn.width, 0.01f) << static_cast<int>(c.anchor);
+        EXPECT_NEAR(drawn.height, c.drawn.height, 0.01f) << static_cast<int>(c.anchor);
+    }
+    // Two lines, the wider one decides the width; the empty text covers nothing.
+    const auto two = engine::LayOutText("A\nABCD", Color::White(), options, metrics);
+    const engine::Rect both = engine::DrawnBounds(two, box, engine::TextAnchor::UpperLeft);
+    EXPECT_NEAR(both.width, 44, 0.01f);
+    EXPECT_NEAR(both.height, 48, 0.01f);
+    EXPECT_EQ(engine::DrawnBounds(engine::LayOutText("", Color::White(), options, metrics), box,
+                                  engine::TextAnchor::UpperLeft).width, 0);
+}
+
 }  // namespace

@@ -166,8 +166,9 @@ TEST_F(SensorHealthViewTest, TheButtonOpensTheViewAndItsBackReturnsToTheCheck)
     Tap(kPanel + "Health Image");
     ASSERT_TRUE(Active(launcher, kPanel + "Health View"));
     ExpectDegradingFigures();
-    // The page's own back lies under the view: a tap there must not leave the page.
-    Tap(kPanel + "Back Image");
+    // The page's own controls lie under the view (its back under the view's back, in the same
+    // place): a tap on one must not leave the page.
+    Tap(kPanel + "Accuracy Image");
     EXPECT_TRUE(Active(launcher, kPanel + "Health View"));
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::SENSORCHECK);
     Tap(kView + "Health Back Image");

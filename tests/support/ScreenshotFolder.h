@@ -1,9 +1,11 @@
 #pragma once
 // Where the screenshot tests put their pictures: the folder named by VLX_SCREENSHOT_DIR when it is
 // set (docs/screenshots is made this way), else the run's temporary storage. Each picture must
-// come out as a PNG.
+// come out as a PNG, and what it shows must pass the layout check: no text hidden, cut off or
+// over another.
 
 #include "support/LauncherFixture.h"
+#include "support/LayoutCheck.h"
 #include "support/ReferencePicture.h"
 
 #include "host/sdl/HeadlessFrontend.h"
@@ -30,6 +32,7 @@ public:
         const std::filesystem::path file = m_folder / name;
         EXPECT_TRUE(m_launcher.Frontend().SaveScreenshot(m_launcher.World(), file)) << name;
         EXPECT_TRUE(IsPng(file)) << name;
+        EXPECT_EQ(layoutcheck::Report(m_launcher.World()), "") << name;
         return file;
     }
 

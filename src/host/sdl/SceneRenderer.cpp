@@ -659,12 +659,13 @@ void SceneRenderer::DrawRawImage(const engine::RawImage& image, const Affine2D& 
 
 const engine::TextLayoutResult& SceneRenderer::LayoutOf(const engine::Text& text)
 {
-    LayoutKey key{text.text,     m_metrics,  text.color, text.fontSize,         text.bold,
-                  text.richText, text.wrap, text.Object().Size().x, text.lineSpacing};
+    LayoutKey key{text.text,     m_metrics,  text.color,       text.fontSize,     text.bold,
+                  text.richText, text.wrap, text.Object().Size().x, text.lineSpacing, text.minFontSize,
+                  text.ellipsis};
     CachedLayout& cached = m_layouts[&text];
     if (cached.lastUsed == 0 || !(cached.key == key)) {
-        const engine::TextLayoutOptions options{key.fontSize, key.bold, key.richText, key.wrap, key.width,
-                                                key.lineSpacing};
+        const engine::TextLayoutOptions options{key.fontSize, key.bold,     key.richText,   key.wrap,
+                                                key.width,    key.lineSpacing, key.minFontSize, key.ellipsis};
         cached.layout = engine::LayOutText(key.text, key.color, options, *m_metrics);
         cached.key = std::move(key);
     }
@@ -691,19 +692,12 @@ void SceneRenderer::PlaceText(const engine::Text& text, const Affine2D& toOutput
     const engine::TextLayoutResult& layout = LayoutOf(text);
     const engine::Rect rect = LocalRect(text.Object());
 
-    const auto anchor = static_cast<int>(text.alignment);
-    const int column = anchor % 3;  // left, centre, right
-    const int row = anchor / 3;     // upper, middle, lower
-    const float blockTop = row == 0   ? rect.y + rect.height
-                           : row == 1 ? rect.y + (rect.height + layout.height) / 2
-                                      : rect.y + layout.height;
 
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
         const engine::LaidOutLine& line = layout.lines[i];
-        const float lineTop = blockTop - static_cast<float>(i) * layout.lineHeight;
-        const float lineLeft = column == 0 ? rect.x
-                               : column == 1 ? rect.x + (rect.width - line.width) / 2
-                                             : rect.x + rect.width - line.width;
+        const Vector2 corner = engine::LineTopLeft(layout, rect, text.alignment, i);
+        const float lineTop = corner.y;
+        const float lineLeft = corner.x;
         for (const engine::LaidOutRun& run : line.runs) {
             if (run.color.a <= 0) {
                 continue;
@@ -714,7 +708,7 @@ void SceneRenderer::PlaceText(const engine::Text& text, const Affine2D& toOutput
             if (!SDL_HasIntersection(&bounds, &clip)) {
                 continue;
             }
-            const TextTextureCache::Piece& piece = m_texts->Get(run.text, text.fontSize, run.bold);
+            const TextTextureCache::Piece& piece = m_texts->Get(run.text, layout.fontSize, run.bold);
             if (!piece.texture) {
                 continue;
             }

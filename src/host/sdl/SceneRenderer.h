@@ -97,6 +97,8 @@ private:
         bool wrap = false;
         float width = 0;
         float lineSpacing = 0;
+        int minFontSize = 0;
+        bool ellipsis = false;
         friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
     };
     struct CachedLayout {
