@@ -14,6 +14,8 @@ packages=(
   libsystemd-dev libsqlite3-dev
   # Serves the contents in the tests that stand for a standard web server.
   nginx
+  # The download benchmark compares the launcher's client with curl on the same server.
+  curl
   # The fleet page's test loads the development server's page in a real browser.
   chromium
   # The device package: built by CPack, checked by lintian and systemd-analyze.

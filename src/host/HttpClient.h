@@ -1,6 +1,6 @@
 #pragma once
-// The launcher's HTTP client: starts requests and advances all of them from Poll(), which the
-// frame loop calls once per frame and which never waits on the network. The libcurl adapter
+// The launcher's HTTP client: starts requests, which run on their own, and brings them up to date
+// from Poll(), which the frame loop calls once per frame and which never waits on the network. The libcurl adapter
 // (host::curl::CurlHttpClient) implements it; only the app names the adapter.
 
 #include "host/HttpRequest.h"
@@ -52,7 +52,8 @@ public:
     // when the whole body arrived. The target's folder is created when missing.
     virtual std::shared_ptr<HttpRequest> Download(const std::string& url, const std::filesystem::path& target) = 0;
 
-    // Advances every running request and finishes those that ended. Call once per frame.
+    // Brings every running request's progress up to date and finishes those that ended, in the
+    // order they ended. Call once per frame.
     virtual void Poll() = 0;
     // Requests not finished yet.
     virtual std::size_t ActiveCount() const = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// One HTTP request as the launcher's routines see it: started by an HttpClient, advanced by the
-// client's Poll() once per frame, and read back through done, progress and error flags. A network
+// One HTTP request as the launcher's routines see it: started by an HttpClient, brought up to date
+// by the client's Poll() once per frame (its transfer runs elsewhere), and read back through done, progress and error flags. A network
 // failure (no connection, time-out, stall, size cap, broken transfer) and an answer with an HTTP
 // error status (400 or above) are told apart, as the pages need both.
 //
@@ -77,14 +77,15 @@ public:
     // The target of a File request; it exists only after a successful download.
     const std::filesystem::path& File() const { return m_target; }
 
-    // Gives the request up: it is done at once with a network error, its transfer ends at the
-    // client's next Poll and a partial file is removed. Does nothing once the request is done.
+    // Gives the request up: it is done at once with a network error, its transfer is told to end
+    // at the client's next Poll (or next request) and its partial file is removed. Does nothing once the request is done.
     void Stop();
     bool IsStopRequested() const { return m_stopRequested; }
 
     // The client adapter's side: how a transfer reports into the request.
     void SetProgress(std::int64_t downloaded, std::int64_t total);
     void AppendData(const char* data, std::size_t size) { m_data.append(data, size); }
+    void SetData(std::string data) { m_data = std::move(data); }
     std::string TakeData() { return std::move(m_data); }
     void SetPicture(std::shared_ptr<engine::Texture> picture) { m_picture = std::move(picture); }
     void SetRetryAfter(long seconds) { m_retryAfterSeconds = seconds; }

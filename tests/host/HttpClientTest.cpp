@@ -368,6 +368,11 @@ TEST_F(HttpClientTest, StopEndsARequestAtOnceAndRemovesItsPartialFile)
     EXPECT_TRUE(download->IsNetworkError());
     patient.Poll();
     EXPECT_EQ(patient.ActiveCount(), 0u);
+    // The transfer runs on the client's worker, which removes the file as it ends the transfer.
+    const auto removedBy = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!FilesBelow(downloads.Path()).empty() && std::chrono::steady_clock::now() < removedBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_TRUE(FilesBelow(downloads.Path()).empty());
 }
 
