@@ -23,7 +23,7 @@ namespace host {
 enum class HttpBody {
     Text,     // kept in memory, read with Text() (also the raw bytes with Bytes())
     Picture,  // kept in memory and decoded into a texture (PNG or JPEG) before the request is done
-    File,     // streamed to a temporary file and moved onto the target only when complete
+    File,     // streamed to a partial file and moved onto the target only when complete
 };
 
 class HttpRequest {
@@ -62,8 +62,11 @@ public:
     // Download progress from 0 to 1; 0 while the size is unknown, 1 once done.
     float DownloadProgress() const;
     std::int64_t DownloadedBytes() const { return m_downloaded; }
-    // The announced size of the body, or -1 when the server did not say.
+    // The announced size of the body, or -1 when the server did not say. A resumed download counts
+    // the whole file in both.
     std::int64_t TotalBytes() const { return m_total; }
+    // The bytes of a resumed download that an earlier try left on disk; 0 for a fresh one.
+    std::int64_t ResumedBytes() const { return m_resumed; }
 
     // The body of a Text request (also the raw bytes of a Picture request).
     const std::string& Text() const { return m_data; }
@@ -78,7 +81,8 @@ public:
     const std::filesystem::path& File() const { return m_target; }
 
     // Gives the request up: it is done at once with a network error, its transfer is told to end
-    // at the client's next Poll (or next request) and its partial file is removed. Does nothing once the request is done.
+    // at the client's next Poll (or next request) and its partial file is removed. Does nothing
+    // once the request is done.
     void Stop();
     bool IsStopRequested() const { return m_stopRequested; }
 
@@ -86,6 +90,7 @@ public:
     void SetProgress(std::int64_t downloaded, std::int64_t total);
     void AppendData(const char* data, std::size_t size) { m_data.append(data, size); }
     void SetData(std::string data) { m_data = std::move(data); }
+    void SetResumedBytes(std::int64_t bytes) { m_resumed = bytes; }
     std::string TakeData() { return std::move(m_data); }
     void SetPicture(std::shared_ptr<engine::Texture> picture) { m_picture = std::move(picture); }
     void SetRetryAfter(long seconds) { m_retryAfterSeconds = seconds; }
@@ -102,6 +107,7 @@ private:
     std::string m_errorText;
     std::int64_t m_downloaded = 0;
     std::int64_t m_total = -1;
+    std::int64_t m_resumed = 0;
     std::string m_data;
     std::shared_ptr<engine::Texture> m_picture;
     bool m_stopRequested = false;

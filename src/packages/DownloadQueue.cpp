@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "host/ContentServer.h"
 #include "host/HttpRequest.h"
+#include "host/PartialDownloads.h"
 #include "packages/DownloadRetry.h"
 #include "packages/Installer.h"
 #include "packages/PackageNames.h"
@@ -10,12 +11,33 @@
 #include "packages/ServerAnswer.h"
 #include "storage/ZRFileManager.h"
 
+#include <set>
+
 using packagenames::TextMember;
 
 DownloadQueue::DownloadQueue(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
                              PackageRecords& records, Installer& installer)
     : m_owner(owner), m_outside(outside), m_hooks(hooks), m_records(records), m_installer(installer)
 {
+}
+
+void DownloadQueue::SetOffered(Json offered, const std::string& launcherUri)
+{
+    GetUserPackageData = std::move(offered);
+    if (!GetUserPackageData.is_object() || !GetUserPackageData.contains("package") ||
+        !GetUserPackageData["package"].is_array()) {
+        return;
+    }
+    std::set<std::string> offeredUris;
+    for (const Json& entry : GetUserPackageData["package"]) {
+        if (entry.is_object()) {
+            offeredUris.insert(TextMember(entry, "uri"));
+        }
+    }
+    if (!launcherUri.empty()) {
+        offeredUris.insert(launcherUri);
+    }
+    host::PartialDownloads::RemoveUnlisted(ZRFileManager::DownloadDir(), offeredUris);
 }
 
 void DownloadQueue::Start(const std::string& launcherVer, const std::string& launcherUri)
@@ -180,7 +202,8 @@ engine::Routine DownloadQueue::CoTryDownload(std::string uri, std::filesystem::p
     // only when the whole body is already there: then the stored file goes again.
     bool sizeChecked = false;
     const auto fitsTheFreeSpace = [&] {
-        std::int64_t size = request ? request->TotalBytes() : -1;
+        // A resumed download needs room only for the rest.
+        std::int64_t size = request && request->TotalBytes() >= 0 ? request->TotalBytes() - request->ResumedBytes() : -1;
         if (request && request->IsSuccess()) {
             std::error_code sizeError;
             const std::uintmax_t stored = std::filesystem::file_size(target, sizeError);

@@ -2,9 +2,10 @@
 // The downloads of a run, one after the other: the launcher's own installer first (kept as the
 // launcher bundle that the device installs at its next start), then each content's installer,
 // which is installed as soon as it is complete, and the next one after its result. Every
-// installer is streamed to a temporary file that the HTTP client renames into place only when the
-// whole body arrived, and a body announced larger than the free shared storage is not downloaded
-// at all. A failed job ends the run: the progress page closed, the popup shown. The factory reset
+// installer is streamed to a partial file that the HTTP client renames into place only when the
+// whole body arrived; a try that fails on the way keeps it, and the next try (in this run or a
+// later one) fetches only the rest. A body announced larger than the free shared storage is not
+// downloaded at all. A failed job ends the run: the progress page closed, the popup shown. The factory reset
 // sends its copied installers through the same queue.
 
 #include "engine/Component.h"
@@ -51,7 +52,10 @@ public:
         m_offeredFor.push_back(std::move(offeredFor));
     }
     bool HasQueued() const { return !apkList.empty(); }
-    void SetOffered(Json offered) { GetUserPackageData = std::move(offered); }
+    // The server's list and the launcher's own installer address (empty when none is offered).
+    // A list that names contents also ends the partial downloads of everything it no longer
+    // offers, so that none outlives its entry.
+    void SetOffered(Json offered, const std::string& launcherUri);
     // The launcher state the run started from; its popups close back to it.
     void RememberState() { nRunState = m_hooks.CurrentState ? m_hooks.CurrentState() : 0; }
     int ReturnState() const { return nRunState; }

@@ -27,8 +27,11 @@ extern char** environ;
 
 class NginxServer {
 public:
-    // Starts nginx on root; Started() tells whether it answers, Failure() why not.
-    explicit NginxServer(std::filesystem::path root) : m_root(std::move(root))
+    // Starts nginx on root; Started() tells whether it answers, Failure() why not. limitRate, an
+    // nginx rate such as "1m", sends each answer no faster (nginx's limit_rate), so that a test
+    // can stop the server while an answer is still on its way rather than in the socket buffers.
+    explicit NginxServer(std::filesystem::path root, std::string limitRate = {})
+        : m_root(std::move(root)), m_limitRate(std::move(limitRate))
     {
         for (int attempt = 0; attempt < 5 && !Started(); ++attempt) {
             m_port = FreePort();
@@ -160,6 +163,7 @@ private:
              << "  server {\n"
              << "    listen 127.0.0.1:" << m_port << ";\n"
              << "    root " << m_root.string() << ";\n"
+             << (m_limitRate.empty() ? std::string() : "    limit_rate " + m_limitRate + ";\n")
              << "  }\n"
              << "}\n";
         const std::filesystem::path file = work / "nginx.conf";
@@ -168,6 +172,7 @@ private:
     }
 
     std::filesystem::path m_root;
+    std::string m_limitRate;
     TempDir m_work;
     int m_port = 0;
     pid_t m_pid = -1;

@@ -53,7 +53,7 @@ struct Decoding {
 
 struct CurlHttpClient::Impl {
     HttpLimits limits;
-    FileRemover remover;     // outlives the worker, whose transfers hand it their partial files
+    FileRemover remover;  // replaced installers and unwanted downloads, off the frame
     TransferWorker worker;
     std::vector<Running> running;
     std::vector<Decoding> decoding;
@@ -99,7 +99,12 @@ void CurlHttpClient::Impl::Apply(TransferResult result)
     if (it == running.end()) {
         // Stopped meanwhile: a download that arrived all the same is not wanted.
         if (!result.finishedFile.empty()) {
-            remover.Remove(std::move(result.finishedFile));
+            // Renamed first: a new download of the same target may open the partial name again
+            // before the remover gets to it.
+            const std::filesystem::path unwanted = PartialDownloads::OldNameFor(result.finishedFile);
+            std::error_code error;
+            std::filesystem::rename(result.finishedFile, unwanted, error);
+            remover.Remove(error ? result.finishedFile : unwanted);
         }
         return;
     }
@@ -112,6 +117,7 @@ void CurlHttpClient::Impl::Apply(TransferResult result)
         }
     }
     request.SetProgress(result.downloaded, result.total);
+    request.SetResumedBytes(result.resumed);
     if (result.retryAfterSeconds > 0) {
         request.SetRetryAfter(result.retryAfterSeconds);
     }
@@ -153,7 +159,8 @@ std::string CurlHttpClient::Impl::MoveIntoPlace(const std::filesystem::path& fin
         remover.Remove(old);
     }
     if (error) {
-        remover.Remove(finished);
+        std::error_code ignored;
+        std::filesystem::remove(finished, ignored);
         return "cannot move the download onto " + target.string() + ": " + error.message();
     }
     return {};
@@ -206,21 +213,19 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpBod
         return request;
     }
     return m_impl->Start(
-        std::make_unique<CurlTransfer>(std::make_shared<HttpRequest>(url, body), m_impl->limits, m_impl->remover));
+        std::make_unique<CurlTransfer>(std::make_shared<HttpRequest>(url, body), m_impl->limits));
 }
 
 std::shared_ptr<HttpRequest> CurlHttpClient::PostForm(const std::string& url, const std::vector<FormField>& fields)
 {
-    auto transfer = std::make_unique<CurlTransfer>(std::make_shared<HttpRequest>(url, HttpBody::Text), m_impl->limits,
-                                                   m_impl->remover);
+    auto transfer = std::make_unique<CurlTransfer>(std::make_shared<HttpRequest>(url, HttpBody::Text), m_impl->limits);
     transfer->SetForm(fields);
     return m_impl->Start(std::move(transfer));
 }
 
 std::shared_ptr<HttpRequest> CurlHttpClient::PostJson(const std::string& url, const std::string& json)
 {
-    auto transfer = std::make_unique<CurlTransfer>(std::make_shared<HttpRequest>(url, HttpBody::Text), m_impl->limits,
-                                                   m_impl->remover);
+    auto transfer = std::make_unique<CurlTransfer>(std::make_shared<HttpRequest>(url, HttpBody::Text), m_impl->limits);
     transfer->SetJson(json);
     return m_impl->Start(std::move(transfer));
 }
@@ -228,7 +233,7 @@ std::shared_ptr<HttpRequest> CurlHttpClient::PostJson(const std::string& url, co
 std::shared_ptr<HttpRequest> CurlHttpClient::Download(const std::string& url, const std::filesystem::path& target)
 {
     return m_impl->Start(std::make_unique<CurlTransfer>(std::make_shared<HttpRequest>(url, HttpBody::File, target),
-                                                        m_impl->limits, m_impl->remover));
+                                                        m_impl->limits));
 }
 
 void CurlHttpClient::Poll()
@@ -241,6 +246,7 @@ void CurlHttpClient::Poll()
     for (const Running& r : impl.running) {
         r.request->SetProgress(r.link->downloaded.load(std::memory_order_relaxed),
                                r.link->total.load(std::memory_order_relaxed));
+        r.request->SetResumedBytes(r.link->resumed.load(std::memory_order_relaxed));
     }
     std::erase_if(impl.decoding, [&impl](Decoding& d) { return impl.FinishDecoding(d); });
 }

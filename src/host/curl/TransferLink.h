@@ -34,6 +34,7 @@ struct TransferResult {
     std::filesystem::path finishedFile;
     std::int64_t downloaded = 0;
     std::int64_t total = -1;
+    std::int64_t resumed = 0;
 };
 
 }  // namespace host::curl

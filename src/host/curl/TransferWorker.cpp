@@ -52,6 +52,13 @@ std::vector<TransferResult> TransferWorker::TakeFinished()
     return finished;
 }
 
+bool TransferWorker::Downloading(const std::filesystem::path& target) const
+{
+    return !target.empty() && std::any_of(m_running.begin(), m_running.end(), [&target](const auto& transfer) {
+               return transfer->Request()->Body() == HttpBody::File && transfer->Request()->File() == target;
+           });
+}
+
 void TransferWorker::Hand(TransferResult result)
 {
     std::lock_guard lock(m_mutex);
@@ -92,6 +99,10 @@ void TransferWorker::Turn(std::vector<std::unique_ptr<CurlTransfer>> added)
             continue;
         }
         std::string error = transfer->SetupError();
+        if (error.empty() && Downloading(transfer->Request()->File())) {
+            // One partial file per target: a second download of it would write into the first's.
+            error = "another download is writing " + transfer->Request()->File().string();
+        }
         if (!error.empty() || !transfer->Begin(error)) {
             Hand(transfer->Failed(std::move(error)));
             continue;
@@ -122,6 +133,11 @@ void TransferWorker::Turn(std::vector<std::unique_ptr<CurlTransfer>> added)
         }
         if ((*it)->StopWanted()) {
             (*it)->Cancel();
+        } else if ((*it)->StartAfresh()) {
+            if (curl_multi_add_handle(m_multi, easy) == CURLM_OK) {
+                continue;
+            }
+            Hand((*it)->Failed("cannot start the download again"));
         } else {
             Hand((*it)->End(result));
         }

@@ -35,6 +35,7 @@ private:
     // One turn of the loop: new and stopped transfers, then libcurl's work.
     void Turn(std::vector<std::unique_ptr<CurlTransfer>> added);
     void Hand(TransferResult result);
+    bool Downloading(const std::filesystem::path& target) const;
 
     CURLM* m_multi = nullptr;
     std::mutex m_mutex;
