@@ -44,6 +44,7 @@ void BM_InstallerDownloadAgainstCurl(benchmark::State& state)
     const std::filesystem::path folder =
         std::filesystem::path(VLX_BINARY_DIR) / ("bench-download-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
     std::filesystem::copy(std::filesystem::path(VLX_SOURCE_DIR) / "tools/content-server/catalogue", folder / "catalogue",
                           std::filesystem::copy_options::recursive);
     WriteInstaller(folder / "catalogue/apk/large_1.0.0.apk", bytes);
