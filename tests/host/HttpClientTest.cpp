@@ -203,6 +203,9 @@ TEST_F(HttpClientTest, AnInstallerSentTooSlowlyEndsAfterTheRateWindow)
     host::HttpLimits limits = TestLimits();
     limits.minInstallerBytesPerSecond = 1024;
     limits.slowInstallerWindowSeconds = 1;
+    // libcurl samples the speed once a second, so at two bytes a second its one-second stall
+    // check can see a second without bytes and race the rate window; two seconds leave it out.
+    limits.stallTimeoutSeconds = 2;
     host::curl::CurlHttpClient client(limits);
     const auto target = downloads.Path() / "game001.apk";
     hosttest::WriteFile(target, "the previous installer");

@@ -74,12 +74,12 @@ TEST_F(UpdateRunNginxTest, AnInstallerCutOffByAStoppedServerResumesWhenItIsBack)
     const std::vector<host::BundleFile> bundleFiles{{"bin/start.sh", "#!/bin/sh\nsleep 1\n", {}, true},
                                                     {"data/levels.bin", data, {}, false}};
     std::string error;
-    const std::filesystem::path installer = files.Path() / "apk/game005_1.2.10.apk";
+    const std::filesystem::path bundle = files.Path() / "apk/game005_1.2.10.apk";
     ASSERT_TRUE(host::ContentBundle::Create(manifest, bundleFiles,
                                             hosttest::ReadFile(hosttest::SourceCatalogue() / "keys/development-private.pem"),
-                                            installer, error))
+                                            bundle, error))
         << error;
-    const std::string whole = hosttest::ReadFile(installer);
+    const std::string whole = hosttest::ReadFile(bundle);
     ASSERT_GT(whole.size(), data.size());
     nginx = std::make_unique<NginxServer>(files.Path(), "1m");
     ASSERT_TRUE(nginx->Started()) << nginx->Failure();

@@ -5,10 +5,12 @@
 namespace host::curl {
 namespace {
 
-// The longest the loop sleeps without news from the network; new work wakes it at once. The
-// stall time-outs are judged when the loop turns, so it turns often enough for them to end a
-// transfer close to their time rather than up to a second late.
-constexpr int kIdlePollMs = 100;
+// The longest the loop sleeps without news from the network; new work wakes it at once. libcurl
+// judges its stall time-out, and the installers' rate check is judged, when the loop turns, so
+// while transfers run it turns about as often as a frame: a stall then ends a transfer at its
+// time, as it did when the frame loop drove the transfers.
+constexpr int kBusyPollMs = 10;
+constexpr int kIdlePollMs = 1000;
 
 }  // namespace
 
@@ -77,7 +79,7 @@ void TransferWorker::Run()
             added.swap(m_incoming);
         }
         Turn(std::move(added));
-        curl_multi_poll(m_multi, nullptr, 0, kIdlePollMs, nullptr);
+        curl_multi_poll(m_multi, nullptr, 0, m_running.empty() ? kIdlePollMs : kBusyPollMs, nullptr);
     }
 }
 
