@@ -1,8 +1,9 @@
 #pragma once
 // One HTTP request as the launcher's routines see it: started by an HttpClient, brought up to date
-// by the client's Poll() once per frame (its transfer runs elsewhere), and read back through done, progress and error flags. A network
-// failure (no connection, time-out, stall, size cap, broken transfer) and an answer with an HTTP
-// error status (400 or above) are told apart, as the pages need both.
+// by the client's Poll() once per frame (its transfer runs elsewhere), and read back through done,
+// progress and error flags. A network failure (no connection, time-out, stall, size cap, broken
+// transfer) and an answer with an HTTP error status (400 or above) are told apart, as the pages
+// need both.
 //
 // Requests are shared between the client and the routine that waits for one; a routine that no
 // longer wants the answer calls Stop().

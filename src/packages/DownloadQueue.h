@@ -31,7 +31,10 @@ public:
     // The contents to fetch: installer addresses, and the server's list that names them.
     void ClearQueue() { m_offered.Clear(); }
     // An installer address and the content of the list entry that offers it.
-    void Enqueue(std::string uri, host::ContentExpectation offeredFor) { m_offered.Add(std::move(uri), std::move(offeredFor)); }
+    void Enqueue(std::string uri, host::ContentExpectation offeredFor)
+    {
+        m_offered.Add(std::move(uri), std::move(offeredFor));
+    }
     bool HasQueued() const { return !m_offered.Empty(); }
     // The server's list and the launcher's own installer address (empty when none is offered).
     void SetOffered(OfferedInstallers::Json offered, const std::string& launcherUri)

@@ -7,8 +7,10 @@
 // A download resumes what an earlier try left (PartialDownloads): it asks for the rest with Range
 // and If-Range. A 206 that continues exactly where the partial file ends, for the size noted,
 // is appended; a 200 (ranges ignored, or the file changed) starts the file again from its first
-// byte; a 416 or a part of another size starts the whole download once more without a range. Its request is only carried along to be handed back: the worker never reads or
-// changes it beyond its fixed address, kind and target.
+// byte; a 416 or a part of another size starts the whole download once more without a range.
+//
+// Its request is only carried along to be handed back: the worker never reads or changes it
+// beyond its fixed address, kind and target.
 
 #include "host/HttpClient.h"
 #include "host/PartialDownloads.h"
