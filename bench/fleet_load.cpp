@@ -393,7 +393,7 @@ int main(int argc, char** argv)
     }
 
     // Every device's icons and installer at once, with curl's own connections beside them.
-    NginxServer nginx(catalogue, 4096);
+    NginxServer nginx(catalogue, {}, 4096);
     if (!nginx.Started()) {
         std::fprintf(stderr, "nginx: %s\n", nginx.Failure().c_str());
         return 2;

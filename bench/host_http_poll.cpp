@@ -1,5 +1,5 @@
-// The cost of one HttpClient::Poll, the HTTP client's share of a frame, while requests run:
-// two installer downloads streaming to disk, notice pictures being fetched and decoded, and
+// The cost of one HttpClient::Poll, the HTTP client's share of a frame, while requests run on the
+// client's worker: installer downloads streaming to disk, notice pictures being fetched and decoded, and
 // small JSON posts, all against the development content server on loopback. Reports the mean
 // and the worst poll; a frame at 60 Hz has 16.7 ms for everything.
 
@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -47,23 +48,27 @@ void BM_PollWhileRequestsRun(benchmark::State& state)
     Setup setup;
     host::curl::CurlHttpClient http;
     host::ContentServer content(http, setup.server.Address(), "0", "DEV-0001");
-    std::vector<std::shared_ptr<host::HttpRequest>> running;
+    // Eight requests at a time, one per slot; a download writes to its slot's own file, as the
+    // client takes one download per target at a time.
+    std::array<std::shared_ptr<host::HttpRequest>, 8> running;
     int started = 0;
     // Keeps the mix going: whenever a request ends, the next one of the same kind starts.
     auto refill = [&] {
-        std::erase_if(running, [](const auto& r) { return r->IsDone(); });
-        while (running.size() < 8) {
+        for (std::size_t slot = 0; slot < running.size(); ++slot) {
+            if (running[slot] && !running[slot]->IsDone()) {
+                continue;
+            }
             const int kinds = static_cast<int>(state.range(0));
             const int kind = kinds == 4 ? started++ % 4 : (started++, kinds);
             if (kind == 0) {
-                running.push_back(content.DownloadInstaller(setup.server.Address() + "/apk/big_1.0.0.apk",
-                                                            setup.folder / "downloads" / ("big" + std::to_string(started % 2) + ".apk")));
+                running[slot] = content.DownloadInstaller(setup.server.Address() + "/apk/big_1.0.0.apk",
+                                                          setup.folder / "downloads" / ("big" + std::to_string(slot) + ".apk"));
             } else if (kind == 1) {
-                running.push_back(content.NoticePicture(started % 3));
+                running[slot] = content.NoticePicture(started % 3);
             } else if (kind == 2) {
-                running.push_back(content.BaseCheck());
+                running[slot] = content.BaseCheck();
             } else {
-                running.push_back(content.Icon(setup.server.Address(), "SKEET DUEL Title"));
+                running[slot] = content.Icon(setup.server.Address(), "SKEET DUEL Title");
             }
         }
     };

@@ -16,7 +16,7 @@ packages=(
   libsystemd-dev libsqlite3-dev
   # Serves the contents in the tests that stand for a standard web server.
   nginx
-  # The fleet load run (scripts/fleet-load.sh) compares the launcher's client with curl's.
+  # The download benchmark and the fleet load run compare the launcher's client with curl.
   curl
   # The fleet page's test loads the development server's page in a real browser.
   chromium

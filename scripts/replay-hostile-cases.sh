@@ -522,8 +522,15 @@ s=$(settings_for "$dir")
 mkdir -p "$dir/storage/QDV/Temp"
 echo "half an installer" > "$dir/storage/QDV/Temp/.game001.apk.part-Ab12Cd"
 echo "a finished installer" > "$dir/storage/QDV/Temp/game001.apk"
-expect "launcher after a run killed during a download" 0 "left by a download that did not finish" -- run_launcher "$s"
-check "  the partial file is gone" test ! -e "$dir/storage/QDV/Temp/.game001.apk.part-Ab12Cd"
+echo "half an installer" > "$dir/storage/QDV/Temp/.game002.apk.partial"
+echo '{"url":"http://127.0.0.1:9/apk/game002_1.1.0.apk","validator":"\"e\"","size":1000}' \
+  > "$dir/storage/QDV/Temp/.game002.apk.partial.json"
+echo "half an installer without its note" > "$dir/storage/QDV/Temp/.game003.apk.partial"
+expect "launcher after a run killed during a download" 0 "left by a download that cannot be resumed" -- run_launcher "$s"
+check "  the older launcher's partial file is gone" test ! -e "$dir/storage/QDV/Temp/.game001.apk.part-Ab12Cd"
+check "  the partial file without a note is gone" test ! -e "$dir/storage/QDV/Temp/.game003.apk.partial"
+check "  the resumable one is kept with its note" test -f "$dir/storage/QDV/Temp/.game002.apk.partial" -a \
+  -f "$dir/storage/QDV/Temp/.game002.apk.partial.json"
 check "  the finished installer is kept" test -f "$dir/storage/QDV/Temp/game001.apk"
 
 echo "== stored documents kept whatever the key or the file"

@@ -1,6 +1,6 @@
 #pragma once
-// The launcher's HTTP client: starts requests and advances all of them from Poll(), which the
-// frame loop calls once per frame and which never waits on the network. The libcurl adapter
+// The launcher's HTTP client: starts requests, which run on their own, and brings them up to date
+// from Poll(), which the frame loop calls once per frame and which never waits on the network. The libcurl adapter
 // (host::curl::CurlHttpClient) implements it; only the app names the adapter.
 
 #include "host/HttpRequest.h"
@@ -48,11 +48,14 @@ public:
     virtual std::shared_ptr<HttpRequest> PostForm(const std::string& url, const std::vector<FormField>& fields) = 0;
     // POST of a JSON document (Content-Type application/json); the answer is kept as text.
     virtual std::shared_ptr<HttpRequest> PostJson(const std::string& url, const std::string& json) = 0;
-    // GET streamed to a file: written to a temporary file beside target and moved onto target only
-    // when the whole body arrived. The target's folder is created when missing.
+    // GET streamed to a file: written to a partial file beside target and moved onto target only
+    // when the whole body arrived. A download that fails on the way keeps its partial file, and a
+    // later Download of the same address to the same target asks only for the rest. The target's
+    // folder is created when missing; one download at a time per target.
     virtual std::shared_ptr<HttpRequest> Download(const std::string& url, const std::filesystem::path& target) = 0;
 
-    // Advances every running request and finishes those that ended. Call once per frame.
+    // Brings every running request's progress up to date and finishes those that ended, in the
+    // order they ended. Call once per frame.
     virtual void Poll() = 0;
     // Requests not finished yet.
     virtual std::size_t ActiveCount() const = 0;

@@ -1,8 +1,9 @@
 #pragma once
-// One HTTP request as the launcher's routines see it: started by an HttpClient, advanced by the
-// client's Poll() once per frame, and read back through done, progress and error flags. A network
-// failure (no connection, time-out, stall, size cap, broken transfer) and an answer with an HTTP
-// error status (400 or above) are told apart, as the pages need both.
+// One HTTP request as the launcher's routines see it: started by an HttpClient, brought up to date
+// by the client's Poll() once per frame (its transfer runs elsewhere), and read back through done,
+// progress and error flags. A network failure (no connection, time-out, stall, size cap, broken
+// transfer) and an answer with an HTTP error status (400 or above) are told apart, as the pages
+// need both.
 //
 // Requests are shared between the client and the routine that waits for one; a routine that no
 // longer wants the answer calls Stop().
@@ -23,7 +24,7 @@ namespace host {
 enum class HttpBody {
     Text,     // kept in memory, read with Text() (also the raw bytes with Bytes())
     Picture,  // kept in memory and decoded into a texture (PNG or JPEG) before the request is done
-    File,     // streamed to a temporary file and moved onto the target only when complete
+    File,     // streamed to a partial file and moved onto the target only when complete
 };
 
 class HttpRequest {
@@ -62,8 +63,11 @@ public:
     // Download progress from 0 to 1; 0 while the size is unknown, 1 once done.
     float DownloadProgress() const;
     std::int64_t DownloadedBytes() const { return m_downloaded; }
-    // The announced size of the body, or -1 when the server did not say.
+    // The announced size of the body, or -1 when the server did not say. A resumed download counts
+    // the whole file in both.
     std::int64_t TotalBytes() const { return m_total; }
+    // The bytes of a resumed download that an earlier try left on disk; 0 for a fresh one.
+    std::int64_t ResumedBytes() const { return m_resumed; }
 
     // The body of a Text request (also the raw bytes of a Picture request).
     const std::string& Text() const { return m_data; }
@@ -77,14 +81,17 @@ public:
     // The target of a File request; it exists only after a successful download.
     const std::filesystem::path& File() const { return m_target; }
 
-    // Gives the request up: it is done at once with a network error, its transfer ends at the
-    // client's next Poll and a partial file is removed. Does nothing once the request is done.
+    // Gives the request up: it is done at once with a network error, its transfer is told to end
+    // at the client's next Poll (or next request) and its partial file is removed. Does nothing
+    // once the request is done.
     void Stop();
     bool IsStopRequested() const { return m_stopRequested; }
 
     // The client adapter's side: how a transfer reports into the request.
     void SetProgress(std::int64_t downloaded, std::int64_t total);
     void AppendData(const char* data, std::size_t size) { m_data.append(data, size); }
+    void SetData(std::string data) { m_data = std::move(data); }
+    void SetResumedBytes(std::int64_t bytes) { m_resumed = bytes; }
     std::string TakeData() { return std::move(m_data); }
     void SetPicture(std::shared_ptr<engine::Texture> picture) { m_picture = std::move(picture); }
     void SetRetryAfter(long seconds) { m_retryAfterSeconds = seconds; }
@@ -101,6 +108,7 @@ private:
     std::string m_errorText;
     std::int64_t m_downloaded = 0;
     std::int64_t m_total = -1;
+    std::int64_t m_resumed = 0;
     std::string m_data;
     std::shared_ptr<engine::Texture> m_picture;
     bool m_stopRequested = false;

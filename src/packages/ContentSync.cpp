@@ -141,11 +141,11 @@ engine::Routine ContentSync::GetBasePackageRequest()
     // An error page with status 200 or a cut-off body must never read as "nothing belongs here".
     if (!offered.is_object() || !offered.contains("package") || !offered["package"].is_array()) {
         engine::Log::Error("the content list answer is not a list of contents; nothing is changed");
-        m_parts.queue.SetOffered(Json());
+        m_parts.queue.SetOffered(Json(), {});
         UpdateRequestFailed();
         co_return;
     }
-    m_parts.queue.SetOffered(offered);
+    m_parts.queue.SetOffered(offered, launcherDownloadUri);
     engine::Log::Info("content list base checked");
     co_await LoadThisPackageList(std::move(offered));
 }

@@ -3,7 +3,6 @@
 #include "engine/Log.h"
 #include "host/ContentServer.h"
 #include "host/HttpRequest.h"
-#include "packages/DownloadRetry.h"
 #include "packages/FailedInstallList.h"
 #include "packages/Installer.h"
 #include "packages/PackageNames.h"
@@ -13,10 +12,12 @@
 #include "storage/ZRFileManager.h"
 
 using packagenames::TextMember;
+using Json = nlohmann::ordered_json;
 
 DownloadQueue::DownloadQueue(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
                              PackageRecords& records, Installer& installer, FailedInstallList& failed)
-    : m_owner(owner), m_outside(outside), m_hooks(hooks), m_records(records), m_installer(installer), m_failed(failed)
+    : m_owner(owner), m_outside(outside), m_hooks(hooks), m_records(records), m_installer(installer), m_failed(failed),
+      m_transfer(outside, hooks)
 {
 }
 
@@ -48,7 +49,7 @@ void DownloadQueue::StartFactory(const std::vector<std::filesystem::path>& insta
     m_factoryFinished = std::move(finished);
     ClearQueue();
     for (const std::filesystem::path& copy : installers) {
-        apkList.push_back(copy.string());
+        m_offered.Add(copy.string());
     }
     NextQueuedOrFinish();
 }
@@ -57,38 +58,26 @@ void DownloadQueue::NextQueuedOrFinish()
 {
     if (m_installer.FactoryReset()) {
         // The factory reset's queue holds copied installers; empty, the reset ends.
-        if (apkList.empty()) {
+        if (m_offered.Empty()) {
             if (m_factoryFinished) {
                 m_factoryFinished();
             }
             return;
         }
-        const std::string installer = apkList.front();
-        apkList.pop_front();
+        const std::string installer = m_offered.TakeFirst().first;
         // The reset shows no per-content lines; the name is the one a failure is reported under.
         m_installer.SetContentName(std::filesystem::path(installer).filename().string());
         // The factory set may hold any content, never the launcher.
         m_installer.InstallPackage(installer, {});
         return;
     }
-    if (apkList.empty()) {
-        FinishRun();
+    if (m_offered.Empty()) {
+        bIsDownloading = false;
+        PackageHooks::Call(m_hooks.ProgressDelayClose, false);
         return;
     }
-    const std::string uri = apkList.front();
-    apkList.pop_front();
-    host::ContentExpectation offeredFor;
-    if (!m_offeredFor.empty()) {
-        offeredFor = std::move(m_offeredFor.front());
-        m_offeredFor.pop_front();
-    }
-    coDownload = m_owner.StartRoutine(GetApkRequest(uri, {}, false, std::move(offeredFor)));
-}
-
-void DownloadQueue::FinishRun()
-{
-    bIsDownloading = false;
-    PackageHooks::Call(m_hooks.ProgressDelayClose, false);
+    auto [uri, offeredFor] = m_offered.TakeFirst();
+    coDownload = m_owner.StartRoutine(GetApkRequest(std::move(uri), {}, false, std::move(offeredFor)));
 }
 
 // A failed job ends: nothing more is downloaded, installed or removed, and the progress page
@@ -140,91 +129,14 @@ engine::Routine DownloadQueue::GetInstallItem(std::string name)
 
 engine::Routine DownloadQueue::CoDownload(std::string uri, std::filesystem::path target, bool* ok)
 {
-    *ok = false;
-    for (int retry = 0;; ++retry) {
-        Attempt attempt = Attempt::Failed;
-        std::shared_ptr<host::HttpRequest> request;
-        co_await CoTryDownload(uri, target, &attempt, &request);
-        if (attempt == Attempt::Complete) {
-            *ok = true;
-            co_return;
-        }
-        if (attempt == Attempt::NoSpace) {
-            JobFailed(false, std::string(strNoSpace));
-            co_return;
-        }
-        const std::string why = request ? request->ErrorText() : "no content server";
-        if (!request || retry == DownloadRetry::kRetries ||
-            !DownloadRetry::Retryable(request->GetOutcome(), request->ResponseCode())) {
-            FailureCount::Add(FailureKind::Download);
-            engine::Log::Error("download of {} failed: {}", uri, why);
-            JobFailed(true, std::nullopt);
-            co_return;
-        }
-        const double wait =
-            DownloadRetry::WaitSeconds(retry + 1, m_jitter(m_random), request->RetryAfterSeconds());
-        engine::Log::Warning("download of {} failed: {}; try {} of {} in {:.1f} s", uri, why, retry + 1,
-                             DownloadRetry::kRetries, wait);
-        PackageHooks::Call(m_hooks.ProgressDownload,
-                           DownloadProgress{request->DownloadedBytes(), request->TotalBytes(), retry + 1,
-                                            DownloadRetry::kRetries});
-        co_await engine::WaitSeconds{wait};
+    InstallerTransfer::Result result = InstallerTransfer::Result::Failed;
+    co_await m_transfer.CoDownload(std::move(uri), std::move(target), &result);
+    *ok = result == InstallerTransfer::Result::Complete;
+    if (result == InstallerTransfer::Result::NoSpace) {
+        JobFailed(false, std::string(InstallerTransfer::strNoSpace));
+    } else if (!*ok) {
+        JobFailed(true, std::nullopt);
     }
-}
-
-engine::Routine DownloadQueue::CoTryDownload(std::string uri, std::filesystem::path target, Attempt* attempt,
-                                             std::shared_ptr<host::HttpRequest>* made)
-{
-    *attempt = Attempt::Failed;
-    std::error_code ec;
-    std::filesystem::create_directories(ZRFileManager::DownloadDir(), ec);
-    std::shared_ptr<host::HttpRequest> request =
-        m_outside.server ? m_outside.server->DownloadInstaller(uri, target) : nullptr;
-    *made = request;
-    // The announced size is checked once it is known, which for a small body on a fast line can be
-    // only when the whole body is already there: then the stored file goes again.
-    bool sizeChecked = false;
-    const auto fitsTheFreeSpace = [&] {
-        std::int64_t size = request ? request->TotalBytes() : -1;
-        if (request && request->IsSuccess()) {
-            std::error_code sizeError;
-            const std::uintmax_t stored = std::filesystem::file_size(target, sizeError);
-            size = sizeError ? -1 : static_cast<std::int64_t>(stored);
-        }
-        if (sizeChecked || size < 0) {
-            return true;
-        }
-        sizeChecked = true;
-        std::error_code spaceError;
-        const std::uintmax_t available = m_outside.freeSpace
-                                             ? m_outside.freeSpace()
-                                             : std::filesystem::space(ZRFileManager::SharedRoot(), spaceError).available;
-        if (spaceError || static_cast<std::uintmax_t>(size) <= available) {
-            return true;
-        }
-        FailureCount::Add(FailureKind::Download);
-        engine::Log::Error("{} needs {} bytes; the shared storage has {} free", uri, size, available);
-        return false;
-    };
-    while (request && !request->IsDone()) {
-        if (!fitsTheFreeSpace()) {
-            request->Stop();
-            *attempt = Attempt::NoSpace;
-            co_return;
-        }
-        PackageHooks::Call(m_hooks.ProgressDownload, DownloadProgress{request->DownloadedBytes(), request->TotalBytes()});
-        co_await engine::NextFrame{};
-    }
-    if (!request || !request->IsSuccess()) {
-        co_return;
-    }
-    if (!fitsTheFreeSpace()) {
-        std::filesystem::remove(target, ec);
-        *attempt = Attempt::NoSpace;
-        co_return;
-    }
-    PackageHooks::Call(m_hooks.ProgressDownload, DownloadProgress{request->DownloadedBytes(), request->DownloadedBytes()});
-    *attempt = Attempt::Complete;
 }
 
 engine::Routine DownloadQueue::GetLauncherPath(std::string ver, std::string uri)
@@ -266,7 +178,7 @@ engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullna
         // Plain statements: in this coroutine g++ 12 freed a conditional expression's temporary
         // twice (seen under the address sanitizer).
         if (offeredFor.name.empty()) {
-            expected = ExpectedFor(uri, saveName);
+            expected = m_offered.ExpectedFor(uri, saveName);
         } else {
             expected = offeredFor;
         }
@@ -283,25 +195,4 @@ engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullna
     co_await engine::NextFrame{};
     co_await engine::NextFrame{};
     m_installer.InstallPackage(target->string(), expected);
-}
-
-host::ContentExpectation DownloadQueue::ExpectedFor(const std::string& uri, const std::string& saveName) const
-{
-    const Json* byName = nullptr;
-    if (GetUserPackageData.is_object() && GetUserPackageData.contains("package") &&
-        GetUserPackageData["package"].is_array()) {
-        for (const Json& entry : GetUserPackageData["package"]) {
-            if (!entry.is_object()) {
-                continue;
-            }
-            if (TextMember(entry, "uri") == uri) {
-                return {TextMember(entry, "fullname"), TextMember(entry, "name")};
-            }
-            if (!byName && TextMember(entry, "name") == saveName) {
-                byName = &entry;
-            }
-        }
-    }
-    // Queued addresses come from the list's entries; without one, the save name's entry speaks.
-    return byName ? host::ContentExpectation{TextMember(*byName, "fullname"), saveName} : host::ContentExpectation{};
 }

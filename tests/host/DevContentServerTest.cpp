@@ -19,6 +19,7 @@ TEST(ServerFaultTest, ParsesEveryKindAndRefusesNonsense)
         {"delay:250", "delay:250"}, {"status:503", "status:503"}, {"notjson", "notjson"},  {"stall", "stall"},
         {"emptyjson", "emptyjson"},
         {"stall:100", "stall:100"}, {"drip:10", "drip:10"},       {"drop", "drop"},        {"truncate", "truncate"},
+        {"cut:50", "cut:50"},       {"noranges", "noranges"},
     };
     for (const auto& [text, shown] : good) {
         std::string error;
@@ -31,7 +32,8 @@ TEST(ServerFaultTest, ParsesEveryKindAndRefusesNonsense)
     ASSERT_TRUE(hour) << hourError;
     EXPECT_EQ(hour->ToString(), "delay:3600000");
     for (const char* bad : {"delay", "status:99", "status:abc", "drip:0", "slow", "delay:-5", "delay:5x", "",
-                            "delay:3600001", "delay:9223372036854775807", "delay:99999999999999999999", "delay:0x10"}) {
+                            "delay:3600001", "delay:9223372036854775807", "delay:99999999999999999999", "delay:0x10", "cut",
+                            "cut:0", "cut:100"}) {
         std::string error;
         EXPECT_FALSE(ServerFault::Parse(bad, error)) << bad;
         EXPECT_FALSE(error.empty());

@@ -1,9 +1,11 @@
 // The libcurl client against real servers on loopback: progress of a large download, every
-// injected fault ending as a clear failure within the time-outs with nothing half-written,
+// injected fault ending as a clear failure within the time-outs with nothing half-written at the
+// target,
 // redirects, size caps, certificate checks and stopping.
 
 #include "HostTestSupport.h"
 
+#include "host/PartialDownloads.h"
 #include "host/curl/CurlHttpClient.h"
 #include "host/curl/SlowTransferCheck.h"
 
@@ -13,6 +15,7 @@
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -116,12 +119,15 @@ TEST_F(HttpClientTest, EveryInjectedFaultEndsAsAClearFailureWithNothingOnDisk)
     struct Case {
         const char* fault;
         Outcome outcome;
+        // Bytes arrive, and the download keeps them hidden for a later try; unset when that
+        // depends on the timing (a byte a second against a one-second stall time-out).
+        std::optional<bool> bytesArrive;
     };
     const Case cases[] = {
-        {"status:500", Outcome::HttpError},   {"status:404", Outcome::HttpError},
-        {"drop", Outcome::NetworkError},      {"truncate", Outcome::NetworkError},
-        {"stall", Outcome::NetworkError},     {"stall:5000", Outcome::NetworkError},
-        {"delay:4000", Outcome::NetworkError}, {"drip:1", Outcome::NetworkError},
+        {"status:500", Outcome::HttpError, false},   {"status:404", Outcome::HttpError, false},
+        {"drop", Outcome::NetworkError, false},      {"truncate", Outcome::NetworkError, true},
+        {"stall", Outcome::NetworkError, false},     {"stall:5000", Outcome::NetworkError, true},
+        {"delay:4000", Outcome::NetworkError, false}, {"drip:1", Outcome::NetworkError, std::nullopt},
     };
     const std::string path = "/apk/game001_1.0.2.apk";
     for (const Case& c : cases) {
@@ -145,8 +151,17 @@ TEST_F(HttpClientTest, EveryInjectedFaultEndsAsAClearFailureWithNothingOnDisk)
         // after a burst of bytes a stall shows up to 5 s later. Nothing waits for ever.
         EXPECT_LT(elapsed, std::chrono::milliseconds(7500));
         EXPECT_EQ(hosttest::ReadFile(target), "the previous installer");
-        EXPECT_EQ(FilesBelow(downloads.Path()), std::vector<std::string>{"game001.apk"});
         hosttest::PollUntilIdle(http);
+        const std::vector<std::string> kept{".game001.apk.partial", ".game001.apk.partial.json", "game001.apk"};
+        const bool arrived = c.bytesArrive.value_or(download->DownloadedBytes() > 0);
+        EXPECT_EQ(FilesBelow(downloads.Path()), arrived ? kept : std::vector<std::string>{"game001.apk"});
+        if (arrived) {
+            const std::string part = hosttest::ReadFile(host::PartialDownloads::PartialFor(target));
+            EXPECT_FALSE(part.empty());
+            EXPECT_EQ(part, hosttest::ReadFile(catalogue.Folder() / "apk/game001_1.0.2.apk").substr(0, part.size()));
+        }
+        // Each case starts from nothing.
+        host::PartialDownloads::Remove(target);
     }
 }
 
@@ -188,6 +203,9 @@ TEST_F(HttpClientTest, AnInstallerSentTooSlowlyEndsAfterTheRateWindow)
     host::HttpLimits limits = TestLimits();
     limits.minInstallerBytesPerSecond = 1024;
     limits.slowInstallerWindowSeconds = 1;
+    // libcurl samples the speed once a second, so at two bytes a second its one-second stall
+    // check can see a second without bytes and race the rate window; two seconds leave it out.
+    limits.stallTimeoutSeconds = 2;
     host::curl::CurlHttpClient client(limits);
     const auto target = downloads.Path() / "game001.apk";
     hosttest::WriteFile(target, "the previous installer");
@@ -205,7 +223,9 @@ TEST_F(HttpClientTest, AnInstallerSentTooSlowlyEndsAfterTheRateWindow)
         ASSERT_TRUE(PollUntilDone(client, *text));
         EXPECT_TRUE(text->IsSuccess());
         EXPECT_EQ(hosttest::ReadFile(target), "the previous installer");
-        EXPECT_EQ(FilesBelow(downloads.Path()), std::vector<std::string>{"game001.apk"});
+        // What did arrive waits, hidden, for a later try.
+        EXPECT_EQ(FilesBelow(downloads.Path()),
+                  (std::vector<std::string>{".game001.apk.partial", ".game001.apk.partial.json", "game001.apk"}));
         hosttest::PollUntilIdle(client);
     }
     // Fast enough, the same installer arrives whole.
@@ -361,13 +381,18 @@ TEST_F(HttpClientTest, StopEndsARequestAtOnceAndRemovesItsPartialFile)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_EQ(download->DownloadedBytes(), 4000);
-    EXPECT_EQ(FilesBelow(downloads.Path()).size(), 1u);  // the partial file, under a hidden name
+    EXPECT_EQ(FilesBelow(downloads.Path()).size(), 2u);  // the partial file and its note, under hidden names
 
     download->Stop();
     EXPECT_TRUE(download->IsDone());
     EXPECT_TRUE(download->IsNetworkError());
     patient.Poll();
     EXPECT_EQ(patient.ActiveCount(), 0u);
+    // The transfer runs on the client's worker, which removes the file as it ends the transfer.
+    const auto removedBy = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!FilesBelow(downloads.Path()).empty() && std::chrono::steady_clock::now() < removedBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_TRUE(FilesBelow(downloads.Path()).empty());
 }
 

@@ -30,6 +30,8 @@ struct FaultCase {
     const char* path;
     const char* fault;
     Outcome outcome;
+    // Bytes of the installer arrive before the failure: they wait, hidden, for the next try.
+    bool keepsPart = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const FaultCase& c) { return out << c.path << " " << c.fault; }
@@ -112,7 +114,15 @@ TEST_P(UpdateRunFaultTest, EndsClearlyKeepsEverythingAndTheNextCheckCompletes)
         case Outcome::NetworkPopupInTheRun:
             EXPECT_EQ(PopupText(), kNetError);
             EXPECT_EQ(InstalledIds(), Names{"com.kestrion.game001"});
-            EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()), Names{}) << "no partial installer stays";
+            if (c.keepsPart) {
+                EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()),
+                          (Names{".game005.apk.partial", ".game005.apk.partial.json"}));
+                const std::string part = hosttest::ReadFile(ZRFileManager::DownloadDir() / ".game005.apk.partial");
+                EXPECT_FALSE(part.empty());
+                EXPECT_EQ(part, hosttest::ReadFile(hosttest::SourceCatalogue() / "apk/game005_1.2.10.apk").substr(0, part.size()));
+            } else {
+                EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()), Names{}) << "no partial installer stays";
+            }
             break;
         case Outcome::InstallFails:
             EXPECT_EQ(PopupText(), kFailedInstall);
@@ -145,6 +155,7 @@ TEST_P(UpdateRunFaultTest, EndsClearlyKeepsEverythingAndTheNextCheckCompletes)
     EXPECT_EQ(InstalledIds(), kAllInstalled);
     EXPECT_EQ(StoredListNames(), (Names{"JOYSTICK PACKAGE", "SNIPER RANGE", "TARGET PRACTICE"}));
     EXPECT_EQ(RecordNames(), (Names{"JOYSTICK PACKAGE", "SNIPER RANGE", "TARGET PRACTICE"}));
+    EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()), Names{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,9 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"/vlx/device/VLX.BaseCheck.php", "stall:10", Outcome::NetworkPopupAtTheCheck},
                       FaultCase{"/apk/game005*", "delay:8000", Outcome::NetworkPopupInTheRun},
                       FaultCase{"/apk/game005*", "status:500", Outcome::NetworkPopupInTheRun},
-                      FaultCase{"/apk/game005*", "stall:4000", Outcome::NetworkPopupInTheRun},
+                      FaultCase{"/apk/game005*", "stall:4000", Outcome::NetworkPopupInTheRun, true},
                       FaultCase{"/apk/game005*", "drop", Outcome::NetworkPopupInTheRun},
-                      FaultCase{"/apk/game005*", "drip:2", Outcome::NetworkPopupInTheRun},
+                      FaultCase{"/apk/game005*", "drip:2", Outcome::NetworkPopupInTheRun, true},
                       FaultCase{"/apk/game005*", "notjson", Outcome::InstallFails},
                       FaultCase{"/apk/game005*", "drip:8000", Outcome::Completes}),
     [](const ::testing::TestParamInfo<FaultCase>& test) {

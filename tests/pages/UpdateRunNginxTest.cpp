@@ -1,10 +1,15 @@
 // The installers and icons behind a standard web server: nginx publishes a copy of the sample
 // catalogue's apk/ and img/ folders, the development server answers the launcher's requests with
-// addresses on nginx, and a fresh device's update run installs every content from there.
+// addresses on nginx, and a fresh device's update run installs every content from there. nginx
+// stopped in the middle of a large installer and started again: the download resumes with a 206.
 
 #include "UpdateRunFixture.h"
 
+#include "host/ContentBundle.h"
+#include "host/PartialDownloads.h"
 #include "support/NginxServer.h"
+
+#include <random>
 
 namespace {
 
@@ -50,6 +55,57 @@ TEST_F(UpdateRunNginxTest, AFreshDeviceInstallsEveryContentFromTheWebServer)
         EXPECT_NE(request.path.rfind("/apk/", 0), 0u) << request.path;
         EXPECT_NE(request.path.rfind("/img/", 0), 0u) << request.path;
     }
+}
+
+TEST_F(UpdateRunNginxTest, AnInstallerCutOffByAStoppedServerResumesWhenItIsBack)
+{
+    // A large TARGET PRACTICE, signed as the maker signs, in the folder of an nginx that sends at
+    // 1 MB a second, so that it can be stopped in the middle of the download.
+    const std::string data = [] {
+        // Random, so that the bundle's compression leaves it as large.
+        std::mt19937 random(20);
+        std::string bytes(3 * 1024 * 1024, '\0');
+        for (char& byte : bytes) {
+            byte = static_cast<char>(random());
+        }
+        return bytes;
+    }();
+    const host::BundleManifest manifest{"TARGET PRACTICE", "com.kestrion.game005", "1.2.10", "bin/start.sh", std::nullopt};
+    const std::vector<host::BundleFile> bundleFiles{{"bin/start.sh", "#!/bin/sh\nsleep 1\n", {}, true},
+                                                    {"data/levels.bin", data, {}, false}};
+    std::string error;
+    const std::filesystem::path bundle = files.Path() / "apk/game005_1.2.10.apk";
+    ASSERT_TRUE(host::ContentBundle::Create(manifest, bundleFiles,
+                                            hosttest::ReadFile(hosttest::SourceCatalogue() / "keys/development-private.pem"),
+                                            bundle, error))
+        << error;
+    const std::string whole = hosttest::ReadFile(bundle);
+    ASSERT_GT(whole.size(), data.size());
+    nginx = std::make_unique<NginxServer>(files.Path(), "1m");
+    ASSERT_TRUE(nginx->Started()) << nginx->Failure();
+    server.reset();  // the new link registers itself as the content server
+    server = std::make_unique<contentstest::ServerLink>(
+        EditCatalogue([](Json& catalogue) { catalogue["devices"]["DEV-0002"] = Json{"game005"}; }), "DEV-0002", limits,
+        nginx->Address());
+
+    ASSERT_NO_FATAL_FAILURE(OpenUpdatePopup());
+    Key("S");
+    const std::filesystem::path partial = host::PartialDownloads::PartialFor(*ZRFileManager::DownloadPath("game005"));
+    ASSERT_TRUE(StepUntil(*launcher, [&] {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(partial, ec);
+        return !ec && size > whole.size() / 4;
+    }, 200000));
+    nginx->Stop();
+    nginx->Start();
+    ASSERT_TRUE(nginx->Started()) << nginx->Failure();
+    ASSERT_NO_FATAL_FAILURE(WaitForClosingPopup());
+    EXPECT_EQ(PopupText(), kComplete);
+    EXPECT_EQ(InstalledIds(), Names{"com.kestrion.game005"});
+    EXPECT_EQ(hosttest::ReadFile(device.settings.contentsDir / "com.kestrion.game005/data/levels.bin") == data, true)
+        << "the installed content is the signed one, whole";
+    const std::string log = nginx->AccessLog();
+    EXPECT_NE(log.find("GET /apk/game005_1.2.10.apk 206"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -241,8 +241,9 @@ TEST_F(UpdateRunTest, NoDownloadBeyondTheFreeSpaceAndNoContentSavedAsTheLauncher
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
 }
 
-// A download the server cuts off ends the run with the network popup; no partial installer stays.
-TEST_F(UpdateRunTest, ATruncatedDownloadEndsTheRunWithNoPartialFile)
+// A download the server cuts off every time ends the run with the network popup; nothing is at
+// the installer's place, and what arrived waits, hidden, for the next check to resume.
+TEST_F(UpdateRunTest, ATruncatedDownloadEndsTheRunAndKeepsWhatArrived)
 {
     Serve({}, "DEV-0002");
     Fault("/apk/game005*", "truncate");
@@ -253,7 +254,17 @@ TEST_F(UpdateRunTest, ATruncatedDownloadEndsTheRunWithNoPartialFile)
     EXPECT_FALSE(LauncherUIUpdatePage::Instance()->GetActive());
     EXPECT_FALSE(PackageManager::Instance()->UpdateRunning());
     EXPECT_EQ(InstalledIds(), (Names{"com.kestrion.game001"}));
-    EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()), Names{}) << "the installed one went after its result";
+    // game001's installer went after its result; game005's beginning is kept.
+    EXPECT_EQ(hosttest::FilesBelow(ZRFileManager::DownloadDir()), (Names{".game005.apk.partial", ".game005.apk.partial.json"}));
+    const std::string part = hosttest::ReadFile(ZRFileManager::DownloadDir() / ".game005.apk.partial");
+    const std::string whole = hosttest::ReadFile(hosttest::SourceCatalogue() / "apk/game005_1.2.10.apk");
+    // Each of the four tries (the first and three more) brought half of what was still missing.
+    std::size_t arrived = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        arrived += (whole.size() - arrived) / 2;
+    }
+    EXPECT_EQ(part.size(), arrived);
+    EXPECT_EQ(part, whole.substr(0, part.size()));
     Key("S");
     EXPECT_EQ(LauncherMainScript::eGAME_STATE, GAME_STATE::COMMANDPOST);
 }

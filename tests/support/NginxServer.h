@@ -27,10 +27,12 @@ extern char** environ;
 
 class NginxServer {
 public:
-    // Starts nginx on root; Started() tells whether it answers, Failure() why not. A fleet's load
-    // needs more open connections than the tests' 256.
-    explicit NginxServer(std::filesystem::path root, int workerConnections = 256)
-        : m_root(std::move(root)), m_workerConnections(workerConnections)
+    // Starts nginx on root; Started() tells whether it answers, Failure() why not. limitRate, an
+    // nginx rate such as "1m", sends each answer no faster (nginx's limit_rate), so that a test
+    // can stop the server while an answer is still on its way rather than in the socket buffers.
+    // A fleet's load needs more open connections than the tests' 256.
+    explicit NginxServer(std::filesystem::path root, std::string limitRate = {}, int workerConnections = 256)
+        : m_root(std::move(root)), m_limitRate(std::move(limitRate)), m_workerConnections(workerConnections)
     {
         for (int attempt = 0; attempt < 5 && !Started(); ++attempt) {
             m_port = FreePort();
@@ -162,6 +164,7 @@ private:
              << "  server {\n"
              << "    listen 127.0.0.1:" << m_port << ";\n"
              << "    root " << m_root.string() << ";\n"
+             << (m_limitRate.empty() ? std::string() : "    limit_rate " + m_limitRate + ";\n")
              << "  }\n"
              << "}\n";
         const std::filesystem::path file = work / "nginx.conf";
@@ -170,6 +173,7 @@ private:
     }
 
     std::filesystem::path m_root;
+    std::string m_limitRate;
     int m_workerConnections;
     TempDir m_work;
     int m_port = 0;

@@ -39,6 +39,7 @@ struct Answer {
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
     std::vector<std::pair<std::string, std::string>> headers;
+    std::uint64_t fileSize = 0;  // the whole file's, of which the body may be a part
 };
 
 Answer Json(std::string body)
@@ -80,6 +81,7 @@ Answer FileAnswer(const std::filesystem::path& file, const httplib::Request& req
     answer.contentType = ContentTypeOf(file);
     answer.file = file;
     answer.size = validators->size;
+    answer.fileSize = validators->size;
     answer.headers = {{"Accept-Ranges", "bytes"}, {"ETag", validators->etag},
                       {"Last-Modified", validators->lastModified}};
     const ByteRange range = ByteRange::Select(req.get_header_value("Range"), req.get_header_value("If-Range"),
@@ -192,6 +194,7 @@ struct DevContentServer::Impl {
     std::atomic<bool> stopping{false};
     std::map<std::string, ServerFault> faults;
     std::deque<SeenRequest> seen;
+    std::map<std::string, std::uint64_t> bodyBytesSent;
 
     std::shared_ptr<const Catalogue> CurrentCatalogue() const;
     bool LoadState(std::string& error);
@@ -202,7 +205,7 @@ struct DevContentServer::Impl {
     Answer Handle(const httplib::Request& req, const std::map<std::string, std::string>& fields);
     Answer Control(const httplib::Request& req, const std::map<std::string, std::string>& fields);
     void Serve(const httplib::Request& req, httplib::Response& res);
-    void Send(Answer answer, const std::optional<ServerFault>& fault, httplib::Response& res);
+    void Send(const std::string& path, Answer answer, const std::optional<ServerFault>& fault, httplib::Response& res);
 };
 
 std::shared_ptr<const Catalogue> DevContentServer::Impl::CurrentCatalogue() const
@@ -399,6 +402,10 @@ void DevContentServer::Impl::Serve(const httplib::Request& req, httplib::Respons
     const std::map<std::string, std::string> fields = FieldsOf(req);
     const bool control = req.path.rfind("/_dev/", 0) == 0;
     const std::optional<ServerFault> fault = control ? std::nullopt : FaultFor(req.path);
+    if (fault && fault->kind == ServerFault::Kind::NoRanges) {
+        const_cast<httplib::Request&>(req).headers.erase("Range");
+        const_cast<httplib::Request&>(req).headers.erase("If-Range");
+    }
     Answer answer = control ? Control(req, fields) : Handle(req, fields);
     const bool injectedStatus = fault && fault->kind == ServerFault::Kind::Status;
     const bool busy = fault && fault->kind == ServerFault::Kind::Busy;
@@ -421,10 +428,11 @@ void DevContentServer::Impl::Serve(const httplib::Request& req, httplib::Respons
         res.status = 500;
         return;
     }
-    Send(std::move(answer), fault, res);
+    Send(req.path, std::move(answer), fault, res);
 }
 
-void DevContentServer::Impl::Send(Answer answer, const std::optional<ServerFault>& fault, httplib::Response& res)
+void DevContentServer::Impl::Send(const std::string& path, Answer answer, const std::optional<ServerFault>& fault,
+                                  httplib::Response& res)
 {
     using Kind = ServerFault::Kind;
     if (fault && fault->kind == Kind::Delay && !Wait(std::chrono::milliseconds(fault->value))) {
@@ -449,20 +457,22 @@ void DevContentServer::Impl::Send(Answer answer, const std::optional<ServerFault
     for (const auto& [name, value] : answer.headers) {
         res.set_header(name.c_str(), value);
     }
-    const bool paced = fault && (fault->kind == Kind::Stall || fault->kind == Kind::Drip || fault->kind == Kind::Truncate);
+    const bool paced = fault && (fault->kind == Kind::Stall || fault->kind == Kind::Drip ||
+                                 fault->kind == Kind::Truncate || fault->kind == Kind::Cut);
     if (answer.file.empty() && !paced) {
         res.set_content(answer.body, answer.contentType.c_str());
         return;
     }
     if (answer.file.empty()) {
         answer.size = answer.body.size();
+        answer.fileSize = answer.size;
     }
 
     auto shared = std::make_shared<Answer>(std::move(answer));
     const std::optional<ServerFault> pacing = paced ? fault : std::nullopt;
     res.set_content_provider(
         shared->size, shared->contentType.c_str(),
-        [this, shared, pacing](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        [this, shared, pacing, path](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             std::size_t chunk = std::min(length, kChunk);
             if (pacing && pacing->kind == Kind::Stall && offset >= static_cast<std::size_t>(pacing->value)) {
                 // Hold the connection open, sending nothing, until the client or the server gives up.
@@ -478,6 +488,16 @@ void DevContentServer::Impl::Send(Answer answer, const std::optional<ServerFault
             }
             if (pacing && pacing->kind == Kind::Truncate) {
                 chunk = std::min(chunk, shared->size / 2 - offset);
+            }
+            if (pacing && pacing->kind == Kind::Cut) {
+                const std::uint64_t cutAt = shared->fileSize * static_cast<std::uint64_t>(pacing->value) / 100;
+                const std::uint64_t at = shared->offset + offset;
+                if (shared->offset < cutAt && at >= cutAt) {
+                    return false;
+                }
+                if (shared->offset < cutAt) {
+                    chunk = std::min<std::size_t>(chunk, cutAt - at);
+                }
             }
             if (pacing && pacing->kind == Kind::Drip) {
                 // A tenth of the rate every 100 ms, or one byte at a time below 10 bytes per second.
@@ -500,7 +520,12 @@ void DevContentServer::Impl::Send(Answer answer, const std::optional<ServerFault
                     return false;
                 }
             }
-            return sink.write(data.data(), data.size());
+            if (!sink.write(data.data(), data.size())) {
+                return false;
+            }
+            std::lock_guard lock(mutex);
+            bodyBytesSent[path] += data.size();
+            return true;
         });
 }
 
@@ -615,6 +640,13 @@ std::vector<DevContentServer::SeenRequest> DevContentServer::SeenRequests() cons
 {
     std::lock_guard lock(m_impl->mutex);
     return {m_impl->seen.begin(), m_impl->seen.end()};
+}
+
+std::uint64_t DevContentServer::BodyBytesSent(const std::string& path) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    const auto it = m_impl->bodyBytesSent.find(path);
+    return it == m_impl->bodyBytesSent.end() ? 0 : it->second;
 }
 
 void DevContentServer::ClearSeenRequests()

@@ -74,6 +74,8 @@ public:
     std::optional<std::string> InstallRecords(const std::string& serialNumber) const;
     std::vector<SeenRequest> SeenRequests() const;
     void ClearSeenRequests();
+    // The body bytes sent for a path so far (what clients fetched, dropped answers included).
+    std::uint64_t BodyBytesSent(const std::string& path) const;
 
 private:
     struct Impl;

@@ -12,7 +12,7 @@ struct KindName {
     bool needsValue;
 };
 
-constexpr std::array<KindName, 9> kKinds = {{
+constexpr std::array<KindName, 11> kKinds = {{
     {ServerFault::Kind::Delay, "delay", true},
     {ServerFault::Kind::Status, "status", true},
     {ServerFault::Kind::Busy, "busy", true},
@@ -22,6 +22,8 @@ constexpr std::array<KindName, 9> kKinds = {{
     {ServerFault::Kind::Drip, "drip", true},
     {ServerFault::Kind::Drop, "drop", false},
     {ServerFault::Kind::Truncate, "truncate", false},
+    {ServerFault::Kind::Cut, "cut", true},
+    {ServerFault::Kind::NoRanges, "noranges", false},
 }};
 
 }  // namespace
@@ -58,7 +60,7 @@ std::optional<ServerFault> ServerFault::Parse(const std::string& text, std::stri
         const auto [end, ec] = std::from_chars(valueText.data(), valueText.data() + valueText.size(), fault.value);
         if (ec != std::errc() || end != valueText.data() + valueText.size() || fault.value < 0 ||
             (k.kind == Kind::Status && (fault.value < 100 || fault.value > 599)) ||
-            (k.kind == Kind::Drip && fault.value == 0)) {
+            (k.kind == Kind::Drip && fault.value == 0) || (k.kind == Kind::Cut && (fault.value < 1 || fault.value > 99))) {
             error = "the fault \"" + text + "\" has a bad value";
             return std::nullopt;
         }
@@ -70,7 +72,7 @@ std::optional<ServerFault> ServerFault::Parse(const std::string& text, std::stri
         return fault;
     }
     error = "unknown fault \"" + name + "\" (delay:MS, status:CODE, busy:SECONDS, notjson, emptyjson, stall[:BYTES], drip:BYTES_PER_S, "
-            "drop, truncate)";
+            "drop, truncate, cut:PERCENT, noranges)";
     return std::nullopt;
 }
 

@@ -2,7 +2,7 @@
 // A fault the development content server injects into the answers of one path, so that tests
 // and operators can see how the launcher copes with a slow, broken or wrong server.
 // Written as "kind[:value]": delay:MS, status:CODE, busy:SECONDS, notjson, emptyjson, stall[:BYTES],
-// drip:BYTES_PER_S, drop, truncate.
+// drip:BYTES_PER_S, drop, truncate, cut:PERCENT, noranges.
 
 #include <optional>
 #include <string>
@@ -20,6 +20,9 @@ struct ServerFault {
         Drip,      // send the body at value bytes per second
         Drop,      // close the connection without any answer
         Truncate,  // announce the whole body, send half of it, close the connection
+        Cut,       // close the connection once the file's first value % went out; an answer that
+                   // begins at or beyond that byte (a resumed download's rest) is sent whole
+        NoRanges,  // ignore Range and If-Range: always the whole file with 200
     };
 
     // The longest delay: an hour is more than any client waits.

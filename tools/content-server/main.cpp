@@ -42,7 +42,7 @@ int main(int argc, char** argv)
                    "until the end)")
         ->default_val("var/content-server.db");
     app.add_option("--fault", faults, "PATH=FAULT, repeatable; FAULT is delay:MS, status:CODE, notjson, emptyjson, "
-                                      "stall[:BYTES], drip:BYTES_PER_S, drop or truncate; a PATH ending in * is a prefix");
+                                      "stall[:BYTES], drip:BYTES_PER_S, drop, truncate, cut:PERCENT or noranges; a PATH ending in * is a prefix");
     CLI11_PARSE(app, argc, argv);
 
     // Block the stop signals before any thread starts, so that only sigwait below sees them.

@@ -1,9 +1,10 @@
 #pragma once
-// The HTTP client on libcurl's multi interface. Poll() runs curl_multi_perform, which only does
-// the work that is ready, so a frame never waits on the network; it also takes in at most a fixed
-// number of body bytes per call, so a fast link never makes a frame wait for the disk. Pictures
-// are decoded on a worker thread; downloads stream to a temporary file. Certificates are verified,
-// redirects are limited to 5 and to http and https, and every body is capped while it arrives.
+// The HTTP client on libcurl's multi interface. The transfers run on a worker thread of their own
+// (TransferWorker), which writes downloads straight to their files at the network's speed; Poll()
+// only copies progress into the requests and finishes those that ended, so a frame never waits on
+// the network or the disk. Pictures are decoded on a thread of their own. Certificates are
+// verified, redirects are limited to 5 and to http and https, and every body is capped while it
+// arrives.
 
 #include "host/HttpClient.h"
 

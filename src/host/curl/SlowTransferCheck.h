@@ -19,6 +19,8 @@ public:
 
     // Told the bytes received so far at now; true once a whole window went by below the rate.
     bool TooSlow(Clock::time_point now, std::int64_t received);
+    // Forgets what it was told: the transfer starts again from no bytes.
+    void Restart() { m_windowStart.reset(); }
     // "the download arrived at under 1024 bytes a second for 60 s"
     std::string Describe() const;
 
