@@ -9,9 +9,9 @@
 #include "engine/GameObject.h"
 #include "engine/Text.h"
 #include "engine/World.h"
-#include "packages/UpdatePopup.h"
-#include "packages/DownloadQueue.h"
 #include "packages/FactoryReset.h"
+#include "packages/InstallerTransfer.h"
+#include "packages/UpdatePopup.h"
 #include "pages/GameSettingPage.h"
 #include "pages/LauncherUINoticePage.h"
 #include "pages/LauncherUIPackageManagerPage.h"
@@ -103,7 +103,7 @@ std::vector<Case> Cases()
          "DOWNLOAD COMPLETE.\nTHE UPDATE WILL PROCEED ON THE NEXT BOOT.\n\nSOME CONTENTS\nCOULD NOT BE "
          "INSTALLED.\nALPHA",
          true, "다운로드가 완료되었습니다. 다음 부팅 때 업데이트가 진행됩니다.\n일부 콘텐츠를 설치하지 못했습니다."},
-        {"no room for a download", DownloadQueue::strNoSpace, "NOT ENOUGH STORAGE SPACE\nFOR THE DOWNLOAD.", false,
+        {"no room for a download", InstallerTransfer::strNoSpace, "NOT ENOUGH STORAGE SPACE\nFOR THE DOWNLOAD.", false,
          "저장 공간이 부족하여 다운로드할 수 없습니다."},
         {"sensor board missing (already in both languages)", LauncherUISensorPage::strNotConnectedNotice,
          LauncherUISensorPage::strNotConnectedNotice, false, ""},
