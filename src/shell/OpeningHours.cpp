@@ -1,22 +1,13 @@
 #include "shell/OpeningHours.h"
 
+#include "engine/TrimmedText.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
 
 namespace {
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // "HH:MM" with two digits each; 24:00 only where allowEnd is set.
 std::optional<int> ParseTime(std::string_view text, bool allowEnd)
@@ -42,16 +33,16 @@ std::optional<int> ParseTime(std::string_view text, bool allowEnd)
 std::optional<OpeningHours> OpeningHours::Parse(std::string_view text, std::string& error)
 {
     OpeningHours hours;
-    if (Trim(text).empty()) {
+    if (engine::TrimSpace(text).empty()) {
         return hours;
     }
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        const std::string_view part = Trim(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
+        const std::string_view part = engine::TrimSpace(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
         const std::size_t dash = part.find('-');
-        const std::optional<int> from = dash == part.npos ? std::nullopt : ParseTime(Trim(part.substr(0, dash)), false);
-        const std::optional<int> to = dash == part.npos ? std::nullopt : ParseTime(Trim(part.substr(dash + 1)), true);
+        const std::optional<int> from = dash == part.npos ? std::nullopt : ParseTime(engine::TrimSpace(part.substr(0, dash)), false);
+        const std::optional<int> to = dash == part.npos ? std::nullopt : ParseTime(engine::TrimSpace(part.substr(dash + 1)), true);
         if (!from || !to) {
             error = fmt::format("\"{}\" is not a range of local times such as \"09:00-22:00\"", part);
             return std::nullopt;

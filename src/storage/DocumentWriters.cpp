@@ -1,6 +1,7 @@
 #include "storage/DocumentWriters.h"
 
 #include "engine/Log.h"
+#include "storage/DocumentKey.h"
 
 #include <openssl/crypto.h>
 
@@ -27,13 +28,6 @@ Registry& GetRegistry()
     return registry;
 }
 
-Path Key(const Path& file)
-{
-    std::error_code ec;
-    const Path absolute = std::filesystem::absolute(file, ec);
-    return (ec ? file : absolute).lexically_normal();
-}
-
 // Set once the exit handler has run: a save asked after it (by a destructor of the program's end)
 // is waited for, as nothing would wait for it later.
 std::atomic<bool> s_ending {false};
@@ -48,7 +42,7 @@ DocumentWriter* Find(const Path& file)
 {
     Registry& registry = GetRegistry();
     std::lock_guard lock(registry.mutex);
-    const auto it = registry.writers.find(Key(file));
+    const auto it = registry.writers.find(DocumentKey(file));
     return it == registry.writers.end() ? nullptr : it->second.get();
 }
 
@@ -70,7 +64,7 @@ void DocumentWriters::Queue(const Path& file, std::string text, const DocumentWr
     {
         Registry& registry = GetRegistry();
         std::lock_guard lock(registry.mutex);
-        std::unique_ptr<DocumentWriter>& slot = registry.writers[Key(file)];
+        std::unique_ptr<DocumentWriter>& slot = registry.writers[DocumentKey(file)];
         if (!slot) {
             slot = std::make_unique<DocumentWriter>(store);
         }

@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/RegularFile.h"
+#include "storage/DocumentKey.h"
 #include "storage/FailureCount.h"
 #include "storage/LibAES256.h"
 #include "storage/ZRFileManager.h"
@@ -24,13 +25,6 @@ Registry& GetRegistry()
 {
     static Registry registry;
     return registry;
-}
-
-Path Key(const Path& file)
-{
-    std::error_code ec;
-    const Path absolute = std::filesystem::absolute(file, ec);
-    return (ec ? file : absolute).lexically_normal();
 }
 
 bool IsJsonObject(const std::string& text)
@@ -202,7 +196,7 @@ bool StoredDocuments::MayWrite(const Path& file, std::string* reason)
     }
     Registry& registry = GetRegistry();
     std::lock_guard lock(registry.mutex);
-    if (registry.leftAlone.contains(Key(file))) {
+    if (registry.leftAlone.contains(DocumentKey(file))) {
         if (reason) {
             *reason = "it could not be read and is left as it is";
         }
@@ -242,12 +236,12 @@ void StoredDocuments::LeaveAlone(const Path& file)
 {
     Registry& registry = GetRegistry();
     std::lock_guard lock(registry.mutex);
-    registry.leftAlone.insert(Key(file));
+    registry.leftAlone.insert(DocumentKey(file));
 }
 
 void StoredDocuments::Trust(const Path& file)
 {
     Registry& registry = GetRegistry();
     std::lock_guard lock(registry.mutex);
-    registry.leftAlone.erase(Key(file));
+    registry.leftAlone.erase(DocumentKey(file));
 }

@@ -1,22 +1,13 @@
 #include "host/curl/ResponseHeaders.h"
 
+#include "engine/TrimmedText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 
 namespace host::curl {
 namespace {
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 bool SameName(std::string_view a, std::string_view b)
 {
@@ -47,8 +38,8 @@ void ResponseHeaders::Add(std::string_view line)
     if (colon == std::string_view::npos) {
         return;
     }
-    const std::string_view name = Trim(line.substr(0, colon));
-    const std::string value(Trim(line.substr(colon + 1)));
+    const std::string_view name = engine::TrimSpace(line.substr(0, colon));
+    const std::string value(engine::TrimSpace(line.substr(colon + 1)));
     if (SameName(name, "ETag")) {
         m_etag = value;
     } else if (SameName(name, "Last-Modified")) {
@@ -73,12 +64,12 @@ std::optional<ResponseHeaders::ContentRange> ResponseHeaders::Range() const
 
 std::optional<ResponseHeaders::ContentRange> ResponseHeaders::ParseContentRange(std::string_view value)
 {
-    value = Trim(value);
+    value = engine::TrimSpace(value);
     constexpr std::string_view unit = "bytes ";
     if (value.rfind(unit, 0) != 0) {
         return std::nullopt;
     }
-    value = Trim(value.substr(unit.size()));
+    value = engine::TrimSpace(value.substr(unit.size()));
     const std::size_t dash = value.find('-');
     const std::size_t slash = value.find('/');
     if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) {
