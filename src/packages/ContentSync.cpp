@@ -6,6 +6,7 @@
 #include "packages/ContentRemoval.h"
 #include "packages/DesktopGames.h"
 #include "packages/DownloadQueue.h"
+#include "packages/DownloadRun.h"
 #include "packages/IconService.h"
 #include "packages/InstallRecords.h"
 #include "packages/Installer.h"
@@ -81,7 +82,7 @@ void ContentSync::UpdateCheck(bool popup, bool boot)
 {
     launcherDownloadVer.clear();
     launcherDownloadUri.clear();
-    m_parts.queue.RememberState();
+    m_parts.run.RememberState();
     m_popup.Start(popup, boot);
     engine::Log::Info("Update Check!");
     coUpdateCheck = m_owner.StartRoutine(GetLauncherVer());
@@ -92,7 +93,7 @@ void ContentSync::UpdateRequestFailed()
     FailureCount::Add(FailureKind::Server);
     m_parts.records.LoadThisPackageList(false);
     PackageHooks::Call(m_hooks.RunPackageCheck, false);
-    PackageHooks::Call(m_hooks.ShowErrorPopup, std::nullopt, m_parts.queue.ReturnState());
+    PackageHooks::Call(m_hooks.ShowErrorPopup, std::nullopt, m_parts.run.ReturnState());
 }
 
 engine::Routine ContentSync::GetLauncherVer()
@@ -171,7 +172,7 @@ engine::Routine ContentSync::LoadThisPackageList(Json js)
                 AddToUpdateList(entry);
             }
         }
-        m_popup.PopupStep(m_parts.queue.ReturnState());
+        m_popup.PopupStep(m_parts.run.ReturnState());
         co_return;
     }
     stored.AllUndisableNew();
@@ -265,6 +266,6 @@ engine::Routine ContentSync::InstallCheck(Json packages)
         m_parts.installer.Outdated().Add(packagenames::CommandPostIconName(TextMember(*installed, "name")));
         AddToUpdateList(entry);
     }
-    m_popup.PopupStep(m_parts.queue.ReturnState());
+    m_popup.PopupStep(m_parts.run.ReturnState());
     co_return;
 }

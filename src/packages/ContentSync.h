@@ -19,6 +19,7 @@
 
 class ContentRemoval;
 class DownloadQueue;
+class DownloadRun;
 class IconService;
 class Installer;
 class InstallRecords;
@@ -35,6 +36,8 @@ public:
         Installer& installer;
         ContentRemoval& removal;
         DownloadQueue& queue;
+        // The state the check started from, which its popups close back to.
+        DownloadRun& run;
     };
     ContentSync(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks, Parts parts);
 

@@ -3,10 +3,10 @@
 #include "engine/Log.h"
 #include "host/ContentServer.h"
 #include "host/HttpRequest.h"
+#include "packages/DownloadRun.h"
 #include "packages/FailedInstallList.h"
 #include "packages/Installer.h"
 #include "packages/PackageNames.h"
-#include "packages/PackageRecords.h"
 #include "packages/ServerAnswer.h"
 #include "storage/FailureCount.h"
 #include "storage/ZRFileManager.h"
@@ -15,16 +15,15 @@ using packagenames::TextMember;
 using Json = nlohmann::ordered_json;
 
 DownloadQueue::DownloadQueue(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
-                             PackageRecords& records, Installer& installer, FailedInstallList& failed)
-    : m_owner(owner), m_outside(outside), m_hooks(hooks), m_records(records), m_installer(installer), m_failed(failed),
+                             DownloadRun& run, Installer& installer, FailedInstallList& failed)
+    : m_owner(owner), m_outside(outside), m_hooks(hooks), m_run(run), m_installer(installer), m_failed(failed),
       m_transfer(outside, hooks)
 {
 }
 
 void DownloadQueue::Start(const std::string& launcherVer, const std::string& launcherUri)
 {
-    bIsDownloading = true;
-    m_failed.Clear();
+    m_run.Begin();
     // The update popup must not stay under the progress page: whatever closes the page later
     // opens its own popup, and closing that one returns to the state the run started from.
     PackageHooks::Call(m_hooks.ClosePopup);
@@ -38,9 +37,8 @@ void DownloadQueue::Start(const std::string& launcherVer, const std::string& lau
 
 void DownloadQueue::StartItem(const std::string& name)
 {
-    RememberState();
-    bIsDownloading = true;
-    m_failed.Clear();
+    m_run.RememberState();
+    m_run.Begin();
     coDownload = m_owner.StartRoutine(GetInstallItem(name));
 }
 
@@ -72,36 +70,24 @@ void DownloadQueue::NextQueuedOrFinish()
         return;
     }
     if (m_offered.Empty()) {
-        bIsDownloading = false;
-        PackageHooks::Call(m_hooks.ProgressDelayClose, false);
+        m_run.Finish();
         return;
     }
     auto [uri, offeredFor] = m_offered.TakeFirst();
     coDownload = m_owner.StartRoutine(GetApkRequest(std::move(uri), {}, false, std::move(offeredFor)));
 }
 
-// A failed job ends: nothing more is downloaded, installed or removed, and the progress page
-// never stays up. A job of the package manager page goes back to that page under the popup.
+// A failed job ends the run; what is still queued is dropped with it.
 void DownloadQueue::JobFailed(bool networkError, const std::optional<std::string>& text)
 {
-    const bool itemCheck = bIsItemCheck;
-    bIsDownloading = false;
-    bIsItemCheck = false;
     ClearQueue();
-    if (networkError && !itemCheck) {
-        m_records.LoadThisPackageList(false);
-    }
-    PackageHooks::Call(m_hooks.ProgressClose);
-    if (itemCheck) {
-        PackageHooks::Call(m_hooks.ReturnToPackageManagerPage);
-    }
-    PackageHooks::Call(m_hooks.ShowErrorPopup, text, nRunState);
+    m_run.Fail(networkError, text);
 }
 
 engine::Routine DownloadQueue::GetInstallItem(std::string name)
 {
     engine::Log::Info("Install item check");
-    bIsItemCheck = true;
+    m_run.SetPageJob(true);
     std::shared_ptr<host::HttpRequest> request = m_outside.server ? m_outside.server->GetInstallItem(name) : nullptr;
     if (request) {
         auto answered = engine::WaitUntil([request] { return request->IsDone(); });
@@ -165,7 +151,7 @@ engine::Routine DownloadQueue::GetApkRequest(std::string uri, std::string fullna
         NextQueuedOrFinish();
         co_return;
     }
-    bIsItemCheck = itemCheck;
+    m_run.SetPageJob(itemCheck);
     std::string name;
     host::ContentExpectation expected;
     if (!fullname.empty()) {

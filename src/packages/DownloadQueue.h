@@ -3,8 +3,8 @@
 // launcher bundle that the device installs at its next start), then each content's installer,
 // which is installed as soon as it is complete, and the next one after its result. Each download
 // is an InstallerTransfer (retries, resume, the free space); the addresses wait in
-// OfferedInstallers. A failed job ends the run: the progress page closed, the popup shown. The
-// factory reset sends its copied installers through the same queue.
+// OfferedInstallers; the run's start, its state and its end are a DownloadRun. A failed job ends
+// the run. The factory reset sends its copied installers through the same queue.
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
+class DownloadRun;
 class FailedInstallList;
 class Installer;
-class PackageRecords;
 
 class DownloadQueue {
 public:
     DownloadQueue(engine::Component& owner, const PackageOutside& outside, const PackageHooks& hooks,
-                  PackageRecords& records, Installer& installer, FailedInstallList& failed);
+                  DownloadRun& run, Installer& installer, FailedInstallList& failed);
 
     // The contents to fetch: installer addresses, and the server's list that names them.
     void ClearQueue() { m_offered.Clear(); }
@@ -42,10 +42,6 @@ public:
     {
         m_offered.SetOffered(std::move(offered), launcherUri);
     }
-    // The launcher state the run started from; its popups close back to it.
-    void RememberState() { nRunState = m_hooks.CurrentState ? m_hooks.CurrentState() : 0; }
-    int ReturnState() const { return nRunState; }
-
     // The run's downloads: the launcher's first when there is one (ver and uri not empty).
     void Start(const std::string& launcherVer, const std::string& launcherUri);
     // The package manager page's install of one content: its installer asked of the server.
@@ -54,11 +50,6 @@ public:
     void StartFactory(const std::vector<std::filesystem::path>& installers, std::function<void()> finished);
     // The next queued job, or the end of the run when the queue is empty.
     void NextQueuedOrFinish();
-
-    bool Downloading() const { return bIsDownloading; }
-    // The running job was started by the package manager page; its page ends it.
-    bool StartedByPage() const { return bIsItemCheck; }
-    void EndPageJob() { bIsItemCheck = false; }
 
 private:
     void JobFailed(bool networkError, const std::optional<std::string>& text);
@@ -74,15 +65,11 @@ private:
     engine::Component& m_owner;
     const PackageOutside& m_outside;
     const PackageHooks& m_hooks;
-    PackageRecords& m_records;
+    DownloadRun& m_run;
     Installer& m_installer;
     FailedInstallList& m_failed;
     OfferedInstallers m_offered;
     InstallerTransfer m_transfer;
     std::function<void()> m_factoryFinished;
     engine::RoutineHandle coDownload;
-    int nRunState = 0;
-    // Downloads and installs of the run are under way (a second Update answer is ignored).
-    bool bIsDownloading = false;
-    bool bIsItemCheck = false;
 };

@@ -6,18 +6,19 @@ UpdateRun::UpdateRun(engine::Component& owner, const PackageOutside& outside, co
                      PackageRecords& records, IconService& icons)
     : m_hooks(hooks),
       m_installRecords(owner, outside, hooks, records, icons),
+      m_run(hooks, records, m_failed),
       m_installer(owner, outside, hooks, records, m_installRecords, icons, m_failed,
                   [this] { m_queue.NextQueuedOrFinish(); }),
-      m_queue(owner, outside, hooks, records, m_installer, m_failed),
+      m_queue(owner, outside, hooks, m_run, m_installer, m_failed),
       m_removal(owner, outside, hooks, records, m_installRecords, icons, m_installer),
-      m_sync(owner, outside, hooks, {records, m_installRecords, icons, m_installer, m_removal, m_queue}),
+      m_sync(owner, outside, hooks, {records, m_installRecords, icons, m_installer, m_removal, m_queue, m_run}),
       m_reset(owner, outside, hooks, {records, m_installRecords, icons, m_installer, m_removal, m_failed, m_queue})
 {
 }
 
 bool UpdateRun::UpdateRunning() const
 {
-    return m_sync.Running() || m_queue.Downloading() || m_reset.Running();
+    return m_sync.Running() || m_run.Downloading() || m_reset.Running();
 }
 
 void UpdateRun::UpdateCheck(bool popup, bool boot)
@@ -33,7 +34,7 @@ void UpdateRun::UpdateCheck(bool popup, bool boot)
 
 void UpdateRun::UpdateStart()
 {
-    if (m_queue.Downloading()) {
+    if (m_run.Downloading()) {
         engine::Log::Error("the downloads are already under way");
         return;
     }

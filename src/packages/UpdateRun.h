@@ -9,6 +9,7 @@
 #include "packages/ContentRemoval.h"
 #include "packages/ContentSync.h"
 #include "packages/DownloadQueue.h"
+#include "packages/DownloadRun.h"
 #include "packages/FailedInstallList.h"
 #include "packages/FactoryReset.h"
 #include "packages/InstallRecords.h"
@@ -37,8 +38,8 @@ public:
     // InstallItem starts a job now: the content has a record and no update run is under way.
     bool CanInstallItem(const std::string& name) const;
     // The running download was started by the package manager page, which ends it itself.
-    bool DownloadStartedByPage() const { return m_queue.StartedByPage(); }
-    void EndPageDownload() { m_queue.EndPageJob(); }
+    bool DownloadStartedByPage() const { return m_run.StartedByPage(); }
+    void EndPageDownload() { m_run.EndPageJob(); }
 
     void RemoveAllPackage();
 
@@ -55,6 +56,7 @@ private:
     const PackageHooks& m_hooks;
     InstallRecords m_installRecords;
     FailedInstallList m_failed;
+    DownloadRun m_run;
     Installer m_installer;
     DownloadQueue m_queue;
     ContentRemoval m_removal;
