@@ -11,6 +11,7 @@ namespace host::curl {
 namespace {
 
 constexpr long kDownloadBufferBytes = 256 * 1024;
+constexpr long kSmallestBufferBytes = 1024;  // libcurl's own lower bound
 
 std::string SystemError(const std::string& what, const std::filesystem::path& path, int error)
 {
@@ -58,7 +59,14 @@ CurlTransfer::CurlTransfer(std::shared_ptr<HttpRequest> request, const HttpLimit
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         return;
     }
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
+    // libcurl checks its receive limit between reads only, and keeps reading while the socket has
+    // data: on a fast line one read loop takes in the whole file. Small reads keep a capped
+    // download's bursts to about a hundredth of a second's worth.
+    const long buffer = limits.maxInstallerBytesPerSecond > 0
+                            ? static_cast<long>(std::clamp<std::int64_t>(limits.maxInstallerBytesPerSecond / 100,
+                                                                         kSmallestBufferBytes, kDownloadBufferBytes))
+                            : kDownloadBufferBytes;
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, buffer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     if (limits.maxInstallerBytesPerSecond > 0) {
