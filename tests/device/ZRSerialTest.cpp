@@ -163,7 +163,8 @@ TEST_F(ZRSerialTest, AFloodWithoutPauseIsHandedOnNotGrown)
         pty.Write(std::string(1024, 'x'));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    pty.Write("{U}");
+    // The line may still be full of the flood on a busy machine: wait until it takes the mark.
+    ASSERT_TRUE(pty.WriteAll("{U}"));
     ASSERT_TRUE(received.WaitForText("{U}"));
     for (const auto& item : received.Items()) {
         EXPECT_LE(item.second.size(), ZRSerial::kMaxReceiveBytes);
