@@ -141,6 +141,19 @@ protected:
     bool AttractShown() const { return LauncherUIAttractPage::Instance()->GetActive(); }
     PrefabPackageItem* Row(int index) { return LauncherUICommandPost::Instance()->Items()[static_cast<std::size_t>(index)]; }
     std::string RowPath(int index) { return Row(index)->Object().Path(); }
+    // What a popup over the page says, for a failure's message.
+    std::string PopupShown()
+    {
+        std::string said;
+        for (const char* path : {"Canvas/NoticeUIPanel/Short Notice/Background Image Mask/Short InfoText",
+                                 "Canvas/NoticeUIPanel/Long Notice/Scroll View/Viewport/Content/Long Info Text"}) {
+            const engine::GameObject* object = launcher->World().FindPath(path);
+            if (object && object->ActiveInHierarchy()) {
+                said += object->GetComponent<engine::Text>()->text;
+            }
+        }
+        return said;
+    }
     bool StoredBookmark(const std::string& name)
     {
         const Json list = contentstest::StoredDocument(ZRFileManager::PackageListPath());
@@ -383,7 +396,7 @@ TEST_F(VenueTest, OutsideTheOpeningHoursTheClosedPageKeepsTheCommandPost)
     launcher->RunFor(3);
     EXPECT_TRUE(plugin.packages.runs.empty());
     EXPECT_FALSE(Row(1)->bookmark);
-    EXPECT_EQ(State(), GAME_STATE::COMMANDPOST);
+    EXPECT_EQ(State(), GAME_STATE::COMMANDPOST) << PopupShown();
 
     // The operator's PIN on the PIN page over the closed page opens the settings.
     Keys("S");
@@ -418,7 +431,7 @@ TEST_F(VenueTest, OutsideTheOpeningHoursTheClosedPageKeepsTheCommandPost)
     EXPECT_EQ(Count(launcher->Log(), "Update Check!"), 1);
 
     // The next morning.
-    ASSERT_EQ(State(), GAME_STATE::COMMANDPOST);
+    ASSERT_EQ(State(), GAME_STATE::COMMANDPOST) << PopupShown();
     clockAtZero = At(8, 59, 58) - static_cast<int>(launcher->World().Time());
     launcher->Step(3);
     EXPECT_TRUE(closedPageShown());
