@@ -2,10 +2,9 @@
 
 #include "engine/Log.h"
 #include "storage/FailureCount.h"
-#include "storage/LibAES256.h"
 #include "storage/StoredInteger.h"
+#include "storage/StoredRecords.h"
 #include "storage/ZRFileManager.h"
-#include "storage/ZRJsonParser.h"
 
 #include <nlohmann/json.hpp>
 
@@ -131,21 +130,6 @@ Json RecordOf(const SensorHealthDay& day)
     return record;
 }
 
-// Under a key that does not open the stored documents the file only looks damaged: it stays.
-void MoveAside(const std::filesystem::path& path)
-{
-    if (LibAES256::IsReadOnly()) {
-        return;
-    }
-    std::filesystem::path aside = path;
-    aside += ".damaged";
-    std::error_code ec;
-    std::filesystem::rename(path, aside, ec);
-    if (ec) {
-        engine::Log::Error("Cannot move the damaged health document {} aside: {}", path.string(), ec.message());
-    }
-}
-
 }  // namespace
 
 std::filesystem::path SensorHealthLog::DocumentPath()
@@ -156,31 +140,15 @@ std::filesystem::path SensorHealthLog::DocumentPath()
 SensorHealthLog::Loaded SensorHealthLog::Read(const std::filesystem::path& path)
 {
     Loaded loaded;
-    LibAES256::Stored stored = LibAES256::ReadStored(path);
-    switch (stored.status) {
-    case LibAES256::Stored::Status::Missing:
-        return loaded;
-    case LibAES256::Stored::Status::Unreadable:
-        loaded.status = Loaded::Status::Unreadable;
-        loaded.reason = std::move(stored.reason);
-        return loaded;
-    case LibAES256::Stored::Status::Damaged:
-        loaded.status = Loaded::Status::Damaged;
-        loaded.reason = std::move(stored.reason);
-        return loaded;
-    case LibAES256::Stored::Status::Ok:
-        break;
-    }
-    const Json document = ZRJsonParser::Instance()->parse(stored.text);
-    const auto records = document.is_object() ? document.find("days") : document.end();
-    if (!document.is_object() || records == document.end() || !records->is_array()) {
-        loaded.status = Loaded::Status::Damaged;
-        loaded.reason = path.string() + " is not a health document";
+    StoredRecords stored = StoredRecords::Read(path, "days", "health");
+    loaded.status = stored.status;
+    loaded.reason = std::move(stored.reason);
+    if (stored.status != StoredRecords::Status::Ok) {
         return loaded;
     }
     std::map<std::int64_t, SensorHealthDay> byDay;
     std::size_t skipped = 0;
-    for (const Json& record : *records) {
+    for (const Json& record : stored.records) {
         if (auto day = DayOf(record)) {
             const std::int64_t number = day->nDay;
             byDay.try_emplace(number, SensorHealthDay{number, {}, {}, {}}).first->second.Merge(*day);
@@ -195,7 +163,6 @@ SensorHealthLog::Loaded SensorHealthLog::Read(const std::filesystem::path& path)
     for (auto& [number, day] : byDay) {
         loaded.days.push_back(std::move(day));
     }
-    loaded.status = Loaded::Status::Ok;
     return loaded;
 }
 
@@ -210,7 +177,7 @@ bool SensorHealthLog::Merge(const std::filesystem::path& path, const std::vector
         FailureCount::Add(FailureKind::Storage);
         engine::Log::Error("The health document is damaged ({}); it is moved aside and a new one started",
                            loaded.reason);
-        MoveAside(path);
+        StoredRecords::MoveAside(path, "health");
         break;
     case Loaded::Status::Missing:
     case Loaded::Status::Ok:

@@ -11,6 +11,8 @@
 // new one started; one that exists but cannot be read is never written over.
 
 #include "storage/SensorHealthDay.h"
+#include "storage/StoredRecords.h"
+
 
 #include <cstddef>
 #include <filesystem>
@@ -24,7 +26,7 @@ public:
     static std::filesystem::path DocumentPath();  // root "Output/health.bin"
 
     struct Loaded {
-        enum class Status { Ok, Missing, Damaged, Unreadable };
+        using Status = StoredRecords::Status;
         Status status = Status::Missing;
         std::vector<SensorHealthDay> days;  // oldest first; empty unless Ok
         std::string reason;                 // empty when Ok or Missing

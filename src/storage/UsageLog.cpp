@@ -2,10 +2,9 @@
 
 #include "engine/Log.h"
 #include "storage/FailureCount.h"
-#include "storage/LibAES256.h"
 #include "storage/StoredInteger.h"
+#include "storage/StoredRecords.h"
 #include "storage/ZRFileManager.h"
-#include "storage/ZRJsonParser.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,22 +46,6 @@ Json DocumentOf(const std::vector<UsageRun>& runs)
     return Json{{"runs", std::move(records)}};
 }
 
-// A damaged document is kept beside the new one for a technician, not deleted. Under a storage
-// key that does not open the stored documents it only looks damaged and stays where it is.
-void MoveAside(const std::filesystem::path& path)
-{
-    if (LibAES256::IsReadOnly()) {
-        return;
-    }
-    std::filesystem::path aside = path;
-    aside += ".damaged";
-    std::error_code ec;
-    std::filesystem::rename(path, aside, ec);
-    if (ec) {
-        engine::Log::Error("Cannot move the damaged usage document {} aside: {}", path.string(), ec.message());
-    }
-}
-
 }  // namespace
 
 std::filesystem::path UsageLog::DocumentPath()
@@ -73,30 +56,14 @@ std::filesystem::path UsageLog::DocumentPath()
 UsageLog::Loaded UsageLog::Read(const std::filesystem::path& path)
 {
     Loaded loaded;
-    LibAES256::Stored stored = LibAES256::ReadStored(path);
-    switch (stored.status) {
-    case LibAES256::Stored::Status::Missing:
-        return loaded;
-    case LibAES256::Stored::Status::Unreadable:
-        loaded.status = Loaded::Status::Unreadable;
-        loaded.reason = std::move(stored.reason);
-        return loaded;
-    case LibAES256::Stored::Status::Damaged:
-        loaded.status = Loaded::Status::Damaged;
-        loaded.reason = std::move(stored.reason);
-        return loaded;
-    case LibAES256::Stored::Status::Ok:
-        break;
-    }
-    const Json document = ZRJsonParser::Instance()->parse(stored.text);
-    const auto records = document.is_object() ? document.find("runs") : document.end();
-    if (!document.is_object() || records == document.end() || !records->is_array()) {
-        loaded.status = Loaded::Status::Damaged;
-        loaded.reason = path.string() + " is not a usage document";
+    StoredRecords stored = StoredRecords::Read(path, "runs", "usage");
+    loaded.status = stored.status;
+    loaded.reason = std::move(stored.reason);
+    if (stored.status != StoredRecords::Status::Ok) {
         return loaded;
     }
     std::size_t skipped = 0;
-    for (const Json& record : *records) {
+    for (const Json& record : stored.records) {
         if (auto run = RunOf(record)) {
             loaded.runs.push_back(std::move(*run));
         } else {
@@ -107,7 +74,6 @@ UsageLog::Loaded UsageLog::Read(const std::filesystem::path& path)
         engine::Log::Error("The usage document {} holds {} records that are not runs; they are left out", path.string(),
                            skipped);
     }
-    loaded.status = Loaded::Status::Ok;
     return loaded;
 }
 
@@ -135,7 +101,7 @@ bool UsageLog::Append(const std::filesystem::path& path, const std::vector<Usage
     case Loaded::Status::Damaged:
         FailureCount::Add(FailureKind::Storage);
         engine::Log::Error("The usage document is damaged ({}); it is moved aside and a new one started", loaded.reason);
-        MoveAside(path);
+        StoredRecords::MoveAside(path, "usage");
         break;
     case Loaded::Status::Missing:
     case Loaded::Status::Ok:

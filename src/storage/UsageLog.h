@@ -12,7 +12,9 @@
 // new one started; one that exists but cannot be read is never written over (its runs may be
 // whole), so runs are then not recorded and the failure is logged.
 
+#include "storage/StoredRecords.h"
 #include "storage/UsageRun.h"
+
 
 #include <cstddef>
 #include <filesystem>
@@ -27,7 +29,7 @@ public:
     static std::filesystem::path DocumentPath();  // root "Output/usage.bin"
 
     struct Loaded {
-        enum class Status { Ok, Missing, Damaged, Unreadable };
+        using Status = StoredRecords::Status;
         Status status = Status::Missing;
         std::vector<UsageRun> runs;  // empty unless Ok
         std::string reason;          // empty when Ok or Missing
