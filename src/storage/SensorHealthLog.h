@@ -13,7 +13,6 @@
 #include "storage/SensorHealthDay.h"
 #include "storage/StoredRecords.h"
 
-
 #include <cstddef>
 #include <filesystem>
 #include <string>
