@@ -15,7 +15,6 @@
 #include "storage/StoredRecords.h"
 #include "storage/UsageRun.h"
 
-
 #include <cstddef>
 #include <filesystem>
 #include <optional>
